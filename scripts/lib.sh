@@ -1,0 +1,71 @@
+# Shared settings of the project's scripts; sourced, never run.
+# shellcheck shell=bash
+
+TOLVA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Built dependencies live outside the clone so that every clone on this machine
+# (CI's included) reuses them.
+TOLVA_CACHE=${TOLVA_CACHE:-/var/cache/tolva-setup}
+JOBS=${JOBS:-2}
+
+# Debian packages that the builds, tests, demo and benchmarks need.
+TOLVA_DEBIAN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev
+  file curl xz-utils python3 openssl
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  libz-mingw-w64-dev
+  wine wine64 xvfb xdotool x11-apps imagemagick
+  libcurl4-openssl-dev libssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev
+  libimgui-dev libglfw3-dev libgl-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  nginx-light tinyproxy aria2
+  nodejs npm
+)
+
+# Source packages built with mingw-w64 for the Windows build.
+TOLVA_SOURCE_PACKAGES=(openssl curl imgui)
+
+# npm packages embedded into the program, pinned.
+TOLVA_NPM_PACKAGES=(geist@1.10.0)
+
+debian_version_of() {
+  dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true
+}
+
+source_version_of() {
+  apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2; exit}'
+}
+
+# The cache key of the Windows dependencies: the versions that go into them and
+# the recipe that builds them.
+win_deps_key() {
+  {
+    for p in "${TOLVA_SOURCE_PACKAGES[@]}"; do echo "$p $(source_version_of "$p")"; done
+    echo "googletest $(debian_version_of googletest)"
+    echo "mingw $(debian_version_of g++-mingw-w64-x86-64-posix)"
+    echo "zlib $(debian_version_of libz-mingw-w64-dev)"
+    cat "$TOLVA_ROOT/scripts/build-win-deps" "$TOLVA_ROOT/cmake/mingw-w64.cmake"
+  } | sha256sum | cut -c1-16
+}
+
+win_deps_dir() {
+  echo "$TOLVA_CACHE/win-deps-$(win_deps_key)"
+}
+
+wine_prefix_dir() {
+  echo "$TOLVA_CACHE/wine-prefix-$(debian_version_of wine64)"
+}
+
+npm_dir() {
+  echo "$TOLVA_CACHE/npm"
+}
+
+export_build_env() {
+  TOLVA_WIN_DEPS=$(win_deps_dir)
+  WINEPREFIX=$(wine_prefix_dir)
+  TOLVA_NPM=$(npm_dir)
+  export TOLVA_WIN_DEPS WINEPREFIX TOLVA_NPM
+  export WINEDEBUG=${WINEDEBUG:--all}
+  export WINEARCH=win64
+}
+
+log() { printf '== %s\n' "$*" >&2; }
