@@ -32,7 +32,7 @@ debian_version_of() {
 }
 
 source_version_of() {
-  apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2; exit}'
+  apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2}' | sort -rV | head -n 1
 }
 
 # The cache key of the Windows dependencies: the versions that go into them and

@@ -1,0 +1,31 @@
+// The release pointer: which build of the stable channel is live.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace tolva::list {
+
+struct LiveBuild {
+  std::string build;    // 40 lower-case hexadecimal characters
+  std::string version;  // version form, e.g. 1.0.12
+
+  bool operator==(const LiveBuild&) const = default;
+};
+
+inline constexpr std::size_t kReleasePointerLimit = 1048576;
+
+std::string release_pointer_url(std::string_view base_url);
+
+// The release server as messages name it: the base URL without its scheme.
+std::string server_name(std::string_view base_url);
+
+// Three dot-separated runs of ASCII digits, none with a leading zero.
+bool is_version(std::string_view text);
+
+// A LiveBuild, or the reason (lower case, no final stop) the document has none.
+std::expected<LiveBuild, std::string> read_release_pointer(std::string_view document);
+
+}  // namespace tolva::list

@@ -1,0 +1,29 @@
+// UTF-8 inside the program, UTF-16 at the Windows boundary.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolva::os {
+
+// One code point decoded from the front of a UTF-8 text; nullopt for a byte
+// sequence that is not well-formed UTF-8 (overlong forms and surrogates too).
+struct DecodedChar {
+  char32_t code_point;
+  std::size_t length;  // bytes consumed
+};
+std::optional<DecodedChar> decode_utf8(std::string_view text);
+
+// Appends the UTF-8 form of one code point.
+void append_utf8(std::string& out, char32_t code_point);
+
+// nullopt when the text is not well-formed (invalid UTF-8, unpaired surrogate).
+std::optional<std::u16string> utf8_to_utf16(std::string_view text);
+std::optional<std::string> utf16_to_utf8(std::u16string_view text);
+
+// Unpaired surrogates become U+FFFD; for texts that are only shown.
+std::string utf16_to_utf8_lossy(std::u16string_view text);
+
+}  // namespace tolva::os

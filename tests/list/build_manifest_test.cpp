@@ -1,0 +1,195 @@
+#include "list/build_manifest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace tolva::list {
+namespace {
+
+using nlohmann::json;
+
+const std::string kBuild = "0123456789abcdef0123456789abcdef01234567";
+const std::string kHashA = std::string(64, 'a');
+const std::string kHashB = std::string(64, 'b');
+
+json file(const std::string& path, std::uint64_t size) {
+  json chunks = json::array();
+  for (std::uint64_t left = size; left > 0;) {
+    const std::uint64_t piece = std::min<std::uint64_t>(left, kMaxPieceSize);
+    chunks.push_back(json::array({kHashB, piece}));
+    left -= piece;
+  }
+  return json{{"path", path}, {"size", size}, {"sha256", kHashA}, {"chunks", chunks}};
+}
+
+json manifest(json files) {
+  return json{{"build", kBuild}, {"key", "win-x64"}, {"version", "1.2.3"}, {"files", std::move(files)}};
+}
+
+std::expected<BuildFiles, std::string> read(const json& document) {
+  return read_build_manifest(document.dump(), kBuild);
+}
+
+std::string reason(const json& document) {
+  const auto files = read(document);
+  return files ? std::string("(accepted)") : files.error();
+}
+
+TEST(ManifestUrl, PathOfTheBuild) {
+  EXPECT_EQ(manifest_url("https://h", kBuild), "https://h/downloads/builds/" + kBuild + "/files-win-x64.json");
+}
+
+TEST(ReadBuildManifest, KeepsEntriesInOrder) {
+  json doc = manifest(json::array({file("b/z.bin", 300000), file("a.txt", 5), file("empty", 0)}));
+  doc["files"][1]["exec"] = true;
+  doc["files"][2]["exec"] = false;
+  doc["extra"] = {{"ignored", json::array()}};
+  const auto files = read(doc);
+  ASSERT_TRUE(files) << files.error();
+  ASSERT_EQ(files->files.size(), 3u);
+  EXPECT_EQ(files->total_size, 300005u);
+  const FileEntry& first = files->files[0];
+  EXPECT_EQ(first.path, "b/z.bin");
+  EXPECT_EQ(first.sha256, kHashA);
+  EXPECT_EQ(first.size, 300000u);
+  EXPECT_EQ(first.pieces, (std::vector<PieceRef>{{kHashB, kMaxPieceSize}, {kHashB, 300000 - kMaxPieceSize}}));
+  EXPECT_EQ(files->files[1].path, "a.txt");
+  EXPECT_TRUE(files->files[2].pieces.empty());
+}
+
+TEST(ReadBuildManifest, DocumentLevelReasons) {
+  json other_key = manifest(json::array());
+  other_key["key"] = "mac-arm64";
+  json other_build = manifest(json::array());
+  other_build["build"] = std::string(40, 'c');
+  json no_key = manifest(json::array());
+  no_key.erase("key");
+  json bad_version = manifest(json::array());
+  bad_version["version"] = "1.02.3";
+  json null_version = manifest(json::array());
+  null_version["version"] = nullptr;
+  json files_object = manifest(json::object());
+  json no_files = manifest(json::array());
+  no_files.erase("files");
+
+  EXPECT_EQ(reason(json::array()), "it describes a different app");
+  EXPECT_EQ(reason(other_key), "it describes a different app");
+  EXPECT_EQ(reason(other_build), "it describes a different app");
+  EXPECT_EQ(reason(no_key), "it describes a different app");
+  EXPECT_EQ(reason(bad_version), "its version is malformed");
+  EXPECT_EQ(reason(null_version), "its version is malformed");
+  EXPECT_EQ(reason(files_object), "it has no files");
+  EXPECT_EQ(reason(no_files), "it has no files");
+  EXPECT_TRUE(read(manifest(json::array())));
+  EXPECT_TRUE(read_build_manifest("{} {}", kBuild).error().starts_with("not JSON: "));
+}
+
+TEST(ReadBuildManifest, FileCountLimit) {
+  json files = json::array();
+  for (std::size_t i = 0; i < kMaxFiles; ++i) files.push_back(file("f" + std::to_string(i), 0));
+  const auto at_limit = read(manifest(files));
+  ASSERT_TRUE(at_limit) << at_limit.error();
+  EXPECT_EQ(at_limit->files.size(), kMaxFiles);
+
+  // The 50001st element decides before any file is judged, even the broken first one.
+  files[0]["path"] = "../escape";
+  files.push_back(42);
+  EXPECT_EQ(reason(manifest(files)), "it has too many files");
+}
+
+TEST(ReadBuildManifest, FileReasons) {
+  auto with = [](json entry) { return manifest(json::array({file("ok", 1), std::move(entry)})); };
+  auto changed = [&](const char* member, json value) {
+    json entry = file("p", 1);
+    entry[member] = std::move(value);
+    return with(entry);
+  };
+  json no_path = file("x", 1);
+  no_path.erase("path");
+  json no_size = file("p", 1);
+  no_size.erase("size");
+  json no_chunks = file("p", 1);
+  no_chunks.erase("chunks");
+
+  const std::vector<std::pair<json, std::string>> cases = {
+      {with(file("../x", 1)), "a file has an unsafe path: \"../x\""},
+      {with(file("a\tb", 1)), "a file has an unsafe path: \"a\\tb\""},
+      {with(no_path), "a file has an unsafe path: \"\""},
+      {changed("path", 7), "a file has an unsafe path: \"\""},
+      {with(42), "a file has an unsafe path: \"\""},
+      {with(file("ok", 1)), "ok is listed twice"},
+      {changed("link", nullptr), "p is a link, which Windows installs can't hold"},
+      {changed("link", "target"), "p is a link, which Windows installs can't hold"},
+      {with(no_size), "p is malformed"},
+      {changed("size", nullptr), "p is malformed"},
+      {changed("size", -1), "p is malformed"},
+      {changed("size", 1.0), "p is malformed"},
+      {changed("size", "1"), "p is malformed"},
+      {changed("sha256", std::string(64, 'A')), "p is malformed"},
+      {changed("sha256", std::string(63, 'a')), "p is malformed"},
+      {changed("sha256", nullptr), "p is malformed"},
+      {changed("exec", "yes"), "p is malformed"},
+      {changed("exec", nullptr), "p is malformed"},
+      {with(no_chunks), "p is malformed"},
+      {changed("chunks", json::object()), "p is malformed"},
+      {changed("chunks", json::array({json::array({kHashB, 0})})), "p is malformed"},
+      {changed("chunks", json::array({json::array({kHashB, kMaxPieceSize + 1})})), "p is malformed"},
+      {changed("chunks", json::array({json::array({kHashB, 1, 1})})), "p is malformed"},
+      {changed("chunks", json::array({json::array({kHashB})})), "p is malformed"},
+      {changed("chunks", json::array({json::array({1, kHashB})})), "p is malformed"},
+      {changed("chunks", json::array({json::array({std::string(64, 'B'), 1})})), "p is malformed"},
+      {changed("chunks", json::array({json::object({{"0", kHashB}})})), "p is malformed"},
+      {changed("chunks", json::array({json::array({kHashB, 1.0})})), "p is malformed"},
+      {changed("chunks", json::array()), "p's chunks don't add up to its size"},
+      {manifest(json::array({file("a", 1), file("a/b", 1)})), "a is both a file and a folder"},
+      {manifest(json::array({file("a/b", 1), file("a", 1)})), "a is both a file and a folder"},
+      {manifest(json::array({file("a/b", 1), file("a/c", 1), file("A", 1)})), "(accepted)"},
+  };
+  for (const auto& [document, expected] : cases) EXPECT_EQ(reason(document), expected) << document.dump();
+}
+
+TEST(ReadBuildManifest, RulesApplyInOrderWithinAFile) {
+  // Unsafe beats duplicate beats link beats malformed beats the piece sum.
+  json entry = file("p", 1);
+  entry["link"] = 1;
+  entry["size"] = "x";
+  EXPECT_EQ(reason(manifest(json::array({entry}))), "p is a link, which Windows installs can't hold");
+  json sum = file("p", 1);
+  sum["size"] = 2;
+  json malformed = file("q", 1);
+  malformed["sha256"] = 1;
+  EXPECT_EQ(reason(manifest(json::array({sum, malformed}))), "p's chunks don't add up to its size");
+  EXPECT_EQ(reason(manifest(json::array({malformed, sum}))), "q is malformed");
+}
+
+TEST(ReadBuildManifest, TotalSizeLimitIsInclusive) {
+  json half = file("a", kMaxBuildSize / 2);
+  json other_half = file("b", kMaxBuildSize / 2);
+  const auto exact = read(manifest(json::array({half, other_half})));
+  ASSERT_TRUE(exact) << exact.error();
+  EXPECT_EQ(exact->total_size, kMaxBuildSize);
+  EXPECT_EQ(reason(manifest(json::array({half, other_half, file("c", 1)}))), "it is larger than Setup accepts");
+}
+
+TEST(ReadBuildManifest, LastOfARepeatedMemberCounts) {
+  const std::string document = R"({"build":"x","build":")" + kBuild +
+                               R"(","key":"win-x64","version":"1.0.0","files":[{"path":"a","size":-1,"size":0,)"
+                               R"("sha256":")" + kHashA + R"(","chunks":[],"path":"b"}]})";
+  const auto files = read_build_manifest(document, kBuild);
+  ASSERT_TRUE(files) << files.error();
+  ASSERT_EQ(files->files.size(), 1u);
+  EXPECT_EQ(files->files[0].path, "b");
+}
+
+TEST(ReadBuildManifest, NestedValuesElsewhereAreIgnored) {
+  json doc = manifest(json::array({file("a", 1)}));
+  doc["files"][0]["meta"] = {{"path", "../evil"}, {"chunks", json::array({json::array({1, 2, 3})})}};
+  doc["meta"] = {{"files", "none"}, {"build", 1}};
+  const auto files = read(doc);
+  ASSERT_TRUE(files) << files.error();
+  EXPECT_EQ(files->files[0].path, "a");
+}
+
+}  // namespace
+}  // namespace tolva::list

@@ -1,0 +1,113 @@
+#include "list/path_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include "list/build_manifest.hpp"
+#include "os/path.hpp"
+
+namespace tolva::list {
+namespace {
+
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+struct PathCase {
+  std::string path;
+  bool safe;
+};
+
+class SafePath : public testing::TestWithParam<PathCase> {};
+
+TEST_P(SafePath, Judged) {
+  EXPECT_EQ(is_safe_path(GetParam().path), GetParam().safe) << quoted_path(GetParam().path);
+}
+
+const std::string k255 = repeat("a", 255);
+const std::string kAstral = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SafePath,
+    testing::Values(PathCase{"a/b/c.txt", true}, PathCase{"", false}, PathCase{"/a", false},
+                    PathCase{"a/", false}, PathCase{"a//b", false}, PathCase{"./a", false},
+                    PathCase{"a/../b", false}, PathCase{"a/.", false}, PathCase{"..", false},
+                    PathCase{"C:/x", false}, PathCase{"a\\b", false}, PathCase{"a:b", false},
+                    PathCase{"what?.txt", false}, PathCase{"a\tb", false}, PathCase{"a*b", false},
+                    PathCase{"a\"b", false}, PathCase{"a<b", false}, PathCase{"a>b", false},
+                    PathCase{"a|b", false}, PathCase{std::string("a\0b", 3), false},
+                    PathCase{"a\x1f" "b", false}, PathCase{"a\x7f" "b", true},
+                    PathCase{"notes.", false}, PathCase{"notes.txt.", false}, PathCase{"a ", false},
+                    PathCase{" a", true}, PathCase{"dir./x", false}, PathCase{"\xC3\xA9t\xC3\xA9.txt", true},
+                    PathCase{"bad\xFFutf8", false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ReservedNames, SafePath,
+    testing::Values(PathCase{"CON", false}, PathCase{"nul.txt", false}, PathCase{"Aux.tar.gz", false},
+                    PathCase{"com1", false}, PathCase{"LPT9.log", false}, PathCase{"com0", false},
+                    PathCase{"con.d/x", false}, PathCase{"x/con", false}, PathCase{"prn..x", false},
+                    PathCase{"console", true}, PathCase{"conf", true}, PathCase{"com", true},
+                    PathCase{"com10", true}, PathCase{"lpt", true}, PathCase{"prn_", true},
+                    PathCase{"aux-1.txt", true}, PathCase{"icon", true}, PathCase{"con2", true},
+                    PathCase{"com\xC2\xB9", true},           // superscript one is not a digit
+                    PathCase{"con.\xE2\x80\xA8x", false}));  // U+2028 after the stem is no way out
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, SafePath,
+    testing::Values(PathCase{k255, true}, PathCase{k255 + "a", false},
+                    PathCase{k255 + "/" + repeat("b", 144), true},       // 400 units
+                    PathCase{k255 + "/" + repeat("b", 145), false},      // 401 units
+                    PathCase{repeat(kAstral, 127), true},                // 254 units
+                    PathCase{repeat(kAstral, 128), false},               // 256 units
+                    PathCase{repeat(kAstral, 127) + "/" + repeat("b", 145), true},
+                    PathCase{repeat(kAstral, 127) + "/" + repeat("b", 146), false}));
+
+TEST(QuotedPath, EscapesWhatCannotBeShown) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "\"\""},
+      {"a\tb", "\"a\\tb\""},
+      {"a\\b\"c", "\"a\\\\b\\\"c\""},
+      {std::string("\n\r\0", 3), "\"\\n\\r\\0\""},
+      {"esc\x1b", "\"esc\\u{1b}\""},
+      {"del\x7f", "\"del\\u{7f}\""},
+      {"it's", "\"it's\""},
+      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
+      {"e\xCC\x81", "\"e\\u{301}\""},          // combining acute accent
+      {"zw\xE2\x80\x8B", "\"zw\\u{200b}\""},  // zero width space
+      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+  };
+  for (const auto& [path, quoted] : cases) EXPECT_EQ(quoted_path(path), quoted);
+}
+
+TEST(CheckDuplicate, ExactAndCaseSensitive) {
+  SeenPaths seen;
+  EXPECT_FALSE(check_duplicate(seen, "Readme.txt"));
+  EXPECT_FALSE(check_duplicate(seen, "README.txt"));
+  EXPECT_TRUE(check_duplicate(seen, "Readme.txt"));
+}
+
+std::vector<FileEntry> entries(std::initializer_list<std::string> paths) {
+  std::vector<FileEntry> out;
+  for (const auto& path : paths) out.push_back(FileEntry{path, {}, {}, 0});
+  return out;
+}
+
+TEST(FileFolderClash, FindsShortestPrefixOfFirstEntry) {
+  EXPECT_EQ(find_file_folder_clash(entries({"a", "a/b"})), "a");
+  EXPECT_EQ(find_file_folder_clash(entries({"a/b", "a"})), "a");
+  EXPECT_EQ(find_file_folder_clash(entries({"x/y/z", "x/y", "x"})), "x");
+  EXPECT_EQ(find_file_folder_clash(entries({"p/q", "x/y/z", "x/y"})), "x/y");
+  EXPECT_EQ(find_file_folder_clash(entries({"a/b", "a/c"})), std::nullopt);
+  EXPECT_EQ(find_file_folder_clash(entries({"A", "a/b"})), std::nullopt);
+  EXPECT_EQ(find_file_folder_clash(entries({})), std::nullopt);
+}
+
+TEST(LocalPath, JoinsComponentsUnderTheFolder) {
+  const char s = os::kPathSeparator;
+  EXPECT_EQ(local_path("base", "a/b/c.txt"), std::string("base") + s + "a" + s + "b" + s + "c.txt");
+  EXPECT_EQ(local_path(std::string("base") + s, "f"), std::string("base") + s + "f");
+}
+
+}  // namespace
+}  // namespace tolva::list

@@ -1,0 +1,99 @@
+#include "list/release_pointer.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tolva::list {
+namespace {
+
+const std::string kBuild = "0123456789abcdef0123456789abcdef01234567";
+
+TEST(ReleaseUrls, BuiltFromTheBase) {
+  EXPECT_EQ(release_pointer_url("https://127.0.0.1:8443"), "https://127.0.0.1:8443/downloads/rollout.json");
+  EXPECT_EQ(server_name("https://tolva.example"), "tolva.example");
+  EXPECT_EQ(server_name("https://127.0.0.1:8443"), "127.0.0.1:8443");
+  EXPECT_EQ(server_name("no-scheme.example"), "no-scheme.example");
+}
+
+TEST(IsVersion, FollowsTheVersionForm) {
+  for (const char* good : {"1.0.12", "0.0.0", "10.20.30", "1.2.99999999999999999999"}) {
+    EXPECT_TRUE(is_version(good)) << good;
+  }
+  for (const char* bad : {"1.2", "1.2.3.4", "01.2.3", "1..3", "1.2.3-beta", "", "v1.2.3", "+1.2.3", "1.2.3.",
+                          ".1.2", "1.02.3", "1.2.a", " 1.2.3"}) {
+    EXPECT_FALSE(is_version(bad)) << bad;
+  }
+}
+
+TEST(ReadReleasePointer, AcceptsTheLiveBuild) {
+  const auto live = read_release_pointer(R"({"stable": {"build": ")" + kBuild +
+                                         R"(", "version": "1.4.0", "notes": 1}, "beta": null})");
+  ASSERT_TRUE(live) << live.error();
+  EXPECT_EQ(*live, (LiveBuild{kBuild, "1.4.0"}));
+}
+
+TEST(ReadReleasePointer, ReasonsInOrder) {
+  const std::string good_version = R"(, "version": "1.0.0"})";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({})", "no build is live yet"},
+      {R"({"stable": null})", "no build is live yet"},
+      {R"([{"stable": {}}])", "no build is live yet"},
+      {R"("stable")", "no build is live yet"},
+      {R"({"Stable": {}})", "no build is live yet"},
+      {R"({"stable": "x"})", "the live build is malformed"},
+      {R"({"stable": 3})", "the live build is malformed"},
+      {R"({"stable": {}})", "the live build is malformed"},
+      {R"({"stable": {"build": ")" + kBuild + R"("}})", "the live build is malformed"},
+      {R"({"stable": {"build": ")" + kBuild.substr(1) + "\"" + good_version + "}", "the live build is malformed"},
+      {R"({"stable": {"build": ")" + kBuild + "8\"" + good_version + "}", "the live build is malformed"},
+      {R"({"stable": {"build": ")" + std::string("A") + kBuild.substr(1) + "\"" + good_version + "}",
+       "the live build is malformed"},
+      {R"({"stable": {"build": ")" + kBuild + R"(", "version": "1.0"}})", "the live build is malformed"},
+      {R"({"stable": {"build": ")" + kBuild + R"(", "version": 1}})", "the live build is malformed"},
+  };
+  for (const auto& [document, reason] : cases) {
+    const auto live = read_release_pointer(document);
+    ASSERT_FALSE(live) << document;
+    EXPECT_EQ(live.error(), reason) << document;
+  }
+}
+
+TEST(ReadReleasePointer, NotJsonNamesThePlace) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"{} {}", " at line 1 column 4"},
+      {"{\n  \"stable\": tru\n}", " at line 2 column "},
+      {"", " at line 1 column 1"},
+      {"{\"a\":1,}", " at line 1 column 8"},
+  };
+  for (const auto& [document, place] : cases) {
+    const auto live = read_release_pointer(document);
+    ASSERT_FALSE(live) << document;
+    EXPECT_TRUE(live.error().starts_with("not JSON: ")) << live.error();
+    EXPECT_NE(live.error().find(place), std::string::npos) << live.error();
+  }
+}
+
+TEST(ReadReleasePointer, NestingLimit) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string inside_stable_127 = "{\"stable\":" + nested(126) + "}";
+  EXPECT_EQ(read_release_pointer(inside_stable_127).error(), "the live build is malformed");
+
+  const auto too_deep = read_release_pointer("{\"stable\":" + nested(127) + "}");
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error(), "not JSON: nesting deeper than 127 levels at line 1 column 137");
+
+  // A fault far beyond any stack the reader might use still ends in a message.
+  const auto very_deep = read_release_pointer(std::string(1'000'000, '['));
+  ASSERT_FALSE(very_deep);
+  EXPECT_TRUE(very_deep.error().starts_with("not JSON: nesting deeper")) << very_deep.error();
+}
+
+TEST(ReadReleasePointer, LongFaultsAreShortenedToValidText) {
+  const std::string document = "\"" + std::string(5000, 'x') + "\xFF\"";
+  const auto live = read_release_pointer(document);
+  ASSERT_FALSE(live);
+  EXPECT_LT(live.error().size(), 400u);
+  EXPECT_TRUE(live.error().starts_with("not JSON: ")) << live.error();
+}
+
+}  // namespace
+}  // namespace tolva::list
