@@ -1,0 +1,38 @@
+// Times reading and judging one manifest file: prints the fastest and median
+// of several runs in milliseconds.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "list/build_manifest.hpp"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s MANIFEST BUILD_ID [RUNS]\n", argv[0]);
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  const std::string document = buffer.str();
+  const int runs = argc > 3 ? std::atoi(argv[3]) : 9;
+
+  std::vector<double> times;
+  std::size_t files = 0;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto manifest = tolva::list::read_build_manifest(document, argv[2]);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (!manifest) {
+      std::fprintf(stderr, "rejected: %s\n", manifest.error().c_str());
+      return 1;
+    }
+    files = manifest->files.size();
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("files %zu bytes %zu best_ms %.1f median_ms %.1f\n", files, document.size(), times.front(),
+              times[times.size() / 2]);
+}

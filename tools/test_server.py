@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""The release server of the tests, the demo and the benchmarks: HTTPS/1.1 on
+127.0.0.1, serving a folder, with faults that the tests switch on per path.
+
+    test_server.py --root DIR --certs CERTDIR [--host 127.0.0.1] [--ignore-stdin]
+
+Listens on two ephemeral ports, the first with server.pem (issued by the root
+the tests trust), the second with other-server.pem (issued by a root nobody
+trusts), prints "ready MAIN_PORT UNTRUSTED_PORT" and serves until SIGTERM,
+SIGINT or the end of its stdin, so a test that dies takes the server with it.
+
+Control requests, on either port, always answered with JSON:
+    POST /_control/rule    {"path": "/x", "action": A, "times": N, ...}
+    POST /_control/reset   drops every rule, count and log
+    GET  /_control/count?path=/x   {"count": N}
+    GET  /_control/log?path=/x     {"requests": [{"query": q, "headers": {...}}]}
+"""
+import argparse
+import json
+import os
+import signal
+import socket
+import ssl
+import sys
+import threading
+import time
+import traceback
+from urllib.parse import parse_qs, unquote, urlsplit
+
+CHUNK = 256 * 1024
+MAX_LINE = 65536
+# Keeps a benchmark that hammers one path from growing the log without bound;
+# the tests look at the first few requests only.
+LOG_LIMIT = 1000
+REASONS = {200: "OK", 302: "Found", 400: "Bad Request", 404: "Not Found",
+           500: "Internal Server Error", 503: "Service Unavailable"}
+ACTIONS = {"status", "body", "stall_headers", "stall_body", "truncate", "corrupt",
+           "big_header", "redirect", "redirect_loop", "close"}
+
+
+class Drop(Exception):
+    """Ends the connection without another byte."""
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.reset()
+
+    def reset(self):
+        with self.lock:
+            self.rules = {}   # path -> [[rule, remaining or 0 for forever], ...]
+            self.counts = {}
+            self.logs = {}
+
+    def add_rule(self, rule):
+        with self.lock:
+            self.rules.setdefault(rule["path"], []).append([rule, int(rule.get("times") or 0)])
+
+    def record(self, path, query, headers):
+        """Counts a request and returns the rule it meets, if any."""
+        with self.lock:
+            self.counts[path] = self.counts.get(path, 0) + 1
+            log = self.logs.setdefault(path, [])
+            if len(log) < LOG_LIMIT:
+                log.append({"query": query, "headers": headers})
+            pending = self.rules.get(path)
+            if not pending:
+                return None
+            entry = pending[0]
+            if entry[1] > 0:
+                entry[1] -= 1
+                if entry[1] == 0:
+                    pending.pop(0)
+            return entry[0]
+
+
+class Connection:
+    def __init__(self, server, sock):
+        self.server = server
+        self.sock = sock
+        self.reader = sock.makefile("rb")
+
+    def send(self, code, headers=(), body=b"", close=False):
+        head = [f"HTTP/1.1 {code} {REASONS.get(code, 'Status')}", f"Content-Length: {len(body)}"]
+        head += [f"{k}: {v}" for k, v in headers]
+        if close:
+            head.append("Connection: close")
+        self.sock.sendall(("\r\n".join(head) + "\r\n\r\n").encode("latin-1") + body)
+
+    def send_json(self, value, code=200):
+        self.send(code, [("Content-Type", "application/json")], json.dumps(value).encode())
+
+    def read_request(self):
+        line = self.reader.readline(MAX_LINE)
+        if not line:
+            return None
+        parts = line.decode("latin-1").split()
+        if len(parts) != 3:
+            raise Drop()
+        headers = {}
+        while True:
+            line = self.reader.readline(MAX_LINE).decode("latin-1").rstrip("\r\n")
+            if not line:
+                break
+            name, _, value = line.partition(":")
+            name, value = name.strip().lower(), value.strip()
+            headers[name] = f"{headers[name]}, {value}" if name in headers else value
+        body = self.reader.read(int(headers.get("content-length", 0) or 0))
+        return parts[0].upper(), parts[1], parts[2].upper(), headers, body
+
+    def run(self):
+        while True:
+            request = self.read_request()
+            if request is None:
+                return
+            method, target, version, headers, body = request
+            keep = version == "HTTP/1.1" and "close" not in headers.get("connection", "").lower()
+            url = urlsplit(target)
+            path = unquote(url.path)
+            if path.startswith("/_control/"):
+                self.control(path, url.query, body)
+            else:
+                self.serve(method, target, path, url.query, headers)
+            if not keep:
+                return
+
+    def control(self, path, query, body):
+        state = self.server.state
+        try:
+            if path == "/_control/reset":
+                state.reset()
+                return self.send_json({"ok": True})
+            if path == "/_control/rule":
+                rule = json.loads(body or b"{}")
+                if not isinstance(rule.get("path"), str) or rule.get("action") not in ACTIONS:
+                    return self.send_json({"error": "needs a path and a known action"}, 400)
+                state.add_rule(rule)
+                return self.send_json({"ok": True})
+            if path in ("/_control/count", "/_control/log"):
+                which = parse_qs(query).get("path", [""])[0]
+                with state.lock:
+                    if path.endswith("count"):
+                        return self.send_json({"count": state.counts.get(which, 0)})
+                    return self.send_json({"requests": list(state.logs.get(which, []))})
+        except (ValueError, TypeError) as error:
+            return self.send_json({"error": str(error)}, 400)
+        self.send_json({"error": "no such control request"}, 404)
+
+    def file_for(self, path):
+        root = self.server.root
+        try:
+            full = os.path.realpath(os.path.join(root, path.lstrip("/")))
+        except ValueError:  # a NUL in the path
+            return None
+        if full != root and full.startswith(root + os.sep) and os.path.isfile(full):
+            return full
+        return None
+
+    def send_file(self, file, size, limit=None, flip=None, head=False):
+        self.sock.sendall(f"HTTP/1.1 200 OK\r\nContent-Length: {size}\r\n"
+                          "Content-Type: application/octet-stream\r\n\r\n".encode())
+        if head:
+            return
+        limit = size if limit is None else min(limit, size)
+        sent = 0
+        with open(file, "rb") as f:
+            while sent < limit:
+                chunk = f.read(min(CHUNK, limit - sent))
+                if not chunk:
+                    raise Drop()  # the file shrank under us; the length is now a lie
+                if flip is not None and sent <= flip < sent + len(chunk):
+                    chunk = bytearray(chunk)
+                    chunk[flip - sent] ^= 0xFF
+                self.sock.sendall(chunk)
+                sent += len(chunk)
+
+    def serve(self, method, target, path, query, headers):
+        rule = self.server.state.record(path, query, headers)
+        action = rule["action"] if rule else None
+        file = self.file_for(path)
+        size = os.path.getsize(file) if file else 0
+        if action == "close":
+            raise Drop()
+        if action == "stall_headers":
+            time.sleep(float(rule.get("seconds", 60)))
+            raise Drop()
+        if action == "status":
+            code = int(rule.get("code", 503))
+            return self.send(code, [("Content-Type", "text/plain")], f"status {code}\n".encode())
+        if action == "body":
+            if "body_hex" in rule:
+                body, kind = bytes.fromhex(rule["body_hex"]), "application/octet-stream"
+            else:
+                body, kind = str(rule.get("body", "")).encode(), "text/plain; charset=utf-8"
+            return self.send(200, [("Content-Type", rule.get("content_type", kind))], body)
+        if action == "redirect":
+            return self.send(302, [("Location", rule.get("location", "/"))])
+        if action == "redirect_loop":
+            port = self.sock.getsockname()[1]
+            return self.send(302, [("Location", f"https://{self.server.host}:{port}{target}")])
+        if action == "big_header":
+            big = ("X-Big", "x" * int(rule.get("size", 70000)))
+            body = open(file, "rb").read() if file else b""
+            return self.send(200, [big, ("Content-Type", "application/octet-stream")], body)
+        if file is None:
+            return self.send(404, [("Content-Type", "text/plain")], b"not found\n")
+        if action == "stall_body":
+            self.send_file(file, size, limit=int(rule.get("bytes", 100)))
+            time.sleep(float(rule.get("seconds", 60)))
+            raise Drop()
+        if action == "truncate":
+            self.send_file(file, size, limit=int(rule.get("bytes", size // 2)))
+            raise Drop()
+        flip = int(rule.get("offset", size // 2)) if action == "corrupt" and size else None
+        self.send_file(file, size, flip=flip, head=method == "HEAD")
+
+
+class Server:
+    def __init__(self, args):
+        self.root = os.path.realpath(args.root)
+        self.host = args.host
+        self.verbose = args.verbose
+        self.state = State()
+        self.listeners = []
+        for name in ("server", "other-server"):
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(os.path.join(args.certs, name + ".pem"),
+                                    os.path.join(args.certs, name + ".key"))
+            context.set_alpn_protocols(["http/1.1"])
+            listener = socket.create_server((args.host, 0), backlog=256)
+            self.listeners.append((listener, context))
+
+    def ports(self):
+        return [listener.getsockname()[1] for listener, _ in self.listeners]
+
+    def start(self):
+        for listener, context in self.listeners:
+            threading.Thread(target=self.accept, args=(listener, context), daemon=True).start()
+
+    def accept(self, listener, context):
+        while True:
+            try:
+                sock, _ = listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.handle, args=(sock, context), daemon=True).start()
+
+    def handle(self, raw, context):
+        # The handshake happens here, not in accept(), so that a client that
+        # connects and says nothing holds up no one but itself.
+        try:
+            raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            raw.settimeout(300)
+            with context.wrap_socket(raw, server_side=True) as sock:
+                Connection(self, sock).run()
+        except (Drop, OSError, ValueError) as error:
+            if self.verbose and not isinstance(error, Drop):
+                print(f"test_server: {error!r}", file=sys.stderr)
+        except Exception:
+            traceback.print_exc()
+        finally:
+            raw.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--root", required=True, help="folder to serve")
+    parser.add_argument("--certs", required=True, help="output folder of make_test_certs.sh")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--ignore-stdin", action="store_true",
+                        help="keep serving at the end of stdin (for shells that give /dev/null)")
+    parser.add_argument("--verbose", action="store_true", help="report connection errors")
+    args = parser.parse_args()
+
+    server = Server(args)
+    stop = threading.Event()
+    for number in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(number, lambda *_: stop.set())
+    if not args.ignore_stdin:
+        def watch_stdin():
+            try:
+                while sys.stdin.buffer.read1(4096):
+                    pass
+            except (OSError, ValueError, AttributeError):
+                pass
+            stop.set()
+        threading.Thread(target=watch_stdin, daemon=True).start()
+    server.start()
+    print("ready %d %d" % tuple(server.ports()), flush=True)
+    while not stop.wait(0.5):
+        pass
+    for listener, _ in server.listeners:
+        listener.close()
+    # Stalled connections sleep in their threads; there is nothing of theirs to
+    # finish, and waiting for them would hang the test that stops us.
+    sys.stdout.flush()
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()
