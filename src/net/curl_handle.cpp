@@ -1,0 +1,102 @@
+#include "net/curl_handle.hpp"
+
+#include <array>
+#include <mutex>
+
+#include "net/root_certificates.hpp"
+#include "os/environment.hpp"
+
+namespace tolva::net {
+namespace {
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlUrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
+
+std::string take_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return {};
+  std::string out(text);
+  curl_free(text);
+  return out;
+}
+
+}  // namespace
+
+CurlHandle new_curl_handle(bool https_only) {
+  init_curl_once();
+  CurlHandle handle(curl_easy_init());
+  CURL* easy = handle.get();
+  const char* protocols = https_only ? "https" : "http,https";
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  // Only the built-in roots: neither the files of this machine nor the
+  // Windows store may vouch for a server.
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  const std::string_view roots = root_certificates();
+  curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
+  curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &blob);
+  return handle;
+}
+
+ProxySetting proxy_from_environment() {
+  constexpr std::array kProxyVariables = {"ALL_PROXY",  "all_proxy",  "HTTPS_PROXY",
+                                          "https_proxy", "HTTP_PROXY", "http_proxy"};
+  ProxySetting proxy;
+  for (const char* name : kProxyVariables) {
+    if (auto value = os::environment_variable(name); value && !value->empty()) {
+      proxy.url = std::move(*value);
+      break;
+    }
+  }
+  if (auto value = os::environment_variable("NO_PROXY"); value && !value->empty()) {
+    proxy.no_proxy = std::move(*value);
+  } else if (auto lower = os::environment_variable("no_proxy"); lower) {
+    proxy.no_proxy = std::move(*lower);
+  }
+  if (!proxy.url.empty()) {
+    CurlUrl url(curl_url());
+    const bool parsed = curl_url_set(url.get(), CURLUPART_URL, proxy.url.c_str(), CURLU_DEFAULT_SCHEME) == CURLUE_OK;
+    const std::string scheme = parsed ? take_part(url.get(), CURLUPART_SCHEME) : std::string();
+    proxy.usable = scheme == "http" || scheme == "https" || scheme == "socks4" || scheme == "socks4a" ||
+                   scheme == "socks5" || scheme == "socks5h";
+  }
+  return proxy;
+}
+
+void apply_proxy(CURL* easy, const ProxySetting& proxy) {
+  // An explicit empty proxy also keeps libcurl from reading the variables in
+  // its own order.
+  curl_easy_setopt(easy, CURLOPT_PROXY, proxy.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, proxy.no_proxy.empty() ? nullptr : proxy.no_proxy.c_str());
+}
+
+bool split_url(std::string_view text, UrlHost& out, std::string& detail) {
+  CurlUrl url(curl_url());
+  const CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0);
+  if (code != CURLUE_OK) {
+    detail = curl_url_strerror(code);
+    return false;
+  }
+  out.host = take_part(url.get(), CURLUPART_HOST);
+  const std::string port = take_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  out.port = port.empty() ? 443 : std::stol(port);
+  return true;
+}
+
+}  // namespace tolva::net

@@ -1,0 +1,43 @@
+// libcurl easy handles with the TLS settings every request of Setup uses.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tolva::net {
+
+struct CurlDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+struct CurlListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+
+// A new easy handle restricted to HTTPS (when https_only) with TLS 1.2 or 1.3,
+// checked against the built-in roots only; checking can't be switched off.
+CurlHandle new_curl_handle(bool https_only);
+
+// The first set proxy variable, in the order Setup honours them, and the
+// exceptions; an empty url means no proxy.
+struct ProxySetting {
+  std::string url;
+  std::string no_proxy;
+  bool usable = true;
+};
+ProxySetting proxy_from_environment();
+void apply_proxy(CURL* easy, const ProxySetting& proxy);
+
+// Host and port of a URL as libcurl reads it; the port defaults by scheme.
+struct UrlHost {
+  std::string host;
+  long port = 0;
+};
+bool split_url(std::string_view url, UrlHost& out, std::string& detail);
+
+}  // namespace tolva::net

@@ -1,0 +1,25 @@
+// Fetching a whole document with retries.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "net/http_agent.hpp"
+
+namespace tolva::net {
+
+inline constexpr int kFetchAttempts = 3;
+
+// GET the URL and return its body (at most body_limit bytes), or the error
+// text of the last attempt. A failure is tried again twice, after 0.5 s and
+// 1 s; the cancel flag is read between attempts only.
+std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std::string_view url,
+                                                    std::uint64_t body_limit, const std::atomic<bool>& cancel);
+
+// Blocks between attempts: the wait before attempt number attempt + 1.
+void wait_before_retry(const HttpAgent& agent, int attempt);
+
+}  // namespace tolva::net

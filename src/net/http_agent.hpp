@@ -1,0 +1,65 @@
+// The one configured HTTP client of an install run, shared by the install
+// worker and the piece workers.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/http_error.hpp"
+
+namespace tolva::net {
+
+inline constexpr std::string_view kUserAgent = "Tolva-Setup/0.1.0";
+
+struct AgentTimings {
+  std::chrono::milliseconds read_timeout{30000};
+  std::chrono::milliseconds connect_timeout{20000};
+  std::chrono::milliseconds retry_wait{500};   // times the attempt number before the next attempt
+  std::chrono::milliseconds lookup_timeout{5000};  // of one DNS-over-HTTPS request
+};
+
+// Cloudflare's and Google's JSON APIs, addressed by IP so that reaching them
+// needs no name lookup.
+inline const std::vector<std::string> kDohEndpoints = {"https://1.1.1.1/dns-query", "https://8.8.8.8/resolve"};
+
+struct AgentSettings {
+  AgentTimings timings;
+  std::vector<std::string> doh_endpoints = kDohEndpoints;
+};
+
+// Receives the response body in pieces as it arrives; returning false stops
+// the transfer (the request then fails with BodyRefused).
+using BodySink = std::function<bool(std::span<const char>)>;
+
+class SecureDns;
+
+class HttpAgent {
+ public:
+  // Production code uses new_http_agent; tests pass shorter timings and local
+  // DNS-over-HTTPS endpoints.
+  HttpAgent(std::string_view base_url, AgentSettings settings);
+  ~HttpAgent();
+  HttpAgent(const HttpAgent&) = delete;
+  HttpAgent& operator=(const HttpAgent&) = delete;
+
+  // One GET request. The body goes to the sink, at most body_limit bytes of it.
+  std::expected<void, HttpError> get(std::string_view url, std::uint64_t body_limit, const BodySink& sink) const;
+
+  const AgentTimings& timings() const;
+  SecureDns& resolver() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+std::shared_ptr<HttpAgent> new_http_agent(std::string_view base_url);
+
+}  // namespace tolva::net

@@ -1,0 +1,48 @@
+// A failed request as the HTTP agent saw it, and its one-line wording.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tolva::net {
+
+enum class HttpErrorKind : std::uint8_t {
+  Status,            // the server answered 400 to 599
+  Io,                // the system failed to send or receive on the connection
+  ReadTimeout,       // no data for the per-read timeout
+  ConnectTimeout,    // no connection within the connect timeout
+  HostNotFound,
+  ConnectionFailed,  // no address of the host took the connection
+  TooManyRedirects,
+  RedirectFailed,    // a redirect without a usable target
+  BodyTooLarge,
+  HttpsOnly,         // a plain-HTTP URL, first or redirected
+  HeaderTooBig,
+  Tls,               // the TLS handshake or record layer failed
+  Certificate,       // the server's certificate is not vouched for by the built-in roots
+  Protocol,          // a malformed or cut-short response
+  BadUri,
+  Http,
+  InvalidProxy,
+  ProxyConnect,      // the proxy refused the tunnel
+  BodyRefused,       // the caller's body reader stopped the transfer
+  Other,
+};
+
+struct HttpError {
+  HttpErrorKind kind;
+  std::string detail;      // the client's own detail, or the URL for HttpsOnly
+  std::uint64_t number{};  // status code, body limit, or header size for HeaderTooBig
+  bool in_body = false;    // the response had started: the body failed while it was read
+};
+
+inline constexpr std::uint64_t kMaxResponseHeaderBytes = 65536;
+
+// The HTTP client's own description of the failure (lower case, no final stop).
+std::string client_description(const HttpError& error);
+
+// The text shown to the user: the status sentence, the certificate sentence for
+// anything the built-in roots don't vouch for, or the client's description.
+std::string describe_http_error(const HttpError& error);
+
+}  // namespace tolva::net

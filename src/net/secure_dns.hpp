@@ -1,0 +1,47 @@
+// Name resolution through DNS-over-HTTPS first, the system resolver second, so
+// a broken or redirected local DNS still leads to the real release server
+// (whose certificate then proves it).
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "net/curl_handle.hpp"
+
+namespace tolva::net {
+
+inline constexpr std::size_t kMaxResolvedAddresses = 16;
+inline constexpr std::size_t kMaxLookupBody = 65536;
+
+// A dotted-quad IPv4 address: four decimal parts 0 to 255, no leading zeros.
+bool is_ipv4_address(std::string_view text);
+
+// The IPv4 addresses in one DNS JSON answer, in answer order; empty unless
+// "Status" is 0.
+std::vector<std::string> addresses_in_answer(std::string_view body);
+
+class SecureDns {
+ public:
+  SecureDns(std::vector<std::string> endpoints, std::chrono::milliseconds lookup_timeout, ProxySetting proxy);
+
+  // The pre-resolved entry "host:port:addr,addr" for libcurl, or empty when the
+  // system resolver is to answer (IP literals, localhost, nothing found).
+  std::string resolve_entry(std::string_view host, long port);
+
+  // Asks the endpoints in order for the name's A records; never fails.
+  std::vector<std::string> lookup_doh(std::string_view name) const;
+
+ private:
+  std::vector<std::string> endpoints_;
+  std::chrono::milliseconds lookup_timeout_;
+  ProxySetting proxy_;
+  // Held through a whole lookup, so a name is asked for once per agent.
+  std::mutex found_mutex_;
+  std::unordered_map<std::string, std::vector<std::string>> found_;
+};
+
+}  // namespace tolva::net

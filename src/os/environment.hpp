@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolva::os {
+
+// The value of an environment variable in UTF-8; nullopt when it is unset.
+std::optional<std::string> environment_variable(std::string_view name);
+
+}  // namespace tolva::os
