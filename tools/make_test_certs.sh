@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Creates the certificates the test release server presents:
 #   root.pem/.key               "Tolva Test Root", the root the test builds trust
-#   server.pem/.key             leaf for 127.0.0.1 and localhost, issued by root
+#   server.pem/.key             leaf for 127.0.0.1, localhost and releases.tolva.test
+#                             (a name only the tests' DNS-over-HTTPS answers know), issued by root
 #   other-root.pem/.key         "Untrusted Test Root", trusted by nobody
 #   other-server.pem/.key       the same leaf, issued by other-root
 # Usage: tools/make_test_certs.sh OUTDIR
@@ -48,7 +49,7 @@ authorityKeyIdentifier = keyid:always
 basicConstraints = critical, CA:FALSE
 keyUsage = critical, digitalSignature
 extendedKeyUsage = serverAuth
-subjectAltName = IP:127.0.0.1, DNS:localhost
+subjectAltName = IP:127.0.0.1, DNS:localhost, DNS:releases.tolva.test
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid, issuer
 EOF

@@ -81,11 +81,14 @@ class Connection:
         self.sock = sock
         self.reader = sock.makefile("rb")
 
-    def send(self, code, headers=(), body=b"", close=False):
-        head = [f"HTTP/1.1 {code} {REASONS.get(code, 'Status')}", f"Content-Length: {len(body)}"]
+    def send(self, code, headers=(), body=b"", chunked=False):
+        head = [f"HTTP/1.1 {code} {REASONS.get(code, 'Status')}"]
+        head.append("Transfer-Encoding: chunked" if chunked else f"Content-Length: {len(body)}")
         head += [f"{k}: {v}" for k, v in headers]
-        if close:
-            head.append("Connection: close")
+        if chunked:
+            # No length up front: the client learns the size only as it reads.
+            body = b"".join(b"%x\r\n%s\r\n" % (len(body[i:i + 512]), body[i:i + 512])
+                            for i in range(0, len(body), 512)) + b"0\r\n\r\n"
         self.sock.sendall(("\r\n".join(head) + "\r\n\r\n").encode("latin-1") + body)
 
     def send_json(self, value, code=200):
@@ -133,7 +136,8 @@ class Connection:
                 return self.send_json({"ok": True})
             if path == "/_control/rule":
                 rule = json.loads(body or b"{}")
-                if not isinstance(rule.get("path"), str) or rule.get("action") not in ACTIONS:
+                if (not isinstance(rule, dict) or not isinstance(rule.get("path"), str)
+                        or rule.get("action") not in ACTIONS):
                     return self.send_json({"error": "needs a path and a known action"}, 400)
                 state.add_rule(rule)
                 return self.send_json({"ok": True})
@@ -193,7 +197,8 @@ class Connection:
                 body, kind = bytes.fromhex(rule["body_hex"]), "application/octet-stream"
             else:
                 body, kind = str(rule.get("body", "")).encode(), "text/plain; charset=utf-8"
-            return self.send(200, [("Content-Type", rule.get("content_type", kind))], body)
+            return self.send(200, [("Content-Type", rule.get("content_type", kind))], body,
+                             chunked=bool(rule.get("chunked")))
         if action == "redirect":
             return self.send(302, [("Location", rule.get("location", "/"))])
         if action == "redirect_loop":
@@ -230,9 +235,19 @@ class Server:
             context.set_alpn_protocols(["http/1.1"])
             listener = socket.create_server((args.host, 0), backlog=256)
             self.listeners.append((listener, context))
+        # A port that never takes a connection: its one-place queue is filled
+        # by our own sockets, so the kernel drops every further SYN and the
+        # client's connect timeout runs out.
+        self.blackhole = socket.create_server((args.host, 0), backlog=0)
+        self.fillers = []
+        for _ in range(3):
+            filler = socket.socket()
+            filler.setblocking(False)
+            filler.connect_ex(self.blackhole.getsockname())
+            self.fillers.append(filler)
 
     def ports(self):
-        return [listener.getsockname()[1] for listener, _ in self.listeners]
+        return [listener.getsockname()[1] for listener, _ in self.listeners] + [self.blackhole.getsockname()[1]]
 
     def start(self):
         for listener, context in self.listeners:
@@ -287,7 +302,7 @@ def main():
             stop.set()
         threading.Thread(target=watch_stdin, daemon=True).start()
     server.start()
-    print("ready %d %d" % tuple(server.ports()), flush=True)
+    print("ready %d %d %d" % tuple(server.ports()), flush=True)
     while not stop.wait(0.5):
         pass
     for listener, _ in server.listeners:

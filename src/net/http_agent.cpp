@@ -22,6 +22,7 @@ struct Transfer {
   std::uint64_t limit;
   std::chrono::milliseconds read_timeout;
   CURL* easy;
+  bool https_only;
   Clock::time_point last_activity = Clock::now();
   std::uint64_t received = 0;
   std::uint64_t header_bytes = 0;
@@ -115,13 +116,12 @@ HttpError classify(CURLcode code, const Transfer& t, const char* error_buffer) {
       return make(connected(t.easy) ? HttpErrorKind::ReadTimeout : HttpErrorKind::ConnectTimeout);
     case CURLE_TOO_MANY_REDIRECTS: return make(HttpErrorKind::TooManyRedirects);
     case CURLE_UNSUPPORTED_PROTOCOL: {
+      // The first URL was checked before sending, so this is a redirect whose
+      // target libcurl refused; it has become the effective URL.
       char* target = nullptr;
-      curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &target);
-      if (target != nullptr) {
-        error.detail = target;
-        return make(HttpErrorKind::HttpsOnly);
-      }
-      return make(HttpErrorKind::BadUri);
+      curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &target);
+      if (target != nullptr) error.detail = target;
+      return make(t.https_only ? HttpErrorKind::HttpsOnly : HttpErrorKind::BadUri);
     }
     case CURLE_URL_MALFORMAT: return make(HttpErrorKind::BadUri);
     case CURLE_PEER_FAILED_VERIFICATION: return make(HttpErrorKind::Certificate);
@@ -231,7 +231,7 @@ std::expected<void, HttpError> HttpAgent::get(std::string_view url, std::uint64_
   }
   curl_easy_setopt(easy, CURLOPT_RESOLVE, resolved.get());
 
-  Transfer transfer{&sink, body_limit, impl_->settings.timings.read_timeout, easy};
+  Transfer transfer{&sink, body_limit, impl_->settings.timings.read_timeout, easy, impl_->https_only};
   char error_buffer[CURL_ERROR_SIZE] = {};
   const std::string url_text(url);
   curl_easy_setopt(easy, CURLOPT_URL, url_text.c_str());

@@ -1,0 +1,232 @@
+#include "net/http_agent.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "net/fetch_bytes.hpp"
+#include "support/test_server.hpp"
+
+namespace tolva::net {
+namespace {
+
+using nlohmann::json;
+using testing::TestServer;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kCertificateSentence =
+    "something on this network answered in its place with a certificate Setup can't trust. "
+    "A network filter or proxy may be blocking it; try another network";
+
+// Local resolver endpoints only: nothing a test does may leave this machine.
+AgentSettings test_settings(AgentTimings timings = {}) {
+  const TestServer& server = TestServer::get();
+  return AgentSettings{timings, {server.url("/doh-1"), server.url("/doh-2")}};
+}
+
+AgentTimings quick_timings() {
+  AgentTimings timings;
+  timings.read_timeout = 1500ms;
+  timings.connect_timeout = 1500ms;
+  timings.retry_wait = 20ms;
+  timings.lookup_timeout = 1000ms;
+  return timings;
+}
+
+// The error text, or a marker that the fetch succeeded, so that failures print readably.
+std::string failure(const std::expected<std::string, std::string>& result) {
+  return result ? "(succeeded with " + std::to_string(result->size()) + " bytes)" : result.error();
+}
+
+class HttpAgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override { server.reset(); }
+
+  std::expected<std::string, std::string> fetch(std::string_view path, std::uint64_t limit = 1 << 20) {
+    return fetch_bytes(agent, server.url(path), limit, cancel);
+  }
+
+  const TestServer& server = TestServer::get();
+  HttpAgent agent{server.base_url(), test_settings(quick_timings())};
+  std::atomic<bool> cancel{false};
+};
+
+TEST_F(HttpAgentTest, FetchesADocumentWithTheUserAgent) {
+  server.put("/downloads/doc.json", "{\"a\": 1}");
+  EXPECT_EQ(fetch("/downloads/doc.json"), "{\"a\": 1}");
+  const json log = server.log("/downloads/doc.json");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["headers"]["user-agent"], "Tolva-Setup/0.1.0");
+}
+
+TEST(HttpAgentRetries, NotFoundThreeTimesWithTheRealWaits) {
+  const TestServer& server = TestServer::get();
+  server.reset();
+  HttpAgent agent(server.base_url(), test_settings());  // the program's own waits: 0.5 s, then 1 s
+  std::atomic<bool> cancel{false};
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = fetch_bytes(agent, server.url("/missing.json"), 1 << 20, cancel);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(failure(result), std::string("the server answered 404"));
+  EXPECT_EQ(server.count("/missing.json"), 3);
+  EXPECT_GE(waited, 1500ms);
+}
+
+TEST_F(HttpAgentTest, RetriesUntilTheThirdAttemptSucceeds) {
+  server.put("/flaky", "finally");
+  server.add_rule({{"path", "/flaky"}, {"action", "status"}, {"code", 503}, {"times", 2}});
+  EXPECT_EQ(fetch("/flaky"), "finally");
+  EXPECT_EQ(server.count("/flaky"), 3);
+}
+
+TEST_F(HttpAgentTest, CancelStopsRetryingAfterTheFirstFailure) {
+  cancel = true;
+  server.add_rule({{"path", "/gone"}, {"action", "status"}, {"code", 500}});
+  EXPECT_EQ(failure(fetch("/gone")), std::string("the server answered 500"));
+  EXPECT_EQ(server.count("/gone"), 1);
+}
+
+TEST_F(HttpAgentTest, BodyLimitIsExact) {
+  constexpr std::size_t kLimit = 1048576;
+  server.put("/at-limit", std::string(kLimit, 'x'));
+  server.put("/past-limit", std::string(kLimit + 1, 'x'));
+  const auto at = fetch("/at-limit", kLimit);
+  ASSERT_TRUE(at) << at.error();
+  EXPECT_EQ(at->size(), kLimit);
+  EXPECT_EQ(failure(fetch("/past-limit", kLimit)), std::string("the response body is larger than request limit: 1048576"));
+}
+
+TEST_F(HttpAgentTest, BodyLimitHoldsWithoutAContentLength) {
+  // A server that lies about the length is caught while the body streams in.
+  server.add_rule({{"path", "/chunky"}, {"action", "body"}, {"body", std::string(2000, 'y')}, {"chunked", true}});
+  const auto result = agent.get(server.url("/chunky"), 1000, [](std::span<const char>) { return true; });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(describe_http_error(result.error()), "the response body is larger than request limit: 1000");
+  EXPECT_TRUE(result.error().in_body);
+}
+
+TEST_F(HttpAgentTest, Redirects) {
+  server.put("/target", "moved here");
+  server.add_rule({{"path", "/moved"}, {"action", "redirect"}, {"location", server.url("/target")}});
+  EXPECT_EQ(fetch("/moved"), "moved here");
+
+  const std::string plain = "http://127.0.0.1:1/target";
+  server.add_rule({{"path", "/to-http"}, {"action", "redirect"}, {"location", plain}});
+  EXPECT_EQ(failure(fetch("/to-http")), "configured for https only: " + plain);
+
+  server.add_rule({{"path", "/loop"}, {"action", "redirect_loop"}});
+  EXPECT_EQ(failure(fetch("/loop")), std::string("too many redirects"));
+
+  server.add_rule({{"path", "/nowhere"}, {"action", "status"}, {"code", 302}});
+  EXPECT_EQ(failure(fetch("/nowhere")), std::string("redirect failed"));
+}
+
+TEST_F(HttpAgentTest, RefusesPlainHttpBeforeSendingAnything) {
+  EXPECT_EQ(failure(fetch_bytes(agent, "http://127.0.0.1:1/x", 100, cancel)), std::string("configured for https only: http://127.0.0.1:1/x"));
+}
+
+TEST_F(HttpAgentTest, UntrustedCertificateGetsTheSentence) {
+  const auto result = fetch_bytes(agent, server.untrusted_base_url() + "/x", 100, cancel);
+  EXPECT_EQ(failure(result), std::string(kCertificateSentence));
+}
+
+TEST_F(HttpAgentTest, ConnectionRefused) {
+  EXPECT_EQ(failure(fetch_bytes(agent, "https://127.0.0.1:1/x", 100, cancel)), std::string("connection failed"));
+}
+
+TEST_F(HttpAgentTest, OversizedHeader) {
+  server.add_rule({{"path", "/fat"}, {"action", "big_header"}, {"size", 70000}});
+  const auto result = fetch("/fat");
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("response header is too big: ")) << result.error();
+  EXPECT_TRUE(result.error().ends_with(" > 65536")) << result.error();
+}
+
+TEST_F(HttpAgentTest, TruncatedBody) {
+  server.put("/short", std::string(5000, 'z'));
+  server.add_rule({{"path", "/short"}, {"action", "truncate"}, {"bytes", 100}});
+  const auto result = agent.get(server.url("/short"), 10000, [](std::span<const char>) { return true; });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, HttpErrorKind::Protocol);
+  EXPECT_TRUE(result.error().in_body);
+  EXPECT_TRUE(describe_http_error(result.error()).starts_with("protocol: "));
+}
+
+TEST_F(HttpAgentTest, PerReadTimeoutBeforeHeadersAndInsideTheBody) {
+  server.put("/slow", std::string(5000, 's'));
+  server.add_rule({{"path", "/slow"}, {"action", "stall_headers"}, {"seconds", 20}, {"times", 1}});
+  server.add_rule({{"path", "/slow"}, {"action", "stall_body"}, {"bytes", 100}, {"seconds", 20}, {"times", 1}});
+  const auto no_headers = agent.get(server.url("/slow"), 10000, [](std::span<const char>) { return true; });
+  ASSERT_FALSE(no_headers);
+  EXPECT_EQ(describe_http_error(no_headers.error()), "timeout: per read");
+  EXPECT_FALSE(no_headers.error().in_body);
+  const auto stalled = agent.get(server.url("/slow"), 10000, [](std::span<const char>) { return true; });
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(describe_http_error(stalled.error()), "timeout: per read");
+  EXPECT_TRUE(stalled.error().in_body);
+}
+
+TEST_F(HttpAgentTest, ConnectTimeout) {
+  const auto result = fetch_bytes(agent, "https://127.0.0.1:" + std::to_string(server.blackhole_port()) + "/x",
+                                  100, cancel);
+  EXPECT_EQ(failure(result), std::string("timeout: connect"));
+}
+
+TEST_F(HttpAgentTest, SinkCanStopTheTransfer) {
+  server.put("/big", std::string(300000, 'b'));
+  std::size_t seen = 0;
+  const auto result = agent.get(server.url("/big"), 1 << 20, [&](std::span<const char> data) {
+    seen += data.size();
+    return false;
+  });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, HttpErrorKind::BodyRefused);
+  EXPECT_GT(seen, 0u);
+}
+
+TEST_F(HttpAgentTest, SharedByNineThreads) {
+  for (int i = 0; i < 40; ++i) server.put("/piece/" + std::to_string(i), std::string(10000 + i, 'p'));
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 9; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < 40; i += 9) {
+        const auto body = fetch_bytes(agent, server.url("/piece/" + std::to_string(i)), 1 << 20, cancel);
+        if (body && body->size() == static_cast<std::size_t>(10000 + i)) ++good;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(good, 40);
+}
+
+TEST(DescribeHttpError, WordsEveryKind) {
+  const std::vector<std::pair<HttpError, std::string>> cases = {
+      {{HttpErrorKind::Status, "", 404}, "the server answered 404"},
+      {{HttpErrorKind::Io, "Connection reset by peer"}, "io: Connection reset by peer"},
+      {{HttpErrorKind::ReadTimeout, ""}, "timeout: per read"},
+      {{HttpErrorKind::ConnectTimeout, ""}, "timeout: connect"},
+      {{HttpErrorKind::HostNotFound, "x"}, "host not found"},
+      {{HttpErrorKind::ConnectionFailed, "x"}, "connection failed"},
+      {{HttpErrorKind::TooManyRedirects, ""}, "too many redirects"},
+      {{HttpErrorKind::RedirectFailed, ""}, "redirect failed"},
+      {{HttpErrorKind::BodyTooLarge, "", 1048576}, "the response body is larger than request limit: 1048576"},
+      {{HttpErrorKind::HttpsOnly, "http://a/b"}, "configured for https only: http://a/b"},
+      {{HttpErrorKind::HeaderTooBig, "", 70001}, "response header is too big: 70001 > 65536"},
+      {{HttpErrorKind::Tls, "SSL_connect failed"}, "OpenSSL: SSL_connect failed"},
+      {{HttpErrorKind::Certificate, "unable to get local issuer certificate"}, std::string(kCertificateSentence)},
+      {{HttpErrorKind::Protocol, "transfer closed"}, "protocol: transfer closed"},
+      {{HttpErrorKind::BadUri, "Bad scheme"}, "bad uri: Bad scheme"},
+      {{HttpErrorKind::Http, "stream error"}, "http: stream error"},
+      {{HttpErrorKind::InvalidProxy, ""}, "invalid proxy url"},
+      {{HttpErrorKind::ProxyConnect, "CONNECT tunnel failed, response 403"},
+       "CONNECT proxy failed: CONNECT tunnel failed, response 403"},
+      {{HttpErrorKind::Other, "invalid peer certificate somewhere"}, std::string(kCertificateSentence)},
+      {{HttpErrorKind::Other, "weird"}, "other: weird"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(describe_http_error(error), text);
+}
+
+}  // namespace
+}  // namespace tolva::net

@@ -1,0 +1,120 @@
+#include "net/secure_dns.hpp"
+
+#include <gtest/gtest.h>
+
+#include "net/fetch_bytes.hpp"
+#include "net/http_agent.hpp"
+#include "support/test_server.hpp"
+
+namespace tolva::net {
+namespace {
+
+using nlohmann::json;
+using testing::TestServer;
+using namespace std::chrono_literals;
+
+json a_record(const std::string& address) { return {{"name", "x."}, {"type", 1}, {"TTL", 60}, {"data", address}}; }
+
+std::string answer(int status, json records) {
+  return json{{"Status", status}, {"Answer", std::move(records)}}.dump();
+}
+
+class SecureDnsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { server.reset(); }
+
+  void answer_at(std::string_view path, std::string body) {
+    server.add_rule({{"path", path}, {"action", "body"}, {"body", std::move(body)}});
+  }
+
+  const TestServer& server = TestServer::get();
+  SecureDns dns{{server.url("/doh-1"), server.url("/doh-2")}, 2000ms, ProxySetting{}};
+};
+
+TEST_F(SecureDnsTest, SecondEndpointAnswersWhenTheFirstFails) {
+  server.add_rule({{"path", "/doh-1"}, {"action", "status"}, {"code", 503}});
+  answer_at("/doh-2", answer(0, json::array({a_record("10.1.2.3")})));
+  EXPECT_EQ(dns.resolve_entry("releases.example", 8443), "releases.example:8443:10.1.2.3");
+  const json asked = server.log("/doh-2");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0]["query"], "name=releases.example&type=A");
+  EXPECT_EQ(asked[0]["headers"]["accept"], "application/dns-json");
+  EXPECT_FALSE(asked[0]["headers"].contains("user-agent"));
+}
+
+TEST_F(SecureDnsTest, NoSuchNameIsCachedAndLeftToTheSystem) {
+  answer_at("/doh-1", answer(3, json::array()));
+  answer_at("/doh-2", answer(3, json::array()));
+  EXPECT_EQ(dns.resolve_entry("nowhere.example", 443), "");
+  EXPECT_EQ(dns.resolve_entry("nowhere.example", 443), "");
+  EXPECT_EQ(server.count("/doh-1"), 1);
+  EXPECT_EQ(server.count("/doh-2"), 1);
+}
+
+TEST_F(SecureDnsTest, KeepsARecordsInOrderAndAtMostSixteen) {
+  json records = json::array({{{"type", 5}, {"data", "alias.example."}}});
+  for (int i = 1; i <= 17; ++i) records.push_back(a_record("10.0.0." + std::to_string(i)));
+  records.push_back(a_record("010.0.0.1"));  // not a dotted quad
+  answer_at("/doh-1", answer(0, records));
+  const std::string entry = dns.resolve_entry("many.example", 443);
+  std::string expected = "many.example:443:";
+  for (int i = 1; i <= 16; ++i) expected += (i > 1 ? "," : "") + std::string("10.0.0.") + std::to_string(i);
+  EXPECT_EQ(entry, expected);
+  EXPECT_EQ(server.count("/doh-2"), 0);
+}
+
+TEST_F(SecureDnsTest, CnameThenTwoAddresses) {
+  answer_at("/doh-1", answer(0, json::array({{{"type", 5}, {"data", "cdn.example."}}, a_record("10.9.9.1"),
+                                             a_record("10.9.9.2")})));
+  EXPECT_EQ(dns.resolve_entry("www.example", 443), "www.example:443:10.9.9.1,10.9.9.2");
+}
+
+TEST_F(SecureDnsTest, LetterCaseIsLookedUpOnce) {
+  answer_at("/doh-1", answer(0, json::array({a_record("10.4.4.4")})));
+  EXPECT_EQ(dns.resolve_entry("Mixed.Example", 443), "Mixed.Example:443:10.4.4.4");
+  EXPECT_EQ(dns.resolve_entry("mixed.example", 443), "mixed.example:443:10.4.4.4");
+  EXPECT_EQ(server.count("/doh-1"), 1);
+  EXPECT_EQ(server.log("/doh-1")[0]["query"], "name=Mixed.Example&type=A");
+}
+
+TEST_F(SecureDnsTest, LiteralsAndLocalhostNeverAsk) {
+  for (const char* host : {"127.0.0.1", "LOCALHOST", "localhost", "[::1]"}) EXPECT_EQ(dns.resolve_entry(host, 443), "");
+  EXPECT_EQ(server.count("/doh-1"), 0);
+  EXPECT_EQ(server.count("/doh-2"), 0);
+}
+
+TEST_F(SecureDnsTest, BrokenAnswersYieldNothing) {
+  answer_at("/doh-1", "not json");
+  answer_at("/doh-2", json{{"Status", 0}, {"Answer", "none"}}.dump());
+  EXPECT_EQ(dns.resolve_entry("broken.example", 443), "");
+}
+
+TEST(AddressesInAnswer, Rules) {
+  EXPECT_EQ(addresses_in_answer(answer(0, json::array({a_record("1.2.3.4")}))), std::vector<std::string>{"1.2.3.4"});
+  EXPECT_TRUE(addresses_in_answer(answer(2, json::array({a_record("1.2.3.4")}))).empty());
+  EXPECT_TRUE(addresses_in_answer(R"({"Status": 0.0, "Answer": [{"type": 1, "data": "1.2.3.4"}]})").empty());
+  EXPECT_TRUE(addresses_in_answer(R"({"Status": 0})").empty());
+  EXPECT_TRUE(addresses_in_answer(R"({"Status": 0, "Answer": [{"type": "1", "data": "1.2.3.4"}, 7]})").empty());
+  for (const char* bad : {"1.2.3", "1.2.3.4.5", "256.1.1.1", "01.2.3.4", "1.2.3.a", "", "1..2.3", " 1.2.3.4"}) {
+    EXPECT_FALSE(is_ipv4_address(bad)) << bad;
+  }
+  EXPECT_TRUE(is_ipv4_address("255.0.10.199"));
+}
+
+// The resolver's answer is what the agent connects to: a name that only
+// DNS-over-HTTPS knows reaches the local server, whose certificate names it.
+TEST(SecureDnsAgent, AgentConnectsToTheLookedUpAddress) {
+  const TestServer& server = TestServer::get();
+  server.reset();
+  server.add_rule({{"path", "/doh-1"}, {"action", "body"}, {"body", answer(0, json::array({a_record("127.0.0.1")}))}});
+  server.put("/hello", "hello by name");
+  const std::string base = "https://releases.tolva.test:" + std::to_string(server.port());
+  HttpAgent agent(base, AgentSettings{{}, {server.url("/doh-1"), server.url("/doh-2")}});
+  std::atomic<bool> cancel{false};
+  EXPECT_EQ(fetch_bytes(agent, base + "/hello", 100, cancel), "hello by name");
+  EXPECT_EQ(fetch_bytes(agent, base + "/hello", 100, cancel), "hello by name");
+  EXPECT_EQ(server.count("/doh-1"), 1);
+}
+
+}  // namespace
+}  // namespace tolva::net

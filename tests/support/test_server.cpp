@@ -1,0 +1,79 @@
+#include "support/test_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "net/curl_handle.hpp"
+
+namespace tolva::testing {
+namespace {
+
+std::size_t append(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+}  // namespace
+
+TestServer& TestServer::get() {
+  static TestServer server;
+  return server;
+}
+
+TestServer::TestServer() {
+  const char* state = std::getenv("TOLVA_TEST_SERVER");
+  if (state == nullptr) throw std::runtime_error("TOLVA_TEST_SERVER is not set: run the tests through CTest");
+  std::ifstream in(state);
+  if (!(in >> port_ >> untrusted_port_ >> blackhole_port_ >> served_)) throw std::runtime_error("test server state unreadable");
+}
+
+std::string TestServer::base_url() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+std::string TestServer::untrusted_base_url() const {
+  return "https://127.0.0.1:" + std::to_string(untrusted_port_);
+}
+
+void TestServer::put(std::string_view path, std::string_view bytes) const {
+  const std::filesystem::path target = std::filesystem::path(served_) / std::filesystem::path(path).relative_path();
+  std::filesystem::create_directories(target.parent_path());
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("could not write " + target.string());
+}
+
+std::string TestServer::control(std::string_view method, std::string_view path, const std::string& body) const {
+  net::CurlHandle handle = net::new_curl_handle(true);
+  CURL* easy = handle.get();
+  const std::string url = base_url() + std::string(path);
+  std::string answer;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+  if (method == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  }
+  const CURLcode code = curl_easy_perform(easy);
+  if (code != CURLE_OK) throw std::runtime_error(std::string("test server control failed: ") + curl_easy_strerror(code));
+  return answer;
+}
+
+void TestServer::add_rule(const nlohmann::json& rule) const { control("POST", "/_control/rule", rule.dump()); }
+
+void TestServer::reset() const { control("POST", "/_control/reset", "{}"); }
+
+int TestServer::count(std::string_view path) const {
+  return nlohmann::json::parse(control("GET", "/_control/count?path=" + std::string(path), ""))["count"].get<int>();
+}
+
+nlohmann::json TestServer::log(std::string_view path) const {
+  return nlohmann::json::parse(control("GET", "/_control/log?path=" + std::string(path), ""))["requests"];
+}
+
+}  // namespace tolva::testing

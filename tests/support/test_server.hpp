@@ -1,0 +1,45 @@
+// The test release server as the tests see it: where it listens, the folder it
+// serves, and the faults it can be told to show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tolva::testing {
+
+class TestServer {
+ public:
+  // The server that CTest started for this test program; fails the test when
+  // there is none.
+  static TestServer& get();
+
+  std::string base_url() const;            // https://127.0.0.1:PORT, trusted by test builds
+  std::string untrusted_base_url() const;  // the same content behind a root nobody trusts
+  int port() const { return port_; }
+  int blackhole_port() const { return blackhole_port_; }  // accepts no connection: connects time out
+  std::string url(std::string_view path) const { return base_url() + std::string(path); }
+  const std::string& served_folder() const { return served_; }
+
+  // Places a file at a path under the served folder (e.g. "/downloads/x").
+  void put(std::string_view path, std::string_view bytes) const;
+
+  // {"path": ..., "action": ..., "times": N, ...}; see tools/test_server.py.
+  void add_rule(const nlohmann::json& rule) const;
+  void reset() const;
+  int count(std::string_view path) const;
+  nlohmann::json log(std::string_view path) const;
+
+ private:
+  TestServer();
+  std::string control(std::string_view method, std::string_view path, const std::string& body) const;
+
+  int port_ = 0;
+  int untrusted_port_ = 0;
+  int blackhole_port_ = 0;
+  std::string served_;
+};
+
+}  // namespace tolva::testing
