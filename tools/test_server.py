@@ -238,6 +238,7 @@ class Server:
         # A port that never takes a connection: its one-place queue is filled
         # by our own sockets, so the kernel drops every further SYN and the
         # client's connect timeout runs out.
+        self.proxy = socket.create_server((args.host, 0), backlog=64)
         self.blackhole = socket.create_server((args.host, 0), backlog=0)
         self.fillers = []
         for _ in range(3):
@@ -247,11 +248,57 @@ class Server:
             self.fillers.append(filler)
 
     def ports(self):
-        return [listener.getsockname()[1] for listener, _ in self.listeners] + [self.blackhole.getsockname()[1]]
+        return ([listener.getsockname()[1] for listener, _ in self.listeners]
+                + [self.blackhole.getsockname()[1], self.proxy.getsockname()[1]])
 
     def start(self):
         for listener, context in self.listeners:
             threading.Thread(target=self.accept, args=(listener, context), daemon=True).start()
+        threading.Thread(target=self.accept_proxy, daemon=True).start()
+
+    def accept_proxy(self):
+        while True:
+            try:
+                sock, _ = self.proxy.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.tunnel, args=(sock,), daemon=True).start()
+
+    def tunnel(self, client):
+        """A plain CONNECT proxy, counted and logged under the path "CONNECT".
+        It tunnels to this machine only, whatever host the client names."""
+        try:
+            reader = client.makefile("rb")
+            request = reader.readline(MAX_LINE).decode("latin-1").split()
+            headers = {}
+            while True:
+                line = reader.readline(MAX_LINE).decode("latin-1").strip()
+                if not line:
+                    break
+                name, _, value = line.partition(":")
+                headers[name.strip().lower()] = value.strip()
+            target = request[1] if len(request) == 3 and request[0] == "CONNECT" else ""
+            rule = self.state.record("CONNECT", target, headers)
+            if rule and rule["action"] == "status":
+                client.sendall(b"HTTP/1.1 %d Refused\r\nContent-Length: 0\r\n\r\n" % int(rule.get("code", 403)))
+                return
+            port = int(target.rpartition(":")[2]) if target else 0
+            upstream = socket.create_connection((self.host, port))
+            client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+            def pump(source, sink):
+                try:
+                    while data := source.recv(65536):
+                        sink.sendall(data)
+                except OSError:
+                    pass
+                finally:
+                    sink.close()
+            threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
+            pump(client, upstream)
+        except (OSError, ValueError, IndexError):
+            pass
+        finally:
+            client.close()
 
     def accept(self, listener, context):
         while True:
@@ -302,7 +349,7 @@ def main():
             stop.set()
         threading.Thread(target=watch_stdin, daemon=True).start()
     server.start()
-    print("ready %d %d %d" % tuple(server.ports()), flush=True)
+    print("ready %d %d %d %d" % tuple(server.ports()), flush=True)
     while not stop.wait(0.5):
         pass
     for listener, _ in server.listeners:

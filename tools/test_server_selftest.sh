@@ -37,7 +37,7 @@ head -c 200000 /dev/urandom >"$tmp/www/blob.bin"
 coproc SERVER { exec python3 "$here/test_server.py" --root "$tmp/www" --certs "$certs"; }
 server_pid=$SERVER_PID
 server_in=${SERVER[1]}
-if ! read -r -t 15 word main untrusted _blackhole <&"${SERVER[0]}" || [ "$word" != ready ]; then
+if ! read -r -t 15 word main untrusted _blackhole _proxy <&"${SERVER[0]}" || [ "$word" != ready ]; then
   echo "FAIL server did not report ready" >&2
   exit 1
 fi

@@ -52,11 +52,16 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   const std::size_t length = size * count;
   t.last_activity = Clock::now();
   t.in_body = true;
-  t.received += length;
-  if (t.received > t.limit) {
+  if (t.received + length > t.limit) {
+    // The reader still gets the part within the limit, as if it had read up
+    // to the limit and no further.
+    const std::size_t allowed = static_cast<std::size_t>(t.limit - t.received);
+    if (allowed > 0) (*t.sink)(std::span<const char>(data, allowed));
+    t.received = t.limit;
     t.body_too_large = true;
     return 0;
   }
+  t.received += length;
   if (!(*t.sink)(std::span<const char>(data, length))) {
     t.refused = true;
     return 0;
@@ -106,9 +111,10 @@ HttpError classify(CURLcode code, const Transfer& t, const char* error_buffer) {
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   long proxy_status = 0;
   curl_easy_getinfo(t.easy, CURLINFO_HTTP_CONNECTCODE, &proxy_status);
+  // A refused tunnel can surface as several codes; the proxy's answer decides.
+  if (proxy_status >= 300) return make(HttpErrorKind::ProxyConnect);
   switch (code) {
     case CURLE_HTTP_RETURNED_ERROR: return make(HttpErrorKind::Status, static_cast<std::uint64_t>(status));
-    case CURLE_FILESIZE_EXCEEDED: error.in_body = true; return make(HttpErrorKind::BodyTooLarge, t.limit);
     case CURLE_COULDNT_RESOLVE_HOST: return make(HttpErrorKind::HostNotFound);
     case CURLE_COULDNT_RESOLVE_PROXY: return make(HttpErrorKind::InvalidProxy);
     case CURLE_COULDNT_CONNECT: return make(HttpErrorKind::ConnectionFailed);
@@ -126,9 +132,7 @@ HttpError classify(CURLcode code, const Transfer& t, const char* error_buffer) {
     case CURLE_URL_MALFORMAT: return make(HttpErrorKind::BadUri);
     case CURLE_PEER_FAILED_VERIFICATION: return make(HttpErrorKind::Certificate);
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-      if (proxy_status >= 300) return make(HttpErrorKind::ProxyConnect);
-      return make(HttpErrorKind::Io);
+    case CURLE_RECV_ERROR: return make(HttpErrorKind::Io);
     case CURLE_PROXY: return make(HttpErrorKind::ProxyConnect);
     case CURLE_PARTIAL_FILE:
     case CURLE_WEIRD_SERVER_REPLY:
@@ -236,7 +240,6 @@ std::expected<void, HttpError> HttpAgent::get(std::string_view url, std::uint64_
   const std::string url_text(url);
   curl_easy_setopt(easy, CURLOPT_URL, url_text.c_str());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body_limit));
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);

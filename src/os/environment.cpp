@@ -23,11 +23,28 @@ std::optional<std::string> environment_variable(std::string_view name) {
   value.resize(length);
   return utf16_to_utf8_lossy(value);
 }
+
+void set_environment_variable(std::string_view name, const std::optional<std::string>& value) {
+  const auto wide_name = utf8_to_utf16(name);
+  const auto wide_value = value ? utf8_to_utf16(*value) : std::nullopt;
+  if (!wide_name) return;
+  SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(wide_name->c_str()),
+                          wide_value ? reinterpret_cast<const wchar_t*>(wide_value->c_str()) : nullptr);
+}
 #else
 std::optional<std::string> environment_variable(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+void set_environment_variable(std::string_view name, const std::optional<std::string>& value) {
+  const std::string key(name);
+  if (value) {
+    setenv(key.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(key.c_str());
+  }
 }
 #endif
 

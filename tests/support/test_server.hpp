@@ -20,6 +20,7 @@ class TestServer {
   std::string untrusted_base_url() const;  // the same content behind a root nobody trusts
   int port() const { return port_; }
   int blackhole_port() const { return blackhole_port_; }  // accepts no connection: connects time out
+  int proxy_port() const { return proxy_port_; }          // a CONNECT proxy, counted under "CONNECT"
   std::string url(std::string_view path) const { return base_url() + std::string(path); }
   const std::string& served_folder() const { return served_; }
 
@@ -39,6 +40,7 @@ class TestServer {
   int port_ = 0;
   int untrusted_port_ = 0;
   int blackhole_port_ = 0;
+  int proxy_port_ = 0;
   std::string served_;
 };
 

@@ -12,7 +12,7 @@ stop() {
     rm -f "$state.pid"
   fi
   if [ -f "$state" ]; then
-    rm -rf "$(sed -n 4p "$state")"
+    rm -rf "$(sed -n 5p "$state")"
     rm -f "$state"
   fi
 }
@@ -29,9 +29,9 @@ case $action in
       grep -q '^ready' "$ready" && break
       sleep 0.1
     done
-    read -r _ main untrusted blackhole <"$ready" || { echo "test server did not start" >&2; exit 1; }
+    read -r _ main untrusted blackhole proxy <"$ready" || { echo "test server did not start" >&2; exit 1; }
     rm -f "$ready"
-    printf '%s\n%s\n%s\n%s\n' "$main" "$untrusted" "$blackhole" "$served" >"$state"
+    printf '%s\n%s\n%s\n%s\n%s\n' "$main" "$untrusted" "$blackhole" "$proxy" "$served" >"$state"
     ;;
   stop) stop ;;
   *) echo "usage: $0 start|stop STATE_FILE CERT_DIR" >&2; exit 2 ;;

@@ -1,0 +1,26 @@
+// Unpacking the one gzip member a piece arrives as.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
+
+namespace tolva::download {
+
+// Headers fields longer than this are refused rather than searched for their end.
+inline constexpr std::size_t kMaxGzipHeaderField = 65535;
+
+// Appends the unpacked bytes of the gzip member at the start of body to out,
+// stopping once out holds max_output bytes (the trailer is then not checked).
+// Whatever follows the member is ignored. The error texts name the fault:
+// "invalid gzip header", "gzip header field too long", "corrupt deflate
+// stream", "incomplete deflate stream", "unexpected end of file" and "corrupt
+// gzip stream does not have a matching checksum".
+std::expected<void, std::string> unpack_gzip_member(std::span<const char> body, std::size_t max_output,
+                                                    std::string& out);
+
+inline constexpr std::string_view kIncompleteDeflate = "incomplete deflate stream";
+inline constexpr std::string_view kUnexpectedEnd = "unexpected end of file";
+
+}  // namespace tolva::download

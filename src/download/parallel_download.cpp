@@ -1,0 +1,215 @@
+#include "download/parallel_download.hpp"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+#include "download/piece_fetch.hpp"
+#include "download/sha256.hpp"
+#include "list/path_rules.hpp"
+#include "os/file.hpp"
+
+namespace tolva::download {
+namespace {
+
+constexpr std::string_view kCancelled = "Setup was cancelled.";
+
+struct FileSlot {
+  std::string full_path;
+  std::mutex lock;
+  std::shared_ptr<os::File> handle;  // opened by the first writer, closed after the last piece
+  std::atomic<std::uint64_t> pending{0};
+};
+
+struct Target {
+  std::size_t file;
+  std::uint64_t offset;
+};
+
+struct PieceJob {
+  const list::PieceRef* piece;
+  std::vector<Target> targets;
+};
+
+// Holds the first message stored; later ones are dropped.
+class FirstError {
+ public:
+  void store(std::string message) {
+    std::lock_guard lock(mutex_);
+    if (!set_.load()) {
+      message_ = std::move(message);
+      set_.store(true);
+    }
+  }
+  bool is_set() const { return set_.load(); }
+  std::optional<std::string> take() {
+    std::lock_guard lock(mutex_);
+    if (!set_.load()) return std::nullopt;
+    return std::move(message_);
+  }
+
+ private:
+  std::atomic<bool> set_{false};
+  std::mutex mutex_;
+  std::string message_;
+};
+
+std::string could_not(std::string_view verb, const std::string& path, const os::OsError& error) {
+  return "Couldn't " + std::string(verb) + " " + path + ": " + error.text();
+}
+
+// Runs body on `count` threads and waits for all of them. A worker that ends
+// in an exception makes the whole phase end in one, after every worker is done.
+template <class Body>
+void run_workers(int count, FirstError& first_error, Body body) {
+  std::atomic<bool> unexpected{false};
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(count);
+    for (int i = 0; i < count; ++i) {
+      workers.emplace_back([&] {
+        try {
+          body();
+        } catch (...) {
+          unexpected = true;
+          first_error.store("unexpected failure");
+        }
+      });
+    }
+  }
+  if (unexpected) throw std::runtime_error("a download worker failed unexpectedly");
+}
+
+std::optional<std::string> prepare_file(const list::FileEntry& entry, const std::string& staging, FileSlot& slot) {
+  slot.full_path = list::local_path(staging, entry.path);
+  const std::size_t slash = entry.path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? staging : list::local_path(staging, std::string_view(entry.path).substr(0, slash));
+  if (auto made = os::create_directories(folder); !made) return could_not("create", slot.full_path, made.error());
+  auto file = os::File::create(slot.full_path);
+  if (!file) return could_not("create", slot.full_path, file.error());
+  if (auto sized = file->set_length(entry.size); !sized) return could_not("create", slot.full_path, sized.error());
+  slot.pending = entry.pieces.size();
+  return std::nullopt;
+}
+
+std::vector<PieceJob> piece_jobs(const std::vector<list::FileEntry>& files) {
+  struct Key {
+    std::string_view sha256;
+    std::uint32_t size;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<std::string_view>()(key.sha256) ^ (std::size_t{key.size} * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  std::vector<PieceJob> jobs;
+  std::unordered_map<Key, std::size_t, KeyHash> index;
+  for (std::size_t file = 0; file < files.size(); ++file) {
+    std::uint64_t offset = 0;
+    for (const list::PieceRef& piece : files[file].pieces) {
+      const auto [found, added] = index.try_emplace(Key{piece.sha256, piece.size}, jobs.size());
+      if (added) jobs.push_back(PieceJob{&piece, {}});
+      jobs[found->second].targets.push_back(Target{file, offset});
+      offset += piece.size;
+    }
+  }
+  return jobs;
+}
+
+// Writes one piece to one place; the file is opened by the first writer and
+// flushed and closed by the one that writes its last piece.
+std::optional<std::string> write_target(FileSlot& slot, const std::string& bytes, std::uint64_t offset) {
+  std::shared_ptr<os::File> file;
+  {
+    std::lock_guard lock(slot.lock);
+    if (!slot.handle) {
+      auto opened = os::File::open_for_writing(slot.full_path);
+      if (!opened) return could_not("write", slot.full_path, opened.error());
+      slot.handle = std::make_shared<os::File>(std::move(*opened));
+    }
+    file = slot.handle;
+  }
+  auto written = file->write_all_at(bytes, offset);
+  file.reset();
+  if (!written) return could_not("write", slot.full_path, written.error());
+  if (slot.pending.fetch_sub(1) == 1) {
+    std::lock_guard lock(slot.lock);
+    const std::shared_ptr<os::File> last = std::move(slot.handle);
+    if (auto flushed = last->flush(); !flushed) return could_not("write", slot.full_path, flushed.error());
+  }
+  return std::nullopt;
+}
+
+bool file_matches(const list::FileEntry& entry, const std::string& full_path) {
+  auto file = os::File::open_for_reading(full_path);
+  if (!file) return false;
+  Sha256 sha;
+  const auto count = file->read_all(kCheckBlockBytes, [&sha](std::span<const char> block) { sha.update(block); });
+  return count && *count == entry.size && sha.hex_digest() == entry.sha256;
+}
+
+}  // namespace
+
+std::expected<void, std::string> download_build(const net::HttpAgent& agent, std::string_view base_url,
+                                                 const std::vector<list::FileEntry>& files,
+                                                 const std::string& staging_folder, ProgressCounters& progress,
+                                                 const std::atomic<bool>& cancel) {
+  std::vector<FileSlot> slots(files.size());
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (auto failed = prepare_file(files[i], staging_folder, slots[i])) return std::unexpected(std::move(*failed));
+    total += files[i].size;
+  }
+  const std::vector<PieceJob> jobs = piece_jobs(files);
+
+  // Bytes done first, so the window never pairs this run's total with an old count.
+  progress.bytes_done = 0;
+  progress.bytes_in_all = total;
+
+  FirstError download_error;
+  std::atomic<std::size_t> next_job{0};
+  run_workers(kDownloadWorkers, download_error, [&] {
+    while (!download_error.is_set() && !cancel.load()) {
+      const std::size_t index = next_job.fetch_add(1);
+      if (index >= jobs.size()) return;
+      const PieceJob& job = jobs[index];
+      auto bytes = fetch_piece(agent, base_url, *job.piece, cancel);
+      if (!bytes) {
+        download_error.store(std::move(bytes.error()));
+        return;
+      }
+      for (const Target& target : job.targets) {
+        if (auto failed = write_target(slots[target.file], *bytes, target.offset)) {
+          download_error.store(std::move(*failed));
+          return;
+        }
+      }
+      progress.bytes_done.fetch_add(job.targets.size() * std::uint64_t{job.piece->size});
+    }
+  });
+  if (auto message = download_error.take()) return std::unexpected(std::move(*message));
+  if (cancel.load()) return std::unexpected(std::string(kCancelled));
+
+  FirstError check_error;
+  std::atomic<std::size_t> next_file{0};
+  run_workers(kCheckWorkers, check_error, [&] {
+    while (!check_error.is_set() && !cancel.load()) {
+      const std::size_t index = next_file.fetch_add(1);
+      if (index >= files.size()) return;
+      if (!file_matches(files[index], slots[index].full_path)) {
+        check_error.store(files[index].path + " didn't download correctly.");
+        return;
+      }
+    }
+  });
+  if (auto message = check_error.take()) return std::unexpected(std::move(*message));
+  if (cancel.load()) return std::unexpected(std::string(kCancelled));
+  return {};
+}
+
+}  // namespace tolva::download

@@ -1,0 +1,28 @@
+// Downloading a whole build into its staging folder on eight threads, then
+// reading every file back to check it.
+#pragma once
+
+#include <atomic>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "download/progress.hpp"
+#include "list/build_manifest.hpp"
+#include "net/http_agent.hpp"
+
+namespace tolva::download {
+
+inline constexpr int kDownloadWorkers = 8;
+inline constexpr int kCheckWorkers = 8;
+inline constexpr std::size_t kCheckBlockBytes = 8192;
+
+// Success, or one message for the window. Files already created stay behind
+// on failure; the caller removes the staging folder.
+std::expected<void, std::string> download_build(const net::HttpAgent& agent, std::string_view base_url,
+                                                 const std::vector<list::FileEntry>& files,
+                                                 const std::string& staging_folder, ProgressCounters& progress,
+                                                 const std::atomic<bool>& cancel);
+
+}  // namespace tolva::download

@@ -1,0 +1,65 @@
+#include "download/piece_fetch.hpp"
+
+#include "download/gzip_member.hpp"
+#include "download/sha256.hpp"
+#include "net/fetch_bytes.hpp"
+
+namespace tolva::download {
+namespace {
+
+std::string damaged(std::string_view description) {
+  return "a piece of Tolva arrived damaged (" + std::string(description) + ")";
+}
+
+// One attempt: the unpacked bytes, or the reason it failed.
+std::expected<std::string, std::string> attempt(const net::HttpAgent& agent, const std::string& url,
+                                                const list::PieceRef& piece) {
+  std::string body;
+  const auto got = agent.get(url, piece.size + kPieceBodySlack, [&body](std::span<const char> data) {
+    body.append(data.data(), data.size());
+    return true;
+  });
+  if (!got && !got.error().in_body) return std::unexpected(net::describe_http_error(got.error()));
+
+  std::string unpacked;
+  unpacked.reserve(piece.size);
+  const auto unpack = unpack_gzip_member(body, std::size_t{piece.size} + 1, unpacked);
+  if (!got) {
+    // The body broke off. The bytes that did arrive would have gone through the
+    // decoder first: a fault it finds in them, or too many unpacked bytes,
+    // comes before the transfer's own error.
+    const bool decoder_saw_more = !unpack && unpack.error() != kIncompleteDeflate && unpack.error() != kUnexpectedEnd;
+    if (decoder_saw_more) return std::unexpected(damaged(unpack.error()));
+    if (unpack || unpacked.size() <= piece.size) return std::unexpected(damaged(net::client_description(got.error())));
+  } else if (!unpack) {
+    return std::unexpected(damaged(unpack.error()));
+  }
+  if (unpacked.size() != piece.size) return std::unexpected("a piece of Tolva arrived with the wrong size");
+  if (sha256_hex(unpacked) != piece.sha256) return std::unexpected("a piece of Tolva didn't match its checksum");
+  return unpacked;
+}
+
+}  // namespace
+
+std::string piece_url(std::string_view base_url, std::string_view sha256) {
+  std::string url(base_url);
+  url += "/downloads/chunks/";
+  url += sha256;
+  url += ".gz";
+  return url;
+}
+
+std::expected<std::string, std::string> fetch_piece(const net::HttpAgent& agent, std::string_view base_url,
+                                                    const list::PieceRef& piece, const std::atomic<bool>& cancel) {
+  const std::string url = piece_url(base_url, piece.sha256);
+  for (int number = 1;; ++number) {
+    auto result = attempt(agent, url, piece);
+    if (result) return result;
+    if (number == net::kFetchAttempts || cancel.load()) {
+      return std::unexpected("Couldn't download Tolva: " + result.error() + ".");
+    }
+    net::wait_before_retry(agent, number);
+  }
+}
+
+}  // namespace tolva::download

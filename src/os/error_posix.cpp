@@ -1,0 +1,14 @@
+#include <cerrno>
+#include <cstring>
+
+#include "os/error.hpp"
+
+namespace tolva::os {
+
+OsError error_from_code(std::uint32_t code) {
+  return OsError{code, std::strerror(static_cast<int>(code))};
+}
+
+OsError last_error() { return error_from_code(static_cast<std::uint32_t>(errno)); }
+
+}  // namespace tolva::os

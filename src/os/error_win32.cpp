@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include "os/error.hpp"
+#include "os/text.hpp"
+
+namespace tolva::os {
+
+OsError error_from_code(std::uint32_t code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string message;
+  if (length > 0 && buffer != nullptr) {
+    message = utf16_to_utf8_lossy(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length));
+    LocalFree(buffer);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+      message.pop_back();
+    }
+  } else {
+    message = "Unknown error";
+  }
+  return OsError{code, std::move(message)};
+}
+
+OsError last_error() { return error_from_code(GetLastError()); }
+
+}  // namespace tolva::os

@@ -1,0 +1,90 @@
+// Files as the download and install need them: created at their final length,
+// written at positions from several threads, flushed, read back.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+
+#include "os/error.hpp"
+
+namespace tolva::os {
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Creates or replaces the file, for writing; others may read, write and delete it meanwhile.
+  static std::expected<File, OsError> create(const std::string& path);
+  // Opens an existing file for writing without truncating it.
+  static std::expected<File, OsError> open_for_writing(const std::string& path);
+  static std::expected<File, OsError> open_for_reading(const std::string& path);
+
+  // Sets the length, reserving the space so that a full disk shows up here.
+  std::expected<void, OsError> set_length(std::uint64_t length);
+  // Writes at an offset without using the file position; safe from several
+  // threads at once. Returns how many bytes were taken (0 means none).
+  std::expected<std::size_t, OsError> write_at(std::span<const char> data, std::uint64_t offset) const;
+  // All of data at offset, continuing after partial writes.
+  std::expected<void, OsError> write_all_at(std::span<const char> data, std::uint64_t offset) const;
+
+  // Reads to the end, from the current position, in blocks of block_size,
+  // handing each block to the consumer.
+  template <class Consumer>
+  std::expected<std::uint64_t, OsError> read_all(std::size_t block_size, Consumer&& consume);
+  // Reads from the current position; 0 at the end of the file.
+  std::expected<std::size_t, OsError> read(std::span<char> buffer);
+  std::expected<void, OsError> flush();
+  void close();
+  bool is_open() const;
+
+#ifdef _WIN32
+  static File from_handle(void* handle);
+#else
+  static File from_descriptor(int fd);
+#endif
+
+ private:
+#ifdef _WIN32
+  explicit File(void* handle) : handle_(handle) {}
+  void* handle_ = nullptr;
+#else
+  explicit File(int fd) : fd_(fd) {}
+  int fd_ = -1;
+#endif
+};
+
+inline std::expected<void, OsError> File::write_all_at(std::span<const char> data, std::uint64_t offset) const {
+  while (!data.empty()) {
+    auto written = write_at(data, offset);
+    if (!written) return std::unexpected(written.error());
+    if (*written == 0) return std::unexpected(write_zero_error());
+    data = data.subspan(*written);
+    offset += *written;
+  }
+  return {};
+}
+
+template <class Consumer>
+std::expected<std::uint64_t, OsError> File::read_all(std::size_t block_size, Consumer&& consume) {
+  std::string block(block_size, '\0');
+  std::uint64_t total = 0;
+  while (true) {
+    auto got = read(block);
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) return total;
+    total += *got;
+    consume(std::span<const char>(block.data(), *got));
+  }
+}
+
+// Creates the folder and every missing folder above it.
+std::expected<void, OsError> create_directories(const std::string& path);
+
+}  // namespace tolva::os

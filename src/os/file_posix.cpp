@@ -1,0 +1,97 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "os/file.hpp"
+
+namespace tolva::os {
+namespace {
+
+std::expected<File, OsError> open_with(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(last_error());
+  return File::from_descriptor(fd);
+}
+
+}  // namespace
+
+File File::from_descriptor(int fd) { return File(fd); }
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+std::expected<File, OsError> File::create(const std::string& path) {
+  return open_with(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+std::expected<File, OsError> File::open_for_writing(const std::string& path) { return open_with(path, O_WRONLY); }
+
+std::expected<File, OsError> File::open_for_reading(const std::string& path) { return open_with(path, O_RDONLY); }
+
+std::expected<void, OsError> File::set_length(std::uint64_t length) {
+  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return std::unexpected(last_error());
+  // A sparse file would only run out of room while pieces arrive; reserving
+  // the blocks makes a full disk fail here, before anything is downloaded.
+  if (length > 0) {
+    const int error = ::posix_fallocate(fd_, 0, static_cast<off_t>(length));
+    if (error != 0 && error != EOPNOTSUPP && error != EINVAL) return std::unexpected(error_from_code(error));
+  }
+  return {};
+}
+
+std::expected<std::size_t, OsError> File::write_at(std::span<const char> data, std::uint64_t offset) const {
+  while (true) {
+    const ssize_t written = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+    if (written >= 0) return static_cast<std::size_t>(written);
+    if (errno != EINTR) return std::unexpected(last_error());
+  }
+}
+
+std::expected<std::size_t, OsError> File::read(std::span<char> buffer) {
+  while (true) {
+    const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return std::unexpected(last_error());
+  }
+}
+
+std::expected<void, OsError> File::flush() {
+  if (::fsync(fd_) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool File::is_open() const { return fd_ >= 0; }
+
+std::expected<void, OsError> create_directories(const std::string& path) {
+  if (path.empty()) return {};
+  std::size_t slash = 0;
+  while (true) {
+    slash = path.find('/', slash + 1);
+    const std::string prefix = path.substr(0, slash);
+    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_error());
+    if (slash == std::string::npos) break;
+  }
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return std::unexpected(last_error());
+  if (!S_ISDIR(info.st_mode)) return std::unexpected(error_from_code(ENOTDIR));
+  return {};
+}
+
+}  // namespace tolva::os

@@ -1,0 +1,119 @@
+#include <windows.h>
+
+#include <limits>
+
+#include "os/file.hpp"
+#include "os/win32_path.hpp"
+
+namespace tolva::os {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::expected<File, OsError> open_with(const std::string& path, DWORD access, DWORD disposition) {
+  const auto wide = win32_path(path);
+  if (!wide) return std::unexpected(error_from_code(ERROR_INVALID_NAME));
+  HANDLE handle = CreateFileW(wide->c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
+  return File::from_handle(handle);
+}
+
+}  // namespace
+
+File File::from_handle(void* handle) { return File(handle); }
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+std::expected<File, OsError> File::create(const std::string& path) {
+  return open_with(path, GENERIC_WRITE, CREATE_ALWAYS);
+}
+
+std::expected<File, OsError> File::open_for_writing(const std::string& path) {
+  return open_with(path, GENERIC_WRITE, OPEN_EXISTING);
+}
+
+std::expected<File, OsError> File::open_for_reading(const std::string& path) {
+  return open_with(path, GENERIC_READ, OPEN_EXISTING);
+}
+
+std::expected<void, OsError> File::set_length(std::uint64_t length) {
+  FILE_END_OF_FILE_INFO info{};
+  info.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  if (!SetFileInformationByHandle(handle_, FileEndOfFileInfo, &info, sizeof info)) {
+    return std::unexpected(last_error());
+  }
+  return {};
+}
+
+std::expected<std::size_t, OsError> File::write_at(std::span<const char> data, std::uint64_t offset) const {
+  // The offset travels in the OVERLAPPED record; the handle's own position is
+  // neither read nor relied on, so concurrent writers don't disturb each other.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), std::numeric_limits<DWORD>::max()));
+  DWORD written = 0;
+  if (!WriteFile(handle_, data.data(), chunk, &written, &at)) return std::unexpected(last_error());
+  return written;
+}
+
+std::expected<std::size_t, OsError> File::read(std::span<char> buffer) {
+  const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
+  DWORD got = 0;
+  if (!ReadFile(handle_, buffer.data(), chunk, &got, nullptr)) return std::unexpected(last_error());
+  return got;
+}
+
+std::expected<void, OsError> File::flush() {
+  if (!FlushFileBuffers(handle_)) return std::unexpected(last_error());
+  return {};
+}
+
+void File::close() {
+  if (handle_ != nullptr) CloseHandle(handle_);
+  handle_ = nullptr;
+}
+
+bool File::is_open() const { return handle_ != nullptr; }
+
+std::expected<void, OsError> create_directories(const std::string& path) {
+  // Walk down from the top, creating what is missing; a component that
+  // exists as a file makes the final check fail.
+  std::size_t start = 0;
+  if (path.starts_with("\\\\")) {
+    // \\server\share itself can't be created: begin after it.
+    const std::size_t server_end = path.find('\\', 2);
+    start = server_end == std::string::npos ? path.size() : path.find('\\', server_end + 1);
+    if (start == std::string::npos) start = path.size();
+  } else if (path.size() >= 2 && path[1] == ':') {
+    start = 2;
+  }
+  while (start < path.size()) {
+    std::size_t end = path.find_first_of("\\/", start + 1);
+    if (end == std::string::npos) end = path.size();
+    const auto wide = win32_path(path.substr(0, end));
+    if (!wide) return std::unexpected(error_from_code(ERROR_INVALID_NAME));
+    if (!CreateDirectoryW(wide->c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      return std::unexpected(last_error());
+    }
+    start = end;
+  }
+  const auto wide = win32_path(path);
+  const DWORD attributes = wide ? GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(last_error());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::unexpected(error_from_code(ERROR_DIRECTORY));
+  return {};
+}
+
+}  // namespace tolva::os

@@ -1,0 +1,104 @@
+#include "download/gzip_member.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "publisher/publisher.hpp"
+
+namespace tolva::download {
+namespace {
+
+std::string raw_deflate(std::string_view data) {
+  z_stream stream{};
+  deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string le32(std::uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+
+// A member with the given flag byte and optional header fields, for the
+// header paths zlib's own writer never takes.
+std::string member(std::string_view data, unsigned char flags, std::string_view fields) {
+  std::string out = {'\x1f', '\x8b', '\x08', static_cast<char>(flags), 0, 0, 0, 0, 0, '\x03'};
+  out += fields;
+  out += raw_deflate(data);
+  out += le32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size())));
+  out += le32(static_cast<std::uint32_t>(data.size()));
+  return out;
+}
+
+std::string unpack(std::string_view body, std::size_t max = 1 << 20) {
+  std::string out;
+  const auto result = unpack_gzip_member(body, max, out);
+  return result ? out : "error: " + result.error();
+}
+
+const std::string kData = "Tolva piece content, repeated a little. Tolva piece content, repeated a little.";
+
+TEST(GzipMember, UnpacksTheFirstMemberOnly) {
+  const std::string body = tools::gzip_piece(kData);
+  EXPECT_EQ(unpack(body), kData);
+  EXPECT_EQ(unpack(body + tools::gzip_piece("second member")), kData);
+  EXPECT_EQ(unpack(body + "trailing garbage"), kData);
+  EXPECT_EQ(unpack(tools::gzip_piece("")), "");
+}
+
+TEST(GzipMember, HeaderFields) {
+  const std::string extra = std::string("\x04\x00", 2) + "abcd";
+  const std::string name = "piece.bin" + std::string(1, '\0');
+  EXPECT_EQ(unpack(member(kData, 0x04, extra)), kData);
+  EXPECT_EQ(unpack(member(kData, 0x08, name)), kData);
+  EXPECT_EQ(unpack(member(kData, 0x10, std::string(65535, 'c') + '\0')), kData);
+  EXPECT_EQ(unpack(member(kData, 0x1E, extra + name + "note" + '\0' + "\x12\x34")), kData);
+  EXPECT_EQ(unpack(member(kData, 0x10, std::string(65536, 'c') + '\0')), "error: gzip header field too long");
+  EXPECT_EQ(unpack(member(kData, 0x08, std::string(70000, 'n') + '\0')), "error: gzip header field too long");
+}
+
+TEST(GzipMember, Faults) {
+  const std::string good = tools::gzip_piece(kData);
+  std::string bad_crc = good;
+  bad_crc[bad_crc.size() - 8] ^= 0x01;
+  std::string bad_length = good;
+  bad_length[bad_length.size() - 4] ^= 0x01;
+  std::string bad_method = good;
+  bad_method[2] = 7;
+  std::string reserved_flag = good;
+  reserved_flag[3] = static_cast<char>(0x20);
+  const std::string broken_deflate = member("", 0, "").substr(0, 10) + "\xff\xff\xff\xff" + std::string(8, '\0');
+
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<html><body>Not here</body></html>", "invalid gzip header"},
+      {"\x1f", "unexpected end of file"},
+      {"", "unexpected end of file"},
+      {good.substr(0, 6), "unexpected end of file"},
+      {bad_method, "invalid gzip header"},
+      {reserved_flag, "invalid gzip header"},
+      {bad_crc, "corrupt gzip stream does not have a matching checksum"},
+      {bad_length, "corrupt gzip stream does not have a matching checksum"},
+      {good.substr(0, 14), "incomplete deflate stream"},
+      {good.substr(0, good.size() - 3), "unexpected end of file"},
+      {good.substr(0, good.size() - 8), "unexpected end of file"},
+      {broken_deflate, "corrupt deflate stream"},
+      {member(kData, 0x04, "\x10"), "unexpected end of file"},
+  };
+  for (const auto& [body, fault] : cases) EXPECT_EQ(unpack(body), "error: " + fault) << body.size();
+}
+
+TEST(GzipMember, StopsAtTheOutputCap) {
+  const std::string big(100000, 'z');
+  const std::string out = unpack(tools::gzip_piece(big), 1001);
+  EXPECT_EQ(out.size(), 1001u);
+}
+
+}  // namespace
+}  // namespace tolva::download

@@ -1,0 +1,178 @@
+#include "download/parallel_download.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "download/sha256.hpp"
+#include "list/release_fetch.hpp"
+#include "publisher/publisher.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_server.hpp"
+
+namespace tolva::download {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::TestServer;
+using namespace std::chrono_literals;
+
+void write(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string noise(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out(size, '\0');
+  for (char& c : out) c = static_cast<char>(random());
+  return out;
+}
+
+class ParallelDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { server.reset(); }
+
+  // Publishes the build folder into the served folder and reads its manifest back.
+  list::BuildFiles publish(std::uint32_t piece_size = tools::kPublishedPieceSize) {
+    const auto published = tools::publish_release({build.path(), server.served_folder(), "1.0.0", piece_size});
+    EXPECT_TRUE(published) << published.error();
+    const auto live = list::fetch_live_build(agent, server.base_url(), cancel);
+    EXPECT_TRUE(live) << live.error();
+    auto files = list::fetch_build_files(agent, server.base_url(), *live, cancel);
+    EXPECT_TRUE(files) << files.error();
+    return *files;
+  }
+
+  std::expected<void, std::string> download(const list::BuildFiles& files) {
+    return download_build(agent, server.base_url(), files.files, staging.string(), progress, cancel);
+  }
+
+  int chunk_requests(const list::PieceRef& piece) const {
+    return server.count("/downloads/chunks/" + piece.sha256 + ".gz");
+  }
+
+  const TestServer& server = TestServer::get();
+  net::HttpAgent agent{server.base_url(),
+                       net::AgentSettings{net::AgentTimings{30000ms, 20000ms, 20ms, 1000ms}, {server.url("/doh")}}};
+  std::atomic<bool> cancel{false};
+  ProgressCounters progress;
+  TempFolder build;
+  TempFolder staging;
+};
+
+TEST_F(ParallelDownloadTest, BuildArrivesWholeWithEveryPieceFetchedOnce) {
+  const std::string app = noise(700000, 1);
+  write(build.path() / "Tolva.exe", app);
+  write(build.path() / "copy" / "Tolva-again.exe", app);           // identical file
+  write(build.path() / "zeros.bin", std::string(4 * 262144, '\0'));  // one piece, four places
+  write(build.path() / "empty.txt", "");
+  write(build.path() / "a" / "b" / "c" / "d" / "e" / "deep.txt", "five folders down");
+  const list::BuildFiles files = publish();
+
+  const auto result = download(files);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read(staging.path() / "Tolva.exe"), app);
+  EXPECT_EQ(read(staging.path() / "copy" / "Tolva-again.exe"), app);
+  EXPECT_EQ(read(staging.path() / "zeros.bin"), std::string(4 * 262144, '\0'));
+  EXPECT_TRUE(fs::exists(staging.path() / "empty.txt"));
+  EXPECT_EQ(fs::file_size(staging.path() / "empty.txt"), 0u);
+  EXPECT_EQ(read(staging.path() / "a" / "b" / "c" / "d" / "e" / "deep.txt"), "five folders down");
+
+  for (const list::FileEntry& file : files.files) {
+    for (const list::PieceRef& piece : file.pieces) EXPECT_EQ(chunk_requests(piece), 1) << file.path;
+  }
+  EXPECT_EQ(progress.bytes_in_all, files.total_size);
+  EXPECT_EQ(progress.bytes_done, files.total_size);
+  EXPECT_EQ(files.total_size, 2 * 700000u + 4 * 262144u + 17u);
+}
+
+TEST_F(ParallelDownloadTest, EmptyBuild) {
+  progress.bytes_in_all = 99;
+  const auto result = download(list::BuildFiles{});
+  EXPECT_TRUE(result);
+  EXPECT_EQ(progress.bytes_in_all, 0u);
+}
+
+TEST_F(ParallelDownloadTest, ManyPiecesOnEightThreads) {
+  for (int i = 0; i < 40; ++i) write(build.path() / ("f" + std::to_string(i)), noise(100 * 1024 + i, 100 + i));
+  const list::BuildFiles files = publish(1024);  // about four thousand pieces
+  const auto result = download(files);
+  ASSERT_TRUE(result) << result.error();
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(read(staging.path() / ("f" + std::to_string(i))), noise(100 * 1024 + i, 100 + i));
+  EXPECT_EQ(progress.bytes_done, files.total_size);
+}
+
+TEST_F(ParallelDownloadTest, CancelledBeforeTheDownloadStillPreparesFiles) {
+  write(build.path() / "app.bin", noise(300000, 2));
+  const list::BuildFiles files = publish();
+  cancel = true;
+  EXPECT_EQ(download(files), std::unexpected(std::string("Setup was cancelled.")));
+  EXPECT_EQ(fs::file_size(staging.path() / "app.bin"), 300000u);
+  EXPECT_EQ(chunk_requests(files.files[0].pieces[0]), 0);
+}
+
+TEST_F(ParallelDownloadTest, CancelDuringTheDownloadSkipsTheCheck) {
+  for (int i = 0; i < 30; ++i) write(build.path() / ("f" + std::to_string(i)), noise(50000, 300 + i));
+  const list::BuildFiles files = publish(4096);
+  // Every piece is slow, so the cancel lands while pieces are in hand.
+  for (const auto& file : files.files) {
+    for (const auto& piece : file.pieces) {
+      server.add_rule({{"path", "/downloads/chunks/" + piece.sha256 + ".gz"}, {"action", "stall_headers"},
+                       {"seconds", 0.3}, {"times", 1}});
+    }
+  }
+  std::jthread canceller([this] {
+    std::this_thread::sleep_for(200ms);
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = download(files);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error() == "Setup was cancelled." || result.error().starts_with("Couldn't download Tolva: "))
+      << result.error();
+  EXPECT_LT(progress.bytes_done, files.total_size);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
+TEST_F(ParallelDownloadTest, APieceThatKeepsFailingEndsTheRun) {
+  write(build.path() / "app.bin", noise(600000, 3));
+  const list::BuildFiles files = publish();
+  const auto& broken = files.files[0].pieces[1];
+  server.add_rule({{"path", "/downloads/chunks/" + broken.sha256 + ".gz"}, {"action", "status"}, {"code", 404}});
+  EXPECT_EQ(download(files), std::unexpected(std::string("Couldn't download Tolva: the server answered 404.")));
+  EXPECT_EQ(chunk_requests(broken), 3);
+}
+
+TEST_F(ParallelDownloadTest, CheckFindsAFileThatDoesNotMatch) {
+  write(build.path() / "good.bin", noise(1000, 4));
+  write(build.path() / "sub" / "bad.bin", noise(1000, 5));
+  list::BuildFiles files = publish();
+  // The pieces arrive intact, but the file they make is not the one listed.
+  files.files[1].sha256 = sha256_hex("something else");
+  EXPECT_EQ(download(files), std::unexpected(std::string("sub/bad.bin didn't download correctly.")));
+}
+
+TEST_F(ParallelDownloadTest, FolderInTheWayFailsInPreparation) {
+  write(build.path() / "app.bin", noise(1000, 6));
+  const list::BuildFiles files = publish();
+  fs::create_directories(staging.path() / "app.bin" / "occupied");
+  const auto result = download(files);
+  ASSERT_FALSE(result);
+  const std::string prefix = "Couldn't create " + (staging.path() / "app.bin").string() + ": ";
+  EXPECT_TRUE(result.error().starts_with(prefix)) << result.error();
+  EXPECT_TRUE(result.error().ends_with(")")) << result.error();
+  EXPECT_NE(result.error().find(" (os error "), std::string::npos) << result.error();
+  EXPECT_EQ(chunk_requests(files.files[0].pieces[0]), 0);
+}
+
+}  // namespace
+}  // namespace tolva::download

@@ -1,0 +1,128 @@
+#include "download/piece_fetch.hpp"
+
+#include <gtest/gtest.h>
+
+#include "download/sha256.hpp"
+#include "publisher/publisher.hpp"
+#include "support/test_server.hpp"
+
+namespace tolva::download {
+namespace {
+
+using testing::TestServer;
+using namespace std::chrono_literals;
+
+std::string damaged(std::string_view reason) {
+  return "Couldn't download Tolva: a piece of Tolva arrived damaged (" + std::string(reason) + ").";
+}
+
+class PieceFetchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { server.reset(); }
+
+  // Serves body as the piece whose unpacked content is `content`.
+  list::PieceRef serve(std::string_view content, std::string_view body) {
+    list::PieceRef piece{sha256_hex(content), static_cast<std::uint32_t>(content.size())};
+    server.put(path_of(piece), body);
+    return piece;
+  }
+  list::PieceRef serve(std::string_view content) { return serve(content, tools::gzip_piece(content)); }
+  static std::string path_of(const list::PieceRef& piece) { return "/downloads/chunks/" + piece.sha256 + ".gz"; }
+
+  std::string fetch(const list::PieceRef& piece) {
+    const auto bytes = fetch_piece(agent, server.base_url(), piece, cancel);
+    return bytes ? "ok " + std::to_string(bytes->size()) : bytes.error();
+  }
+
+  const TestServer& server = TestServer::get();
+  net::HttpAgent agent{server.base_url(),
+                       net::AgentSettings{net::AgentTimings{30000ms, 20000ms, 20ms, 1000ms}, {server.url("/doh")}}};
+  std::atomic<bool> cancel{false};
+  const std::string content = std::string(3000, 'a') + "tolva" + std::string(3000, 'b');
+};
+
+TEST_F(PieceFetchTest, GoodPieceOnTheFirstAttempt) {
+  const auto piece = serve(content);
+  const auto bytes = fetch_piece(agent, server.base_url(), piece, cancel);
+  ASSERT_TRUE(bytes) << bytes.error();
+  EXPECT_EQ(*bytes, content);
+  EXPECT_EQ(server.count(path_of(piece)), 1);
+}
+
+TEST_F(PieceFetchTest, SecondMemberWithinTheLimitIsIgnored) {
+  const auto piece = serve(content, tools::gzip_piece(content) + tools::gzip_piece("more"));
+  EXPECT_EQ(fetch(piece), "ok " + std::to_string(content.size()));
+}
+
+TEST_F(PieceFetchTest, DamagedBodies) {
+  const std::string gz = tools::gzip_piece(content);
+  std::string bad_crc = gz;
+  bad_crc[bad_crc.size() - 6] ^= 0x40;
+  // A header whose comment runs past size + 4096 bytes of body.
+  std::string long_comment = std::string("\x1f\x8b\x08\x10\0\0\0\0\0\x03", 10) + std::string(20000, 'c') + '\0';
+
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<!doctype html><title>Welcome</title>", damaged("invalid gzip header")},
+      {bad_crc, damaged("corrupt gzip stream does not have a matching checksum")},
+      {gz.substr(0, gz.size() / 2), damaged("incomplete deflate stream")},
+      {gz.substr(0, gz.size() - 4), damaged("unexpected end of file")},
+      {long_comment, damaged("the response body is larger than request limit: " +
+                             std::to_string(content.size() + kPieceBodySlack))},
+  };
+  for (const auto& [body, message] : cases) {
+    server.reset();
+    const auto piece = serve(content, body);
+    EXPECT_EQ(fetch(piece), message);
+    EXPECT_EQ(server.count(path_of(piece)), 3);
+  }
+}
+
+TEST_F(PieceFetchTest, WrongSizeEitherWayAndWrongDigest) {
+  const std::string longer = content + "x";
+  const list::PieceRef piece{sha256_hex(content), static_cast<std::uint32_t>(content.size())};
+  server.put(path_of(piece), tools::gzip_piece(longer));
+  EXPECT_EQ(fetch(piece), "Couldn't download Tolva: a piece of Tolva arrived with the wrong size.");
+  server.put(path_of(piece), tools::gzip_piece(content.substr(1)));
+  EXPECT_EQ(fetch(piece), "Couldn't download Tolva: a piece of Tolva arrived with the wrong size.");
+  std::string other = content;
+  other[10] = 'Z';
+  server.put(path_of(piece), tools::gzip_piece(other));
+  EXPECT_EQ(fetch(piece), "Couldn't download Tolva: a piece of Tolva didn't match its checksum.");
+}
+
+TEST_F(PieceFetchTest, MuchTooLongUnpackingStopsEarly) {
+  const list::PieceRef piece{sha256_hex("small"), 5};
+  server.put(path_of(piece), tools::gzip_piece(std::string(1 << 20, '\0')));  // packs into about 1 KiB
+  EXPECT_EQ(fetch(piece), "Couldn't download Tolva: a piece of Tolva arrived with the wrong size.");
+}
+
+TEST_F(PieceFetchTest, RetriesAndGivesUp) {
+  const auto piece = serve(content);
+  server.add_rule({{"path", path_of(piece)}, {"action", "status"}, {"code", 503}, {"times", 2}});
+  EXPECT_EQ(fetch(piece), "ok " + std::to_string(content.size()));
+  EXPECT_EQ(server.count(path_of(piece)), 3);
+
+  const list::PieceRef missing{sha256_hex("nowhere"), 7};
+  EXPECT_EQ(fetch(missing), "Couldn't download Tolva: the server answered 404.");
+  EXPECT_EQ(server.count(path_of(missing)), 3);
+}
+
+TEST_F(PieceFetchTest, CancelAfterAFailedAttempt) {
+  const auto piece = serve(content);
+  server.add_rule({{"path", path_of(piece)}, {"action", "status"}, {"code", 500}});
+  cancel = true;
+  EXPECT_EQ(fetch(piece), "Couldn't download Tolva: the server answered 500.");
+  EXPECT_EQ(server.count(path_of(piece)), 1);
+}
+
+TEST_F(PieceFetchTest, ConnectionCutInsideTheBody) {
+  const std::string big(200000, 'q');
+  const auto piece = serve(big, tools::gzip_piece(big) + std::string(100, 'x'));
+  server.add_rule({{"path", path_of(piece)}, {"action", "truncate"}, {"bytes", 20}});
+  // The transfer's own error, not the decoder's view of the cut-off body.
+  const std::string message = fetch(piece);
+  EXPECT_TRUE(message.starts_with("Couldn't download Tolva: a piece of Tolva arrived damaged (protocol: ")) << message;
+}
+
+}  // namespace
+}  // namespace tolva::download

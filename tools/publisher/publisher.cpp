@@ -1,0 +1,150 @@
+#include "publisher/publisher.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "download/sha256.hpp"
+#include "list/build_manifest.hpp"
+#include "list/path_rules.hpp"
+#include "list/release_pointer.hpp"
+
+namespace tolva::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string as_utf8(const fs::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::expected<std::string, std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return std::unexpected("can't read " + as_utf8(path));
+  return bytes;
+}
+
+// Written beside the target and renamed over it, so a reader never sees half a file.
+std::expected<void, std::string> write_file(const fs::path& path, std::string_view bytes) {
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  fs::path temporary = path;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return std::unexpected("can't write " + as_utf8(temporary));
+  }
+  fs::rename(temporary, path, error);
+  if (error) return std::unexpected("can't write " + as_utf8(path) + ": " + error.message());
+  return {};
+}
+
+struct Found {
+  std::string path;  // manifest form, "/"-separated
+  fs::path file;
+};
+
+std::expected<std::vector<Found>, std::string> list_files(const fs::path& input) {
+  std::vector<Found> found;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(input, fs::directory_options::none, error);
+  if (error) return std::unexpected("can't read " + as_utf8(input) + ": " + error.message());
+  for (const fs::directory_entry& entry : walk) {
+    const std::string relative = as_utf8(fs::relative(entry.path(), input));
+    if (entry.is_symlink()) return std::unexpected(relative + " is a link, which a build can't hold");
+    if (entry.is_directory()) continue;
+    if (!entry.is_regular_file()) return std::unexpected(relative + " is not a regular file");
+    if (!list::is_safe_path(relative)) {
+      return std::unexpected("a file has an unsafe path: " + list::quoted_path(relative));
+    }
+    found.push_back(Found{relative, entry.path()});
+  }
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
+  if (found.size() > list::kMaxFiles) return std::unexpected("more than 50000 files");
+  return found;
+}
+
+}  // namespace
+
+std::string gzip_piece(std::string_view bytes) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::expected<Published, std::string> publish_release(const PublishOptions& options) {
+  if (!list::is_version(options.version)) return std::unexpected("the version must look like 1.2.3");
+  if (options.piece_size == 0 || options.piece_size > list::kMaxPieceSize) {
+    return std::unexpected("pieces must be 1 to 262144 bytes");
+  }
+  auto found = list_files(options.input);
+  if (!found) return std::unexpected(found.error());
+
+  const fs::path downloads = options.output / "downloads";
+  Published published;
+  json files = json::array();
+  std::set<std::string> stored;
+  std::string identity;  // what the build id is derived from
+  for (const Found& entry : *found) {
+    auto bytes = read_file(entry.file);
+    if (!bytes) return std::unexpected(bytes.error());
+    published.total_size += bytes->size();
+    if (published.total_size > list::kMaxBuildSize) return std::unexpected("the build is larger than 2 GiB");
+    json chunks = json::array();
+    for (std::size_t at = 0; at < bytes->size(); at += options.piece_size) {
+      const std::string_view piece = std::string_view(*bytes).substr(at, options.piece_size);
+      const std::string digest = download::sha256_hex(piece);
+      chunks.push_back(json::array({digest, piece.size()}));
+      ++published.pieces;
+      if (stored.insert(digest).second) {
+        const fs::path chunk = downloads / "chunks" / (digest + ".gz");
+        if (!fs::exists(chunk)) {
+          if (auto written = write_file(chunk, gzip_piece(piece)); !written) return std::unexpected(written.error());
+        }
+      }
+    }
+    const std::string digest = download::sha256_hex(*bytes);
+    identity += entry.path + '\n' + digest + '\n';
+    files.push_back({{"path", entry.path}, {"size", bytes->size()}, {"sha256", digest}, {"chunks", chunks}});
+  }
+  published.files = files.size();
+  published.stored_pieces = stored.size();
+  published.build = download::sha256_hex(identity + options.version).substr(0, 40);
+
+  const json manifest = {{"build", published.build}, {"key", list::kPlatformKey}, {"version", options.version},
+                         {"files", std::move(files)}};
+  const std::string manifest_text = manifest.dump();
+  // The installer must accept what we publish; read it back as the installer does.
+  if (auto check = list::read_build_manifest(manifest_text, published.build); !check) {
+    return std::unexpected("the manifest would be refused: " + check.error());
+  }
+  if (auto written = write_file(downloads / "builds" / published.build / ("files-" + std::string(list::kPlatformKey) + ".json"),
+                                manifest_text);
+      !written) {
+    return std::unexpected(written.error());
+  }
+  const json pointer = {{"stable", {{"build", published.build}, {"version", options.version}}}};
+  if (auto written = write_file(downloads / "rollout.json", pointer.dump(2)); !written) {
+    return std::unexpected(written.error());
+  }
+  return published;
+}
+
+}  // namespace tolva::tools
