@@ -1,0 +1,33 @@
+// Downloads a published build into a folder with download_build, as an
+// install does, and prints the wall time and the peak resident memory.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "download/parallel_download.hpp"
+#include "list/release_fetch.hpp"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s BASE_URL STAGING_FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::string base = argv[1];
+  tolva::net::HttpAgent agent(base, tolva::net::AgentSettings{{}, {"https://127.0.0.1:1/dns-query"}});
+  std::atomic<bool> cancel{false};
+  const auto start = std::chrono::steady_clock::now();
+  const auto live = tolva::list::fetch_live_build(agent, base, cancel);
+  if (!live) return std::fprintf(stderr, "%s\n", live.error().c_str()), 1;
+  const auto files = tolva::list::fetch_build_files(agent, base, *live, cancel);
+  if (!files) return std::fprintf(stderr, "%s\n", files.error().c_str()), 1;
+  tolva::download::ProgressCounters progress;
+  const auto result = tolva::download::download_build(agent, base, files->files, argv[2], progress, cancel);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!result) return std::fprintf(stderr, "%s\n", result.error().c_str()), 1;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("files %zu bytes %llu seconds %.2f MiB/s %.1f peak_rss_mib %.1f\n", files->files.size(),
+              static_cast<unsigned long long>(files->total_size), seconds, files->total_size / seconds / 1048576.0,
+              usage.ru_maxrss / 1024.0);
+}

@@ -1,0 +1,47 @@
+# Loopback nginx over TLS for the benchmarks; sourced.
+#   start_nginx RELEASE_DIR CERT_DIR WORK_DIR   sets NGINX_PORT
+#   stop_nginx WORK_DIR
+#   nginx_connections WORK_DIR                  distinct TLS connections served
+# shellcheck shell=bash
+
+start_nginx() {
+  local root=$1 certs=$2 work=$3
+  NGINX_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  mkdir -p "$work"
+  cat >"$work/nginx.conf" <<CONF
+worker_processes 1;
+pid $work/nginx.pid;
+error_log $work/error.log;
+events { worker_connections 1024; }
+http {
+  access_log $work/access.log connection_log;
+  log_format connection_log '\$connection \$ssl_session_reused \$request_uri \$status';
+  sendfile on;
+  keepalive_requests 100000;
+  keepalive_timeout 60s;
+  client_body_temp_path $work/tmp;
+  proxy_temp_path $work/tmp;
+  fastcgi_temp_path $work/tmp;
+  uwsgi_temp_path $work/tmp;
+  scgi_temp_path $work/tmp;
+  server {
+    listen 127.0.0.1:$NGINX_PORT ssl;
+    ssl_certificate $certs/server.pem;
+    ssl_certificate_key $certs/server.key;
+    ssl_session_cache off;
+    ssl_session_tickets off;
+    root $root;
+  }
+}
+CONF
+  mkdir -p "$work/tmp"
+  nginx -c "$work/nginx.conf" -p "$work"
+}
+
+stop_nginx() {
+  [ -f "$1/nginx.pid" ] && kill "$(cat "$1/nginx.pid")" 2>/dev/null || true
+}
+
+nginx_connections() {
+  awk '{print $1}' "$1/access.log" | sort -u | wc -l
+}
