@@ -1,0 +1,65 @@
+// Files and folders beyond reading and writing one file: what is at a path,
+// listing, removing, renaming, copying.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/error.hpp"
+
+namespace tolva::os {
+
+enum class PathKind : std::uint8_t { Missing, File, Folder, Other };
+
+// What the path itself is; a link (symbolic link, junction) is not followed
+// and counts as Other.
+PathKind path_kind(const std::string& path);
+
+struct FolderEntry {
+  std::string name;    // UTF-8; U+FFFD in place of what was not valid Unicode
+  bool valid_unicode;  // false when the system's name was not valid Unicode
+};
+
+// The entries of a folder, without "." and "..", in the system's order.
+std::expected<std::vector<FolderEntry>, OsError> list_folder(const std::string& path);
+
+// Deletes a file, or a folder with everything in it. Links inside are removed
+// as links, never followed; read-only files are removed too; a path that is
+// already gone counts as removed.
+std::expected<void, OsError> remove_path(const std::string& path);
+
+// Removes an empty folder only (RemoveDirectoryW / rmdir).
+std::expected<void, OsError> remove_empty_folder(const std::string& path);
+
+// Deletes one file.
+std::expected<void, OsError> remove_file(const std::string& path);
+
+// Renames within one volume, replacing an existing file at the target.
+std::expected<void, OsError> rename_path(const std::string& from, const std::string& to);
+
+// Copies contents and attributes, replacing an existing file at the target.
+std::expected<void, OsError> copy_file(const std::string& from, const std::string& to);
+
+std::expected<std::uint64_t, OsError> file_size(const std::string& path);
+
+// The path with links and short names resolved (GetFinalPathNameByHandleW,
+// realpath); nullopt when it cannot be resolved, e.g. because it is missing.
+std::optional<std::string> final_path(const std::string& path);
+
+// The user's temporary folder as the system reports it.
+std::expected<std::string, OsError> temp_folder();
+
+enum class ErrorKind : std::uint8_t {
+  NotFound,          // file, path, drive or network name not found
+  AccessDenied,
+  ReadOnlyVolume,
+  FolderNotEmpty,
+  SharingViolation,  // the file is open elsewhere in a way that forbids ours (on Linux: a running program's file)
+  Other,
+};
+ErrorKind error_kind(const OsError& error);
+
+}  // namespace tolva::os

@@ -1,0 +1,41 @@
+// Starting programs, waiting for them, and what this process is.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "os/command_line.hpp"
+#include "os/error.hpp"
+
+namespace tolva::os {
+
+// This process's program name and arguments: on Windows from GetCommandLineW,
+// split by the Windows rules; elsewhere from argv.
+SplitCommandLine own_command_line(int argc, char** argv);
+
+std::expected<std::string, OsError> own_executable_path();
+std::uint32_t current_process_id();
+
+struct ChildProgram {
+  std::string program;
+  std::vector<Argument> arguments;  // each quoted for the child's command line as needed
+  // Appended after the arguments as it stands, unquoted, after one space: for
+  // a program that reads the rest of its command line itself. Empty: nothing.
+  std::u16string verbatim_tail;
+  std::string working_folder;  // empty: this process's own
+};
+
+// Starts the program and lets it run; its handles are closed at once.
+std::expected<void, OsError> start_process(const ChildProgram& child);
+
+// Starts the program, waits for it without a time limit and returns its exit code.
+std::expected<std::uint32_t, OsError> run_process(const ChildProgram& child);
+
+// Waits until the process with this id has ended, at most `limit`; returns at
+// once when there is no such process (or it can't be opened).
+void wait_for_process_exit(std::uint32_t process_id, std::chrono::milliseconds limit);
+
+}  // namespace tolva::os
