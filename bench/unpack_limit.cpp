@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "download/gzip_member.hpp"
 #include "download/sha256.hpp"
