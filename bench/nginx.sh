@@ -14,8 +14,8 @@ pid $work/nginx.pid;
 error_log $work/error.log;
 events { worker_connections 1024; }
 http {
-  access_log $work/access.log connection_log;
   log_format connection_log '\$connection \$ssl_session_reused \$request_uri \$status';
+  access_log $work/access.log connection_log;
   sendfile on;
   keepalive_requests 100000;
   keepalive_timeout 60s;
