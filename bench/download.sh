@@ -10,6 +10,7 @@ cmake --preset native >/dev/null
 cmake --build --preset native --target download_build_bench unpack_limit tolva-publish >/dev/null
 certs=$TOLVA_ROOT/build/test-certs
 work=$(mktemp -d "${BENCH_DIR:-/var/tmp}/tolva-bench.XXXXXX")
+chmod 755 "$work"  # nginx serves as an unprivileged user
 trap 'stop_nginx "$work/nginx"; rm -rf "$work"' EXIT
 
 echo "build: $(python3 bench/make_build.py "$work/build" "${SIZE_MIB:-1024}") bytes"

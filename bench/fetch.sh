@@ -10,6 +10,7 @@ cmake --preset native >/dev/null
 cmake --build --preset native --target fetch_pieces tolva-publish >/dev/null
 certs=$TOLVA_ROOT/build/test-certs
 work=$(mktemp -d)
+chmod 755 "$work"  # nginx serves as an unprivileged user
 trap 'stop_nginx "$work/nginx"; rm -rf "$work"' EXIT
 
 python3 bench/make_build.py "$work/build" "${SIZE_MIB:-256}" >/dev/null

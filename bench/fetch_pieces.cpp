@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
             got += data.size();
             return true;
           });
-          if (!result) ++failures;
+          if (!result && failures++ == 0) {
+            std::fprintf(stderr, "%s: %s\n", urls[index].c_str(),
+                         tolva::net::describe_http_error(result.error()).c_str());
+          }
           bytes += got;
         }
       });
