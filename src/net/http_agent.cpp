@@ -13,7 +13,6 @@ using Clock = std::chrono::steady_clock;
 constexpr long kMaxRedirects = 10;
 constexpr long kMaxIdleConnectionsPerHandle = 1;
 constexpr long kIdleSeconds = 15;
-constexpr long kBufferBytes = 131072;
 
 // What one transfer's callbacks observed, so that the outcome can be told
 // apart after curl_easy_perform returns.
@@ -184,8 +183,8 @@ struct HttpAgent::Impl {
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXCONNECTS, kMaxIdleConnectionsPerHandle);
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleSeconds);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferBytes);
-    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, kBufferBytes);
+    // libcurl's own 16 KiB receive buffer: a 128 KiB one made TLS transfers
+    // on loopback five times slower (78 against 374 MiB/s on one thread).
     curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
