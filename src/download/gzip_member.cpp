@@ -70,17 +70,19 @@ std::expected<void, std::string> unpack_gzip_member(std::span<const char> body, 
   std::size_t consumed = *deflate_start;
   int status = Z_OK;
   while (status != Z_STREAM_END && out.size() < max_output) {
-    const std::size_t room = std::min<std::size_t>(max_output - out.size(), 1 << 16);
+    const std::size_t room = std::min<std::size_t>(max_output - out.size(), std::numeric_limits<uInt>::max());
     const std::size_t before = out.size();
-    out.resize(before + room);
     const std::size_t input = std::min<std::size_t>(in.size() - consumed, std::numeric_limits<uInt>::max());
     stream.next_in = const_cast<unsigned char*>(in.data() + consumed);
     stream.avail_in = static_cast<uInt>(input);
-    stream.next_out = reinterpret_cast<unsigned char*>(out.data() + before);
-    stream.avail_out = static_cast<uInt>(room);
-    status = inflate(&stream, Z_NO_FLUSH);
+    // Inflate straight into the string's new room, without zero-filling it first.
+    out.resize_and_overwrite(before + room, [&](char* data, std::size_t) {
+      stream.next_out = reinterpret_cast<unsigned char*>(data + before);
+      stream.avail_out = static_cast<uInt>(room);
+      status = inflate(&stream, Z_NO_FLUSH);
+      return before + room - stream.avail_out;
+    });
     consumed += input - stream.avail_in;
-    out.resize(before + room - stream.avail_out);
     if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_STREAM_ERROR || status == Z_MEM_ERROR) {
       inflateEnd(&stream);
       return fault("corrupt deflate stream");

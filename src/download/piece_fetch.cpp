@@ -15,6 +15,7 @@ std::string damaged(std::string_view description) {
 std::expected<std::string, std::string> attempt(const net::HttpAgent& agent, const std::string& url,
                                                 const list::PieceRef& piece) {
   std::string body;
+  body.reserve(piece.size + kPieceBodySlack);
   const auto got = agent.get(url, piece.size + kPieceBodySlack, [&body](std::span<const char> data) {
     body.append(data.data(), data.size());
     return true;
