@@ -49,8 +49,13 @@ std::expected<std::uint64_t, OsError> file_size(const std::string& path);
 // realpath); nullopt when it cannot be resolved, e.g. because it is missing.
 std::optional<std::string> final_path(const std::string& path);
 
-// The user's temporary folder as the system reports it.
+// The user's temporary folder as the system reports it (on Windows with the
+// trailing backslash that GetTempPathW gives).
 std::expected<std::string, OsError> temp_folder();
+
+// A symbolic link to a folder (CreateSymbolicLinkW, symlink); for tests of
+// what must not follow links. Windows may refuse it without the privilege.
+std::expected<void, OsError> create_folder_link(const std::string& link, const std::string& target);
 
 enum class ErrorKind : std::uint8_t {
   NotFound,          // file, path, drive or network name not found

@@ -1,0 +1,189 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "os/environment.hpp"
+#include "os/file.hpp"
+#include "os/filesystem.hpp"
+#include "os/text.hpp"
+
+namespace tolva::os {
+namespace {
+
+// Names are bytes here; what is not UTF-8 is shown with U+FFFD in its place.
+FolderEntry entry_from_bytes(std::string_view name) {
+  FolderEntry entry{std::string(), true};
+  entry.name.reserve(name.size());
+  while (!name.empty()) {
+    if (const auto decoded = decode_utf8(name)) {
+      entry.name.append(name.substr(0, decoded->length));
+      name.remove_prefix(decoded->length);
+    } else {
+      append_utf8(entry.name, 0xFFFD);
+      entry.valid_unicode = false;
+      name.remove_prefix(1);
+    }
+  }
+  return entry;
+}
+
+bool is_dot_name(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The raw names of a folder; removal needs them unchanged, not made readable.
+std::expected<std::vector<std::string>, OsError> raw_names(const std::string& path) {
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) return std::unexpected(last_error());
+  std::vector<std::string> names;
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder);
+    if (entry == nullptr) break;
+    if (!is_dot_name(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  const int error = errno;
+  ::closedir(folder);
+  if (error != 0) return std::unexpected(error_from_code(static_cast<std::uint32_t>(error)));
+  return names;
+}
+
+std::expected<void, OsError> remove_tree(const std::string& path) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return std::unexpected(last_error());
+  }
+  if (S_ISDIR(info.st_mode)) {
+    // A folder without write or search permission for its owner would keep
+    // its entries: the counterpart of a read-only attribute on Windows.
+    constexpr mode_t kOwnerAll = S_IRWXU;
+    if ((info.st_mode & kOwnerAll) != kOwnerAll) ::chmod(path.c_str(), (info.st_mode & 07777) | kOwnerAll);
+    auto names = raw_names(path);
+    if (!names) {
+      if (names.error().code == ENOENT) return {};
+      return std::unexpected(names.error());
+    }
+    for (const std::string& name : *names) {
+      auto removed = remove_tree(path + "/" + name);
+      if (!removed) return removed;
+    }
+    if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(last_error());
+    return {};
+  }
+  // Links and every other kind are removed as themselves.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(last_error());
+  return {};
+}
+
+}  // namespace
+
+PathKind path_kind(const std::string& path) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0) return PathKind::Missing;
+  if (S_ISREG(info.st_mode)) return PathKind::File;
+  if (S_ISDIR(info.st_mode)) return PathKind::Folder;
+  return PathKind::Other;
+}
+
+std::expected<std::vector<FolderEntry>, OsError> list_folder(const std::string& path) {
+  auto names = raw_names(path);
+  if (!names) return std::unexpected(names.error());
+  std::vector<FolderEntry> entries;
+  entries.reserve(names->size());
+  for (const std::string& name : *names) entries.push_back(entry_from_bytes(name));
+  return entries;
+}
+
+std::expected<void, OsError> remove_path(const std::string& path) { return remove_tree(path); }
+
+std::expected<void, OsError> remove_empty_folder(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+std::expected<void, OsError> remove_file(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+std::expected<void, OsError> rename_path(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+std::expected<void, OsError> copy_file(const std::string& from, const std::string& to) {
+  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return std::unexpected(last_error());
+  File source_file = File::from_descriptor(source);
+  struct stat info{};
+  if (::fstat(source, &info) != 0) return std::unexpected(last_error());
+  const mode_t mode = info.st_mode & 07777;
+  const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (target < 0) return std::unexpected(last_error());
+  const File target_file = File::from_descriptor(target);
+
+  std::uint64_t offset = 0;
+  std::expected<void, OsError> written;
+  auto copied = source_file.read_all(1 << 16, [&](std::span<const char> block) {
+    if (written) written = target_file.write_all_at(block, offset);
+    offset += block.size();
+  });
+  if (!copied) return std::unexpected(copied.error());
+  if (!written) return written;
+  // An existing target keeps its old mode through O_CREAT; the copy takes the source's.
+  if (::fchmod(target, mode) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+std::expected<std::uint64_t, OsError> file_size(const std::string& path) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return std::unexpected(last_error());
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::optional<std::string> final_path(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+std::expected<std::string, OsError> temp_folder() {
+  auto folder = environment_variable("TMPDIR");
+  if (!folder || folder->empty()) return std::string("/tmp");
+  return *folder;
+}
+
+ErrorKind error_kind(const OsError& error) {
+  switch (error.code) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorKind::NotFound;
+    case EACCES:
+    case EPERM:
+      return ErrorKind::AccessDenied;
+    case EROFS:
+      return ErrorKind::ReadOnlyVolume;
+    case ENOTEMPTY:
+    case EEXIST:  // what rmdir may report for a folder that is not empty
+      return ErrorKind::FolderNotEmpty;
+    case ETXTBSY:
+      return ErrorKind::SharingViolation;
+    default:
+      return ErrorKind::Other;
+  }
+}
+
+std::expected<void, OsError> create_folder_link(const std::string& link, const std::string& target) {
+  if (::symlink(target.c_str(), link.c_str()) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+}  // namespace tolva::os
