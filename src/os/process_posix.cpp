@@ -1,0 +1,139 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <system_error>
+#include <thread>
+
+#include "os/process.hpp"
+#include "os/text.hpp"
+
+extern char** environ;
+
+namespace tolva::os {
+namespace {
+
+// Arguments are bytes here; what is not UTF-8 becomes U+FFFD, as Windows
+// arguments that are not valid Unicode would read after conversion.
+Argument to_argument(std::string_view text) {
+  Argument out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const auto decoded = decode_utf8(text);
+    const char32_t cp = decoded ? decoded->code_point : 0xFFFD;
+    if (cp >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    text.remove_prefix(decoded ? decoded->length : 1);
+  }
+  return out;
+}
+
+class SpawnActions {
+ public:
+  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+std::expected<pid_t, OsError> spawn(const ChildProgram& child) {
+  std::vector<std::string> texts;
+  texts.push_back(child.program);
+  for (const Argument& argument : child.arguments) texts.push_back(utf16_to_utf8_lossy(argument));
+  // No shell splits it here: the tail reaches the child as one argument.
+  if (!child.verbatim_tail.empty()) texts.push_back(utf16_to_utf8_lossy(child.verbatim_tail));
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+
+  SpawnActions actions;
+  if (!child.working_folder.empty()) {
+    const int error = posix_spawn_file_actions_addchdir_np(actions.get(), child.working_folder.c_str());
+    if (error != 0) return std::unexpected(error_from_code(static_cast<std::uint32_t>(error)));
+  }
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, child.program.c_str(), actions.get(), nullptr, argv.data(), environ);
+  if (error != 0) return std::unexpected(error_from_code(static_cast<std::uint32_t>(error)));
+  return pid;
+}
+
+std::expected<int, OsError> wait_for_child(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(last_error());
+  }
+  return status;
+}
+
+}  // namespace
+
+SplitCommandLine own_command_line(int argc, char** argv) {
+  SplitCommandLine split;
+  if (argc > 0 && argv[0] != nullptr) split.program = to_argument(argv[0]);
+  for (int i = 1; i < argc; ++i) split.arguments.push_back(to_argument(argv[i]));
+  return split;
+}
+
+std::expected<std::string, OsError> own_executable_path() {
+  std::string path(256, '\0');
+  while (true) {
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return std::unexpected(last_error());
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::expected<void, OsError> start_process(const ChildProgram& child) {
+  auto pid = spawn(child);
+  if (!pid) return std::unexpected(pid.error());
+  // Nobody waits for the child, so someone must reap it: a zombie would look
+  // alive to wait_for_process_exit.
+  try {
+    std::thread([pid = *pid] { (void)wait_for_child(pid); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the child still runs, it only lingers once ended.
+  }
+  return {};
+}
+
+std::expected<std::uint32_t, OsError> run_process(const ChildProgram& child) {
+  auto pid = spawn(child);
+  if (!pid) return std::unexpected(pid.error());
+  auto status = wait_for_child(*pid);
+  if (!status) return std::unexpected(status.error());
+  if (WIFSIGNALED(*status)) return static_cast<std::uint32_t>(128 + WTERMSIG(*status));
+  return static_cast<std::uint32_t>(WEXITSTATUS(*status));
+}
+
+void wait_for_process_exit(std::uint32_t process_id, std::chrono::milliseconds limit) {
+  // kill() reads 0 and negative ids as process groups: no such process here.
+  if (process_id == 0 || process_id > static_cast<std::uint32_t>(INT_MAX)) return;
+  const auto pid = static_cast<pid_t>(process_id);
+  // A year stands for "no limit" without overflowing the clock's arithmetic.
+  const auto wait = std::clamp(limit, std::chrono::milliseconds(0), std::chrono::milliseconds(std::chrono::years(1)));
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!(::kill(pid, 0) != 0 && errno == ESRCH)) {
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace tolva::os
