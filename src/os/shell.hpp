@@ -34,11 +34,15 @@ struct Shortcut {
 std::expected<void, OsError> save_shortcut(const std::string& path, const Shortcut& shortcut);
 
 // Loads a shell link read-only (IPersistFile::Load with STGM_READ) and reads
-// back its properties; the target through IShellLinkW::GetPath.
+// back its properties; the target through IShellLinkW::GetPath. An
+// AppUserModel id that can't be read (no property store, or Wine's stub that
+// answers E_NOTIMPL) comes back empty instead of failing the load.
 std::expected<Shortcut, OsError> load_shortcut(const std::string& path);
 
 // Linux only: the folder under which the stand-ins keep the registry, the
-// known folders and the shortcuts. Tests point it at a folder of their own.
+// known folders and the shortcuts ($TOLVA_STANDIN_ROOT, else
+// /tmp/tolva-standin). Tests point it at a folder of their own. On Windows
+// setting it does nothing and it reads empty.
 void set_shell_standin_root(const std::string& folder);
 std::string shell_standin_root();
 

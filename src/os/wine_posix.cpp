@@ -1,0 +1,7 @@
+#include "os/wine.hpp"
+
+namespace tolva::os {
+
+std::optional<std::string> wine_version() { return std::nullopt; }
+
+}  // namespace tolva::os
