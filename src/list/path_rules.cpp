@@ -14,12 +14,10 @@ constexpr std::size_t kMaxPathUnits = 400;
 constexpr std::size_t kMaxComponentUnits = 255;
 constexpr std::string_view kForbiddenCharacters = "\\:*?\"<>|";
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool starts_with_lowered(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower(text[i]) != prefix[i]) return false;
+    if (os::ascii_lower(text[i]) != prefix[i]) return false;
   }
   return true;
 }

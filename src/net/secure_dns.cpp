@@ -2,18 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "os/text.hpp"
+
 namespace tolva::net {
 namespace {
 
 constexpr long kARecord = 1;
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool is_ip_literal(std::string_view host) {
   // libcurl gives IPv6 hosts in brackets; a colon appears in no host name.
@@ -90,11 +84,11 @@ SecureDns::SecureDns(std::vector<std::string> endpoints, std::chrono::millisecon
     : endpoints_(std::move(endpoints)), lookup_timeout_(lookup_timeout), proxy_(std::move(proxy)) {}
 
 std::string SecureDns::resolve_entry(std::string_view host, long port) {
-  if (is_ip_literal(host) || ascii_lower(host) == "localhost") return {};
+  if (is_ip_literal(host) || os::ascii_lowercase(host) == "localhost") return {};
   std::vector<std::string> addresses;
   {
     std::lock_guard lock(found_mutex_);
-    const std::string key = ascii_lower(host);
+    const std::string key = os::ascii_lowercase(host);
     auto found = found_.find(key);
     if (found == found_.end()) found = found_.emplace(key, lookup_doh(host)).first;
     addresses = found->second;

@@ -26,4 +26,23 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view text);
 // Unpaired surrogates become U+FFFD; for texts that are only shown.
 std::string utf16_to_utf8_lossy(std::u16string_view text);
 
+// ASCII letters only: A to Z become a to z, nothing else changes.
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline std::string ascii_lowercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+// Same length, and equal once A to Z are lowered.
+inline bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Full Unicode lower-casing, as the system does it (not only A to Z).
+std::string unicode_lowercase(std::string_view text);
+
 }  // namespace tolva::os
