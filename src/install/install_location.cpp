@@ -1,0 +1,101 @@
+#include "install/install_location.hpp"
+
+#include "install/layout.hpp"
+#include "list/hex.hpp"
+#include "os/file.hpp"
+#include "os/filesystem.hpp"
+#include "os/process.hpp"
+#include "os/shell.hpp"
+#include "os/text.hpp"
+
+namespace tolva::install {
+namespace {
+
+// The last component, or empty for a drive root or a path ending in a separator.
+std::string_view last_component(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  const std::string_view last = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  // "C:" alone is a drive, not a folder name.
+  if (last.size() == 2 && last[1] == ':') return {};
+  return last;
+}
+
+bool is_file(const std::string& path) { return os::path_kind(path) == os::PathKind::File; }
+
+constexpr std::string_view kCannotWrite = "Tolva can't write to that folder. Pick one you own.";
+
+std::string folder_failure(const std::string& folder, const os::OsError& error) {
+  const os::ErrorKind kind = os::error_kind(error);
+  if (kind == os::ErrorKind::AccessDenied || kind == os::ErrorKind::ReadOnlyVolume) return std::string(kCannotWrite);
+  return "Couldn't use " + folder + ": " + error.text();
+}
+
+}  // namespace
+
+std::string default_install_folder() {
+  const auto programs = os::known_folder(os::KnownFolder::UserProgramFiles);
+  if (!programs) return std::string(kFolderName);
+  return os::join_path(*programs, kFolderName);
+}
+
+std::string choose_install_folder(const std::string& picked) {
+  if (os::equals_ascii_case_insensitive(last_component(picked), "tolva")) return picked;
+  const os::PathKind kind = os::path_kind(picked);
+  if (kind == os::PathKind::Missing) return picked;
+  if (kind == os::PathKind::Folder) {
+    const auto entries = os::list_folder(picked);
+    if (entries && entries->empty()) return picked;
+  }
+  if (is_file(os::join_path(picked, kCurrentFile)) || is_file(os::join_path(picked, kLegacyUninstaller))) {
+    return picked;
+  }
+  return os::join_path(picked, kFolderName);
+}
+
+bool holds_install(const std::string& folder) {
+  if (is_file(os::join_path(folder, kCurrentFile))) return true;
+  const auto entries = os::list_folder(app_folder(folder));
+  if (!entries) return false;
+  for (const os::FolderEntry& entry : *entries) {
+    if (entry.valid_unicode && entry.name.size() >= list::kBuildIdLength &&
+        list::is_build_id(std::string_view(entry.name).substr(0, list::kBuildIdLength))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_in_use(const std::string& file) {
+  const auto opened = os::File::open_for_writing(file);
+  return !opened && os::error_kind(opened.error()) == os::ErrorKind::SharingViolation;
+}
+
+bool is_running_from(const std::string& folder) {
+  bool build_running = false;
+  if (const auto entries = os::list_folder(app_folder(folder))) {
+    for (const os::FolderEntry& entry : *entries) {
+      if (is_in_use(os::join_path(os::join_path(app_folder(folder), entry.name), kRootExecutable))) {
+        build_running = true;
+        break;
+      }
+    }
+  }
+  const bool legacy = is_file(os::join_path(folder, kLegacyUninstaller)) ||
+                      os::path_kind(os::join_path(folder, kLegacyResources)) == os::PathKind::Folder;
+  // In a new install the root Tolva.exe is Setup's own copy, which may well be
+  // running the repair that asks; in a legacy install it is the old app.
+  if (legacy) return build_running || is_in_use(root_executable(folder));
+  return build_running;
+}
+
+std::expected<void, std::string> check_folder_writable(const std::string& folder) {
+  if (auto made = os::create_directories(folder); !made) return std::unexpected(folder_failure(folder, made.error()));
+  const std::string probe = os::join_path(folder, std::string(kProbePrefix) + std::to_string(os::current_process_id()));
+  auto file = os::File::create(probe);
+  if (!file) return std::unexpected(folder_failure(folder, file.error()));
+  file->close();
+  (void)os::remove_file(probe);
+  return {};
+}
+
+}  // namespace tolva::install

@@ -1,0 +1,31 @@
+// Where Tolva is installed, and the checks made on a folder before it is touched.
+#pragma once
+
+#include <expected>
+#include <string>
+
+namespace tolva::install {
+
+// The per-user programs folder with "Tolva" appended; the bare name "Tolva"
+// (not a full path) when Windows can't say where that folder is.
+std::string default_install_folder();
+
+// The folder a picked path stands for: the path itself when it is (or will
+// be) Tolva's own folder, otherwise a "Tolva" folder inside it.
+std::string choose_install_folder(const std::string& picked);
+
+// A current file, or an app entry that begins with a build id.
+bool holds_install(const std::string& folder);
+
+// True only when the file is open in a way that forbids writing to it (a
+// program started from it is running).
+bool is_in_use(const std::string& file);
+
+// Tolva runs from one of the folder's builds (or, in a legacy install, from
+// the folder's own Tolva.exe).
+bool is_running_from(const std::string& folder);
+
+// Creates the folder and proves it writable with a probe file.
+std::expected<void, std::string> check_folder_writable(const std::string& folder);
+
+}  // namespace tolva::install

@@ -1,0 +1,25 @@
+// One install or repair, from the first check of the folder to the
+// retirement of old builds.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "ui/setup_state.hpp"
+
+namespace tolva::install {
+
+struct InstallJob {
+  std::string install_folder;
+  std::string base_url;
+  bool desktop_shortcut = true;
+  std::shared_ptr<ui::SetupState> state;
+};
+
+inline constexpr std::string_view kRunningFromFolder = "Tolva is running from this folder. Quit Tolva, then try again.";
+
+// Success, or the first failure's text. Blocks the calling thread throughout.
+std::expected<void, std::string> run_install(const InstallJob& job);
+
+}  // namespace tolva::install

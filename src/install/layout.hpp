@@ -1,0 +1,34 @@
+// The names inside an install folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "os/path.hpp"
+
+namespace tolva::install {
+
+inline constexpr std::string_view kAppFolder = "app";                       // one entry per build
+inline constexpr std::string_view kCurrentFile = "current";                 // names the build that runs
+inline constexpr std::string_view kRootExecutable = "Tolva.exe";            // Setup's copy: launcher and uninstaller
+inline constexpr std::string_view kLegacyUninstaller = "Uninstall Tolva.exe";
+inline constexpr std::string_view kLegacyResources = "resources";
+inline constexpr std::string_view kStagingSuffix = ".partial";
+inline constexpr std::string_view kTrashSuffix = ".trash";
+inline constexpr std::string_view kTemporarySuffix = ".tmp";
+inline constexpr std::string_view kProbePrefix = ".tolva-setup-";
+inline constexpr std::string_view kFolderName = "Tolva";
+
+inline std::string app_folder(std::string_view install_folder) { return os::join_path(install_folder, kAppFolder); }
+
+inline std::string build_folder(std::string_view install_folder, std::string_view build_id) {
+  return os::join_path(app_folder(install_folder), build_id);
+}
+
+inline std::string root_executable(std::string_view install_folder) {
+  return os::join_path(install_folder, kRootExecutable);
+}
+
+inline std::string with_suffix(std::string path, std::string_view suffix) { return path.append(suffix); }
+
+}  // namespace tolva::install

@@ -1,0 +1,46 @@
+#include "install/legacy_uninstaller.hpp"
+
+#include <cstdio>
+
+#include "install/layout.hpp"
+#include "os/filesystem.hpp"
+#include "os/process.hpp"
+#include "os/text.hpp"
+
+namespace tolva::install {
+
+std::string exit_status_text(std::uint32_t code) {
+  if (code & 0x80000000u) {
+    char hex[11];
+    std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(code));
+    return std::string("exit code: ") + hex;
+  }
+  return "exit code: " + std::to_string(code);
+}
+
+std::expected<void, std::string> run_legacy_uninstaller(const std::string& install_folder) {
+  const std::string uninstaller = os::join_path(install_folder, kLegacyUninstaller);
+  if (os::path_kind(uninstaller) != os::PathKind::File) return {};
+  // The old uninstaller reads the folder from the rest of its command line,
+  // spaces and all: it must not be quoted.
+  os::ChildProgram child{.program = uninstaller,
+                         .arguments = {u"/S"},
+                         .verbatim_tail = u"_?=" + os::utf8_to_utf16(install_folder).value_or(u"")};
+  const auto code = os::run_process(child);
+  if (!code) return std::unexpected("Couldn't run the old Tolva uninstaller: " + code.error().text());
+  if (*code != 0) return std::unexpected("The old Tolva uninstaller failed (" + exit_status_text(*code) + ").");
+  if (auto removed = os::remove_file(uninstaller);
+      !removed && os::error_kind(removed.error()) != os::ErrorKind::NotFound) {
+    return std::unexpected("Couldn't remove the old Tolva uninstaller: " + removed.error().text());
+  }
+  return {};
+}
+
+std::expected<void, std::string> launch_installed_app(const std::string& install_folder) {
+  const auto started = os::start_process(
+      os::ChildProgram{.program = root_executable(install_folder), .working_folder = install_folder});
+  if (!started) return std::unexpected("Tolva is installed but didn't start: " + started.error().text());
+  return {};
+}
+
+}  // namespace tolva::install

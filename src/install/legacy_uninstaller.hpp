@@ -1,0 +1,22 @@
+// The older generation of Tolva, removed by its own uninstaller before an
+// install; and the start of the installed app after one.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+namespace tolva::install {
+
+// "exit code: 2", or for codes with bit 31 set "exit code: 0xc0000005".
+std::string exit_status_text(std::uint32_t code);
+
+// Runs <folder>\Uninstall Tolva.exe /S _?=<folder> and waits for it, then
+// deletes it; success at once when there is none.
+std::expected<void, std::string> run_legacy_uninstaller(const std::string& install_folder);
+
+// Starts the root executable (which, as the launcher, starts the current
+// build) and does not wait for it.
+std::expected<void, std::string> launch_installed_app(const std::string& install_folder);
+
+}  // namespace tolva::install

@@ -1,0 +1,72 @@
+#include "install/registration.hpp"
+
+#include <limits>
+
+#include "install/layout.hpp"
+#include "os/filesystem.hpp"
+#include "os/registry.hpp"
+#include "os/shell.hpp"
+
+namespace tolva::install {
+
+std::uint32_t estimated_size_kib(const std::string& install_folder, std::uint64_t build_bytes) {
+  const std::uint64_t root = os::file_size(root_executable(install_folder)).value_or(0);
+  const std::uint64_t kib = (root + build_bytes) / 1024;
+  return kib > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                          : static_cast<std::uint32_t>(kib);
+}
+
+std::expected<void, os::OsError> create_shortcut(const std::string& shortcut_path, const std::string& install_folder) {
+  const std::string target = root_executable(install_folder);
+  return os::save_shortcut(shortcut_path, os::Shortcut{.target = target,
+                                                       .working_folder = install_folder,
+                                                       .icon_path = target,
+                                                       .icon_index = 0,
+                                                       .description = "Tolva",
+                                                       .app_user_model_id = std::string(kAppUserModelId)});
+}
+
+std::expected<void, os::OsError> write_uninstall_entry(const std::string& install_folder, const std::string& version,
+                                                       std::uint32_t size_kib) {
+  auto key = os::RegistryKey::create(std::string(kUninstallKey));
+  if (!key) return std::unexpected(key.error());
+  const std::string root = root_executable(install_folder);
+  const std::pair<const char*, std::string> strings[] = {
+      {"DisplayName", "Tolva"},
+      {"DisplayVersion", version},
+      {"Publisher", "Tolva"},
+      {"DisplayIcon", root},
+      {"InstallLocation", install_folder},
+      {"UninstallString", "\"" + root + "\" --uninstall"},
+  };
+  for (const auto& [name, value] : strings) {
+    if (auto set = key->set_string(name, value); !set) return std::unexpected(set.error());
+  }
+  const std::pair<const char*, std::uint32_t> numbers[] = {{"NoModify", 1}, {"NoRepair", 1}, {"EstimatedSize", size_kib}};
+  for (const auto& [name, value] : numbers) {
+    if (auto set = key->set_dword(name, value); !set) return std::unexpected(set.error());
+  }
+  return {};
+}
+
+std::expected<void, std::string> register_with_windows(const std::string& install_folder, const std::string& version,
+                                                       std::uint32_t size_kib, bool desktop_shortcut) {
+  os::initialize_com();
+  for (const auto& [folder, wanted] : {std::pair{os::KnownFolder::Programs, true},
+                                      std::pair{os::KnownFolder::Desktop, desktop_shortcut}}) {
+    // A known folder Windows can't name only loses its shortcut.
+    const auto location = os::known_folder(folder);
+    if (!location) continue;
+    const std::string shortcut = os::join_path(*location, kShortcutName);
+    if (!wanted) continue;
+    if (auto made = create_shortcut(shortcut, install_folder); !made) {
+      return std::unexpected("Couldn't create " + shortcut + ": " + made.error().message);
+    }
+  }
+  if (auto written = write_uninstall_entry(install_folder, version, size_kib); !written) {
+    return std::unexpected("Couldn't add Tolva to Apps & features: " + os::registry_message(written.error()));
+  }
+  return {};
+}
+
+}  // namespace tolva::install

@@ -1,0 +1,28 @@
+// Putting a build into place: stage it beside the others, rename it into
+// place whole, switch the current file, retire the rest.
+#pragma once
+
+#include <expected>
+#include <string>
+
+namespace tolva::install {
+
+// Empties and creates app\<build>.partial; returns its path.
+std::expected<std::string, std::string> prepare_staging(const std::string& install_folder, const std::string& build_id);
+
+// After the download: replaces the build folder with the staging folder. On
+// any failure (the download's included) the staging folder is deleted.
+std::expected<void, std::string> swap_into_place(const std::expected<void, std::string>& download,
+                                                 const std::string& staging_folder, const std::string& build_folder);
+
+// Copies the running Setup to <folder>\Tolva.exe, unless it is that file.
+std::expected<void, std::string> install_root_executable(const std::string& install_folder);
+
+// Replaces the current file with the build id and a line feed.
+std::expected<void, std::string> write_current(const std::string& install_folder, const std::string& build_id);
+
+// Renames every other entry of app to "<name>.trash" and deletes it; an entry
+// that can't be renamed (a build still running) stays. Never fails.
+void retire_old_builds(const std::string& app_folder, const std::string& keep_build_id);
+
+}  // namespace tolva::install

@@ -1,0 +1,21 @@
+// Clean-up mode: a copy of Setup in the temporary folder waits for the
+// uninstalling process to end, then deletes the install folder.
+#pragma once
+
+#include <chrono>
+#include <span>
+
+#include "os/command_line.hpp"
+
+namespace tolva::ui {
+
+inline constexpr std::chrono::milliseconds kCleanupWait{60000};
+inline constexpr int kCleanupRounds = 10;
+inline constexpr std::chrono::milliseconds kCleanupPause{500};
+
+// --remove-dir <folder> --wait-pid <id>. Exit codes: 0 the folder is gone (or
+// holds only things that aren't Tolva's), 1 deleting kept failing, 2 the
+// arguments or the folder were not what they must be: nothing was touched.
+int run_cleanup(std::span<const os::Argument> arguments);
+
+}  // namespace tolva::ui

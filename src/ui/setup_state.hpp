@@ -1,0 +1,59 @@
+// The one record the window, the entry point and the workers share for the
+// whole process.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "download/progress.hpp"
+#include "list/release_pointer.hpp"
+
+namespace tolva::ui {
+
+// Left by a successful uninstall: the entry point starts the clean-up copy on
+// the install folder once the window has gone.
+struct RemovalHandOver {
+  std::string cleanup_copy;
+  std::string install_folder;
+};
+
+class SetupState {
+ public:
+  download::ProgressCounters progress;
+  // Set once, by the entry point, after the window has gone; never cleared.
+  std::atomic<bool> cancel{false};
+
+  void publish_live_build(list::LiveBuild live) {
+    std::lock_guard lock(live_build_mutex_);
+    live_build_ = std::move(live);
+  }
+  void clear_live_build() {
+    std::lock_guard lock(live_build_mutex_);
+    live_build_.reset();
+  }
+  std::optional<list::LiveBuild> live_build() const {
+    std::lock_guard lock(live_build_mutex_);
+    return live_build_;
+  }
+
+  void leave_removal(RemovalHandOver hand_over) {
+    std::lock_guard lock(removal_mutex_);
+    removal_ = std::move(hand_over);
+  }
+  std::optional<RemovalHandOver> take_removal() {
+    std::lock_guard lock(removal_mutex_);
+    return std::exchange(removal_, std::nullopt);
+  }
+
+ private:
+  // Independent locks, never nested.
+  mutable std::mutex live_build_mutex_;
+  std::optional<list::LiveBuild> live_build_;
+  std::mutex removal_mutex_;
+  std::optional<RemovalHandOver> removal_;
+};
+
+}  // namespace tolva::ui
