@@ -126,6 +126,12 @@ TEST_F(HttpAgentTest, RefusesPlainHttpBeforeSendingAnything) {
   EXPECT_EQ(failure(fetch_bytes(agent, "http://127.0.0.1:1/x", 100, cancel)), std::string("configured for https only: http://127.0.0.1:1/x"));
 }
 
+TEST_F(HttpAgentTest, MalformedUrl) {
+  const auto result = fetch_bytes(agent, "https://bad host name/x", 100, cancel);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("bad uri: ")) << result.error();
+}
+
 TEST_F(HttpAgentTest, UntrustedCertificateGetsTheSentence) {
   const auto result = fetch_bytes(agent, server.untrusted_base_url() + "/x", 100, cancel);
   EXPECT_EQ(failure(result), std::string(kCertificateSentence));

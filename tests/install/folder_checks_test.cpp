@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "install/install_location.hpp"
+#include "install/legacy_uninstaller.hpp"
+#include "os/path.hpp"
+#include "os/process.hpp"
+#include "support/install_fixture.hpp"
+#include "support/stand_in.hpp"
+
+namespace tolva::install {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::write_file;
+
+const std::string kBuildId = "0123456789abcdef0123456789abcdef01234567";
+
+// Waits for a started stand-in to write its record.
+testing::StandInRecord wait_for_record(const fs::path& program) {
+  for (int i = 0; i < 200; ++i) {
+    auto record = testing::read_stand_in_record(program);
+    if (record.ran && !record.working_folder.empty()) return record;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {};
+}
+
+TEST(ChooseInstallFolder, Rules) {
+  TempFolder root;
+  const fs::path& r = root.path();
+  write_file(r / "busy" / "notes.txt", "x");
+  fs::create_directories(r / "empty");
+  write_file(r / "MyTOLVA" / "TOLVA" / "notes.txt", "x");
+  write_file(r / "new-layout" / "current", kBuildId + "\n");
+  write_file(r / "new-layout" / "other.txt", "x");
+  write_file(r / "legacy" / "Uninstall Tolva.exe", "x");
+  write_file(r / "legacy" / "Tolva.exe", "x");
+  write_file(r / "a-file", "x");
+  fs::create_directories(r / "current-is-folder" / "current");
+
+  const auto choose = [&](const fs::path& p) { return choose_install_folder(p.string()); };
+  EXPECT_EQ(choose(r / "not-yet"), (r / "not-yet").string());
+  EXPECT_EQ(choose(r / "empty"), (r / "empty").string());
+  EXPECT_EQ(choose(r / "busy"), os::join_path((r / "busy").string(), "Tolva"));
+  EXPECT_EQ(choose(r / "MyTOLVA" / "TOLVA"), (r / "MyTOLVA" / "TOLVA").string());
+  EXPECT_EQ(choose(r / "new-layout"), (r / "new-layout").string());
+  EXPECT_EQ(choose(r / "legacy"), (r / "legacy").string());
+  EXPECT_EQ(choose(r / "a-file"), os::join_path((r / "a-file").string(), "Tolva"));
+  EXPECT_EQ(choose(r / "current-is-folder"), os::join_path((r / "current-is-folder").string(), "Tolva"));
+}
+
+TEST(HoldsInstall, CurrentFileOrABuildEntry) {
+  TempFolder root;
+  const fs::path& r = root.path();
+  write_file(r / "current-only" / "current", "anything");
+  fs::create_directories(r / "partial" / "app" / (kBuildId + ".partial"));
+  write_file(r / "trash" / "app" / (kBuildId + ".trash"), "x");
+  write_file(r / "unrelated" / "app" / "readme.txt", "x");
+  std::string upper = kBuildId;
+  upper[10] = 'A';
+  fs::create_directories(r / "upper" / "app" / upper);
+  write_file(r / "root-exe-only" / "Tolva.exe", "x");
+
+  EXPECT_TRUE(holds_install((r / "current-only").string()));
+  EXPECT_TRUE(holds_install((r / "partial").string()));
+  EXPECT_TRUE(holds_install((r / "trash").string()));
+  EXPECT_FALSE(holds_install((r / "unrelated").string()));
+  EXPECT_FALSE(holds_install((r / "upper").string()));
+  EXPECT_FALSE(holds_install((r / "root-exe-only").string()));
+  EXPECT_FALSE(holds_install((r / "missing").string()));
+}
+
+TEST(CheckFolderWritable, CreatesTheFolderAndLeavesNoProbe) {
+  TempFolder root;
+  const fs::path folder = root.path() / "deep" / "er" / "Tolva";
+  ASSERT_TRUE(check_folder_writable(folder.string()));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_empty(folder));
+
+  write_file(root.path() / "a-file", "x");
+  const std::string under_file = (root.path() / "a-file" / "Tolva").string();
+  const auto result = check_folder_writable(under_file);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("Couldn't use " + under_file + ": ")) << result.error();
+  EXPECT_TRUE(result.error().ends_with(")")) << result.error();
+}
+
+TEST(IsRunningFrom, BuildRunningYesRootRunningOnlyForLegacy) {
+  TempFolder root;
+  const fs::path folder = root.path() / "Tolva";
+  const fs::path build_exe = folder / "app" / kBuildId / "Tolva.exe";
+  const fs::path root_exe = folder / "Tolva.exe";
+  testing::place_stand_in(build_exe, "stay 3");
+  testing::place_stand_in(root_exe, "stay 3");
+  EXPECT_FALSE(is_running_from(folder.string()));
+
+  ASSERT_TRUE(os::start_process(os::ChildProgram{.program = root_exe.string()}));
+  wait_for_record(root_exe);
+  EXPECT_FALSE(is_running_from(folder.string()));  // a repair from the installed copy
+  write_file(folder / "Uninstall Tolva.exe", "old");
+  EXPECT_TRUE(is_running_from(folder.string()));  // in a legacy install the root file is the old app
+  fs::remove(folder / "Uninstall Tolva.exe");
+
+  ASSERT_TRUE(os::start_process(os::ChildProgram{.program = build_exe.string()}));
+  wait_for_record(build_exe);
+  EXPECT_TRUE(is_running_from(folder.string()));
+  EXPECT_TRUE(is_in_use(build_exe.string()));
+  EXPECT_FALSE(is_in_use((folder / "missing.exe").string()));
+}
+
+TEST(LegacyUninstaller, RunsSilentlyWithTheFolderVerbatim) {
+  TempFolder root;
+  const fs::path folder = root.path() / "Old Tolva" / "with spaces";
+  const fs::path uninstaller = folder / "Uninstall Tolva.exe";
+
+  EXPECT_TRUE(run_legacy_uninstaller(folder.string()));  // none there: nothing runs
+
+  fs::create_directories(uninstaller);  // a folder of that name is not run
+  EXPECT_TRUE(run_legacy_uninstaller(folder.string()));
+  fs::remove(uninstaller);
+
+  testing::place_stand_in(uninstaller, "exit 0");
+  ASSERT_TRUE(run_legacy_uninstaller(folder.string()));
+  EXPECT_FALSE(fs::exists(uninstaller));
+  const auto record = testing::read_stand_in_record(uninstaller);
+  ASSERT_TRUE(record.ran);
+  ASSERT_GE(record.arguments.size(), 2u);
+  EXPECT_EQ(record.arguments[0], "/S");
+  // Unquoted: on Windows the folder's spaces split it into several arguments.
+  std::string rest;
+  for (std::size_t i = 1; i < record.arguments.size(); ++i) rest += (i > 1 ? " " : "") + record.arguments[i];
+  EXPECT_EQ(rest, "_?=" + folder.string());
+
+  testing::place_stand_in(uninstaller, "exit 1");
+  EXPECT_EQ(run_legacy_uninstaller(folder.string()),
+            std::unexpected(std::string("The old Tolva uninstaller failed (exit code: 1).")));
+  EXPECT_TRUE(fs::exists(uninstaller));
+
+  testing::place_stand_in(uninstaller, "move-away exit 0");  // removes its own file
+  EXPECT_TRUE(run_legacy_uninstaller(folder.string()));
+}
+
+TEST(ExitStatusText, DecimalOrHex) {
+  EXPECT_EQ(exit_status_text(2), "exit code: 2");
+  EXPECT_EQ(exit_status_text(0xC0000005u), "exit code: 0xc0000005");
+  EXPECT_EQ(exit_status_text(0x80000000u), "exit code: 0x80000000");
+}
+
+TEST(LaunchInstalledApp, StartsTheRootExecutableInTheFolder) {
+  TempFolder root;
+  const fs::path folder = root.path() / "Tolva";
+  EXPECT_TRUE(launch_installed_app(folder.string()).error().starts_with("Tolva is installed but didn't start: "));
+  testing::place_stand_in(folder / "Tolva.exe");
+  ASSERT_TRUE(launch_installed_app(folder.string()));
+  const auto record = wait_for_record(folder / "Tolva.exe");
+  EXPECT_TRUE(record.arguments.empty());
+  EXPECT_EQ(fs::path(record.working_folder), folder);
+}
+
+}  // namespace
+}  // namespace tolva::install

@@ -1,0 +1,145 @@
+#include "install/install_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include "install/layout.hpp"
+#include "install/registration.hpp"
+#include "os/process.hpp"
+#include "os/wine.hpp"
+#include "support/install_fixture.hpp"
+
+namespace tolva::install {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
+
+class InstallRunTest : public testing::InstallTest {};
+
+const std::vector<std::pair<std::string, std::string>> kBuildOne = {
+    {"Tolva.exe", std::string(300000, 'T') + "one"},
+    {"resources/app.asar", std::string(70000, 'r')},
+    {"locales/en-US.pak", "hello"},
+};
+const std::vector<std::pair<std::string, std::string>> kBuildTwo = {
+    {"Tolva.exe", std::string(300000, 'T') + "two"},
+    {"resources/app.asar", std::string(80000, 's')},
+};
+
+TEST_F(InstallRunTest, FreshInstallLaysOutRegistersAndPublishes) {
+  const tools::Published published = publish(kBuildOne, "1.4.2");
+  const auto result = install();
+  ASSERT_TRUE(result) << result.error();
+
+  const fs::path build = folder_path() / "app" / published.build;
+  EXPECT_EQ(read_file(build / "Tolva.exe"), kBuildOne[0].second);
+  EXPECT_EQ(read_file(build / "resources" / "app.asar"), kBuildOne[1].second);
+  EXPECT_EQ(read_file(folder_path() / "current"), published.build + "\n");
+  EXPECT_EQ(fs::file_size(folder_path() / "current"), 41u);
+  EXPECT_EQ(read_file(folder_path() / "Tolva.exe"), read_file(os::own_executable_path().value()));
+  for (const auto& entry : fs::directory_iterator(folder_path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "app" || name == "current" || name == "Tolva.exe") << name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_path() / "app"), fs::directory_iterator()), 1);
+
+  EXPECT_EQ(state->live_build(), (list::LiveBuild{published.build, "1.4.2"}));
+  EXPECT_EQ(state->progress.bytes_done, published.total_size);
+  EXPECT_EQ(state->progress.bytes_in_all, published.total_size);
+
+  const std::string root = os::join_path(folder(), "Tolva.exe");
+  auto key = os::RegistryKey::open(std::string(kUninstallKey), false);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->get_string("DisplayName"), "Tolva");
+  EXPECT_EQ(key->get_string("DisplayVersion"), "1.4.2");
+  EXPECT_EQ(key->get_string("Publisher"), "Tolva");
+  EXPECT_EQ(key->get_string("DisplayIcon"), root);
+  EXPECT_EQ(key->get_string("InstallLocation"), folder());
+  EXPECT_EQ(key->get_string("UninstallString"), "\"" + root + "\" --uninstall");
+  EXPECT_EQ(key->get_dword("NoModify"), 1u);
+  EXPECT_EQ(key->get_dword("NoRepair"), 1u);
+  EXPECT_EQ(key->get_dword("EstimatedSize"), (fs::file_size(root) + published.total_size) / 1024);
+
+  for (const auto known : {os::KnownFolder::Programs, os::KnownFolder::Desktop}) {
+    const auto shortcut = os::load_shortcut(shortcut_in(known));
+    ASSERT_TRUE(shortcut) << shortcut.error().text();
+    EXPECT_EQ(shortcut->target, root);
+    EXPECT_EQ(shortcut->working_folder, folder());
+    EXPECT_EQ(shortcut->icon_path, root);
+    EXPECT_EQ(shortcut->icon_index, 0);
+    EXPECT_EQ(shortcut->description, "Tolva");
+    // Wine stores the property but can't read it back; Windows and the stand-in can.
+    if (!os::wine_version()) {
+      EXPECT_EQ(shortcut->app_user_model_id, "io.tolva.desktop");
+    }
+  }
+}
+
+TEST_F(InstallRunTest, DesktopOptionOffLeavesAnExistingDesktopShortcutAlone) {
+  publish(kBuildOne);
+  const std::string desktop = shortcut_in(os::KnownFolder::Desktop);
+  ASSERT_TRUE(os::save_shortcut(desktop, os::Shortcut{.target = "C:\\Elsewhere\\Tolva.exe", .description = "mine"}));
+  ASSERT_TRUE(install(/*desktop=*/false));
+  EXPECT_EQ(os::load_shortcut(desktop)->target, "C:\\Elsewhere\\Tolva.exe");
+  EXPECT_TRUE(os::load_shortcut(shortcut_in(os::KnownFolder::Programs)));
+}
+
+TEST_F(InstallRunTest, NewerBuildRetiresTheOldOnesAndLeftovers) {
+  const tools::Published one = publish(kBuildOne, "1.0.0");
+  ASSERT_TRUE(install());
+  write_file(folder_path() / "app" / "old.trash" / "x", "leftover");
+  const tools::Published two = publish(kBuildTwo, "1.1.0");
+  ASSERT_TRUE(install());
+  EXPECT_EQ(read_file(folder_path() / "current"), two.build + "\n");
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(folder_path() / "app")) entries.push_back(entry.path().filename().string());
+  EXPECT_EQ(entries, std::vector<std::string>{two.build});
+  EXPECT_EQ(os::RegistryKey::open(std::string(kUninstallKey), false)->get_string("DisplayVersion"), "1.1.0");
+  EXPECT_NE(one.build, two.build);
+}
+
+TEST_F(InstallRunTest, FailedDownloadKeepsThePreviousBuildCurrent) {
+  const tools::Published one = publish(kBuildOne, "1.0.0");
+  ASSERT_TRUE(install());
+  const tools::Published two = publish(kBuildTwo, "1.1.0");
+  // Every piece of the new build is missing.
+  for (const auto& entry : fs::directory_iterator(fs::path(server.served_folder()) / "downloads" / "chunks")) {
+    server.add_rule({{"path", "/downloads/chunks/" + entry.path().filename().string()}, {"action", "status"},
+                     {"code", 404}});
+  }
+  EXPECT_EQ(install(), std::unexpected(std::string("Couldn't download Tolva: the server answered 404.")));
+  EXPECT_EQ(read_file(folder_path() / "current"), one.build + "\n");
+  EXPECT_FALSE(fs::exists(folder_path() / "app" / (two.build + ".partial")));
+  EXPECT_TRUE(fs::exists(folder_path() / "app" / one.build / "Tolva.exe"));
+}
+
+TEST_F(InstallRunTest, RepairReplacesTheBuildFolderWhole) {
+  const tools::Published one = publish(kBuildOne);
+  ASSERT_TRUE(install());
+  write_file(folder_path() / "app" / one.build / "stray.txt", "not part of the build");
+  write_file(folder_path() / "app" / (one.build + ".partial") / "half.bin", "left by a killed run");
+  ASSERT_TRUE(install());
+  EXPECT_FALSE(fs::exists(folder_path() / "app" / one.build / "stray.txt"));
+  EXPECT_FALSE(fs::exists(folder_path() / "app" / (one.build + ".partial")));
+  EXPECT_EQ(read_file(folder_path() / "app" / one.build / "Tolva.exe"), kBuildOne[0].second);
+  EXPECT_EQ(read_file(folder_path() / "current"), one.build + "\n");
+}
+
+TEST_F(InstallRunTest, UnreachableServerStopsBeforeTheFolderChanges) {
+  const auto result = install::run_install(install::InstallJob{folder(), "https://127.0.0.1:1", true, state});
+  EXPECT_EQ(result, std::unexpected(std::string("Couldn't reach 127.0.0.1:1: connection failed.")));
+  EXPECT_FALSE(fs::exists(folder_path() / "current"));
+  EXPECT_TRUE(fs::is_directory(folder_path()));
+}
+
+TEST(EstimatedSize, KibOfRootAndBuild) {
+  testing::TempFolder folder;
+  write_file(folder.path() / "Tolva.exe", std::string(2097152, 'x'));
+  EXPECT_EQ(estimated_size_kib(folder.string(), 10485760), 12288u);
+  EXPECT_EQ(estimated_size_kib((folder.path() / "missing").string(), 2047), 1u);
+  EXPECT_EQ(estimated_size_kib(folder.string(), std::uint64_t{1} << 50), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace tolva::install

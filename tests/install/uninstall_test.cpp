@@ -1,0 +1,96 @@
+#include "install/uninstall_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include "install/layout.hpp"
+#include "os/process.hpp"
+#include "os/text.hpp"
+#include "support/install_fixture.hpp"
+
+namespace tolva::install {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
+
+class UninstallTest : public testing::InstallTest {
+ protected:
+  void installed() {
+    publish({{"Tolva.exe", "app"}, {"data.bin", std::string(5000, 'd')}});
+    const auto result = install();
+    ASSERT_TRUE(result) << result.error();
+  }
+  std::expected<void, std::string> uninstall() { return run_uninstall(UninstallJob{folder(), state}); }
+  static bool key_exists(std::string_view key) { return os::RegistryKey::open(std::string(key), false).has_value(); }
+};
+
+TEST_F(UninstallTest, RemovesRegistrationAndHandsTheFilesOver) {
+  installed();
+  ASSERT_TRUE(uninstall());
+  EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
+  EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Desktop)));
+  EXPECT_FALSE(key_exists(kUninstallKey));
+  // Every file stays until clean-up mode runs after the window has gone.
+  EXPECT_TRUE(fs::exists(folder_path() / "current"));
+  EXPECT_TRUE(fs::exists(folder_path() / "Tolva.exe"));
+  const auto hand_over = state->take_removal();
+  ASSERT_TRUE(hand_over);
+  EXPECT_EQ(hand_over->install_folder, folder());
+  EXPECT_EQ(fs::path(hand_over->cleanup_copy).filename().string(),
+            "tolva-uninstall-" + std::to_string(os::current_process_id()) + ".exe");
+  EXPECT_EQ(read_file(hand_over->cleanup_copy), read_file(os::own_executable_path().value()));
+  fs::remove(hand_over->cleanup_copy);
+}
+
+TEST_F(UninstallTest, NotAnInstallChangesNothing) {
+  fs::create_directories(folder_path());
+  EXPECT_EQ(uninstall(), std::unexpected(folder() + " doesn't hold a Tolva install."));
+  EXPECT_FALSE(state->take_removal());
+}
+
+TEST_F(UninstallTest, LeavesWhatBelongsToAnotherInstall) {
+  installed();
+  const std::string desktop = shortcut_in(os::KnownFolder::Desktop);
+  ASSERT_TRUE(os::save_shortcut(desktop, os::Shortcut{.target = os::join_path(folder() + "2", "Tolva.exe")}));
+  ASSERT_TRUE(os::RegistryKey::open(std::string(kUninstallKey), true)->set_string("InstallLocation", folder() + "\\"));
+  ASSERT_TRUE(uninstall());
+  EXPECT_TRUE(fs::exists(desktop));
+  EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
+  EXPECT_TRUE(key_exists(kUninstallKey));
+}
+
+TEST_F(UninstallTest, ShortcutTargetInOtherLetterCaseIsOurs) {
+  installed();
+  std::string shouting = os::join_path(folder(), "TOLVA.EXE");
+  ASSERT_TRUE(os::save_shortcut(shortcut_in(os::KnownFolder::Programs), os::Shortcut{.target = shouting}));
+  ASSERT_TRUE(uninstall());
+  EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
+}
+
+TEST_F(UninstallTest, ProtocolAndRunAtLoginByContainment) {
+  installed();
+  const std::string build_exe = os::join_path(os::join_path(folder(), "app"), "x\\Tolva.exe");
+  ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))
+                  ->set_string("", "\"" + os::unicode_lowercase(build_exe) + "\" \"%1\""));
+  ASSERT_TRUE(os::RegistryKey::create(std::string(kRunKey))
+                  ->set_string(std::string(kRunValue), "\"" + build_exe + "\" --hidden"));
+  ASSERT_TRUE(os::RegistryKey::create(std::string(kRunKey))->set_string("someone.else", "\"" + build_exe + "\""));
+  ASSERT_TRUE(uninstall());
+  EXPECT_FALSE(key_exists(kProtocolKey));
+  auto run = os::RegistryKey::open(std::string(kRunKey), false);
+  ASSERT_TRUE(run);
+  EXPECT_FALSE(run->get_string(std::string(kRunValue)));
+  EXPECT_TRUE(run->get_string("someone.else"));
+  (void)os::RegistryKey::open(std::string(kRunKey), true)->delete_value("someone.else");
+}
+
+TEST_F(UninstallTest, OtherFoldersProtocolStays) {
+  installed();
+  ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))->set_string("", "\"C:\\Other\\Tolva.exe\" \"%1\""));
+  ASSERT_TRUE(uninstall());
+  EXPECT_TRUE(key_exists(kProtocolKey));
+}
+
+}  // namespace
+}  // namespace tolva::install

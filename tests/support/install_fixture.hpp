@@ -1,0 +1,85 @@
+// What the install tests share: a release served by the test server, a fresh
+// install folder, and a clean registration (the stand-ins natively, the Wine
+// prefix's own registry and shell folders under Wine).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "install/install_run.hpp"
+#include "install/registration.hpp"
+#include "install/uninstall_run.hpp"
+#include "os/filesystem.hpp"
+#include "os/path.hpp"
+#include "os/registry.hpp"
+#include "os/shell.hpp"
+#include "publisher/publisher.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_server.hpp"
+
+namespace tolva::testing {
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    os::set_shell_standin_root((root.path() / "standin").string());
+    server.reset();
+    forget_registration();
+  }
+  void TearDown() override { forget_registration(); }
+
+  // Leaves no shortcut or entry of an earlier test behind.
+  static void forget_registration() {
+    (void)os::delete_registry_tree(std::string(install::kUninstallKey));
+    (void)os::delete_registry_tree(std::string(install::kProtocolKey));
+    if (auto run = os::RegistryKey::open(std::string(install::kRunKey), true)) {
+      (void)run->delete_value(std::string(install::kRunValue));
+    }
+    for (const auto folder : {os::KnownFolder::Programs, os::KnownFolder::Desktop}) {
+      if (const auto location = os::known_folder(folder)) {
+        (void)os::remove_path(os::join_path(*location, install::kShortcutName));
+      }
+    }
+  }
+
+  // Publishes a build made of these files (path, content) as the live one.
+  tools::Published publish(const std::vector<std::pair<std::string, std::string>>& files,
+                           const std::string& version = "1.0.0") {
+    TempFolder build;
+    for (const auto& [path, content] : files) write_file(build.path() / path, content);
+    const auto published = tools::publish_release({build.path(), server.served_folder(), version});
+    EXPECT_TRUE(published) << published.error();
+    return *published;
+  }
+
+  std::expected<void, std::string> install(bool desktop = true) {
+    return install::run_install(install::InstallJob{folder(), server.base_url(), desktop, state});
+  }
+
+  std::string folder() const { return (root.path() / "Programs" / "Tolva").string(); }
+  std::filesystem::path folder_path() const { return root.path() / "Programs" / "Tolva"; }
+
+  static std::string shortcut_in(os::KnownFolder known) {
+    return os::join_path(os::known_folder(known).value(), install::kShortcutName);
+  }
+
+  const TestServer& server = TestServer::get();
+  TempFolder root;
+  std::shared_ptr<ui::SetupState> state = std::make_shared<ui::SetupState>();
+};
+
+}  // namespace tolva::testing

@@ -1,0 +1,50 @@
+// Placing the stand-in program (tests/fixtures/stand_in.cpp) under a name and
+// reading back what it recorded.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "os/filesystem.hpp"
+#include "os/process.hpp"
+
+namespace tolva::testing {
+
+// The stand-in built next to the running test program.
+inline std::filesystem::path stand_in_program() {
+  const std::filesystem::path self = os::own_executable_path().value();
+  return self.parent_path() / (self.extension() == ".exe" ? "stand_in.exe" : "stand_in");
+}
+
+// Copies the stand-in to `target`, with the behaviour lines it should follow.
+inline void place_stand_in(const std::filesystem::path& target, const std::string& behaviour = "") {
+  std::filesystem::create_directories(target.parent_path());
+  std::filesystem::copy_file(stand_in_program(), target, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(target, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+  if (!behaviour.empty()) std::ofstream(target.string() + ".behaviour") << behaviour;
+}
+
+struct StandInRecord {
+  std::vector<std::string> arguments;
+  std::string working_folder;
+  bool ran = false;
+};
+
+inline StandInRecord read_stand_in_record(const std::filesystem::path& program) {
+  StandInRecord record;
+  std::ifstream in(program.string() + ".record");
+  record.ran = in.good();
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("cwd=")) {
+      record.working_folder = line.substr(4);
+    } else {
+      record.arguments.push_back(line);
+    }
+  }
+  return record;
+}
+
+}  // namespace tolva::testing

@@ -1,0 +1,162 @@
+#include "ui/launcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "os/path.hpp"
+#include "os/process.hpp"
+#include "os/text.hpp"
+#include "support/install_fixture.hpp"
+#include "support/stand_in.hpp"
+#include "ui/cleanup_mode.hpp"
+#include "ui/run_mode.hpp"
+
+namespace tolva::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::write_file;
+
+const std::string kBuildId = "89abcdef0123456789abcdef0123456789abcdef";
+
+testing::StandInRecord wait_for_record(const fs::path& program) {
+  for (int i = 0; i < 200; ++i) {
+    auto record = testing::read_stand_in_record(program);
+    if (record.ran && !record.working_folder.empty()) return record;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {};
+}
+
+TEST(ReadCurrentBuildId, AcceptsOneLineEndingOnly) {
+  TempFolder folder;
+  const auto with = [&](std::string_view content) {
+    write_file(folder.path() / "current", content);
+    return read_current_build_id(folder.string());
+  };
+  EXPECT_EQ(with(kBuildId + "\n"), kBuildId);
+  EXPECT_EQ(with(kBuildId + "\r\n"), kBuildId);
+  EXPECT_EQ(with(kBuildId), kBuildId);
+  EXPECT_EQ(with(kBuildId + "\n\n"), std::nullopt);
+  EXPECT_EQ(with(kBuildId + "\r"), std::nullopt);
+  EXPECT_EQ(with(kBuildId.substr(0, 39) + "A\n"), std::nullopt);
+  EXPECT_EQ(with(kBuildId + std::string(30, ' ') + "\n"), std::nullopt);
+  EXPECT_EQ(with(kBuildId + "\n" + std::string(100, 'x')), std::nullopt);  // more than 64 bytes read
+  fs::remove(folder.path() / "current");
+  EXPECT_EQ(read_current_build_id(folder.string()), std::nullopt);
+}
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(folder.path() / "current", kBuildId + "\n");
+    testing::place_stand_in(build_exe());
+  }
+  fs::path build_exe() const { return folder.path() / "app" / kBuildId / "Tolva.exe"; }
+  TempFolder folder;
+};
+
+TEST_F(LauncherTest, PassesEveryArgumentUnchangedInTheBuildFolder) {
+  const std::vector<os::Argument> arguments = {u"plain", u"with space", u"quote\"inside", u"trailing\\",
+                                               u"C:\\dir with space\\", u"", u"--uninstall", u"\u00e9t\u00e9"};
+  ASSERT_TRUE(launch_current_build(folder.string(), arguments));
+  const auto record = wait_for_record(build_exe());
+  ASSERT_TRUE(record.ran);
+  const std::vector<std::string> expected = {"plain", "with space", "quote\"inside", "trailing\\",
+                                             "C:\\dir with space\\", "", "--uninstall", "\xC3\xA9t\xC3\xA9"};
+  EXPECT_EQ(record.arguments, expected);
+  EXPECT_EQ(fs::path(record.working_folder), build_exe().parent_path());
+}
+
+TEST_F(LauncherTest, NoUsableCurrentFileMeansRepair) {
+  write_file(folder.path() / "current", kBuildId + "\n\n");
+  const std::string own = os::join_path(folder.string(), "Tolva.exe");
+  const auto behaviour = choose_behaviour({}, own);
+  ASSERT_TRUE(std::holds_alternative<WindowStart>(behaviour));
+  EXPECT_EQ(std::get<WindowStart>(behaviour).mode, RunMode::Repair);
+  EXPECT_EQ(std::get<WindowStart>(behaviour).install_folder, folder.string());
+}
+
+TEST_F(LauncherTest, ChoosingTheBehaviour) {
+  const std::string as_launcher = os::join_path(folder.string(), "TOLVA.EXE");
+  const std::vector<os::Argument> uninstall = {u"--uninstall"};
+  const std::vector<os::Argument> shouting = {u"--Uninstall"};
+
+  const auto first = choose_behaviour(uninstall, as_launcher);
+  ASSERT_TRUE(std::holds_alternative<WindowStart>(first));
+  EXPECT_EQ(std::get<WindowStart>(first).mode, RunMode::Uninstall);
+  EXPECT_EQ(std::get<WindowStart>(first).install_folder, folder.string());
+
+  EXPECT_TRUE(std::holds_alternative<LauncherStarted>(choose_behaviour(shouting, as_launcher)));
+  EXPECT_EQ(wait_for_record(build_exe()).arguments, std::vector<std::string>{"--Uninstall"});
+
+  const auto download_copy = choose_behaviour({}, os::join_path(folder.string(), "Tolva (1).exe"));
+  ASSERT_TRUE(std::holds_alternative<WindowStart>(download_copy));
+  EXPECT_EQ(std::get<WindowStart>(download_copy).mode, RunMode::Install);
+
+  const std::vector<os::Argument> late = {u"x", u"--uninstall"};
+  EXPECT_EQ(std::get<WindowStart>(choose_behaviour(late, os::join_path(folder.string(), "setup.exe"))).mode,
+            RunMode::Install);
+  const std::vector<os::Argument> cleanup = {u"--remove-dir"};
+  EXPECT_EQ(std::get<CleanupExit>(choose_behaviour(cleanup, as_launcher)).exit_code, 2);
+}
+
+class CleanupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(install() / "current", kBuildId + "\n");
+    write_file(install() / "current.tmp", "x");
+    write_file(install() / "Tolva.exe", "root");
+    write_file(install() / "app" / kBuildId / "Tolva.exe", "app");
+    write_file(install() / "app" / kBuildId / "deep" / "file.txt", "x");
+  }
+  fs::path install() const { return root.path() / "Tolva"; }
+  int cleanup(std::vector<os::Argument> arguments) { return run_cleanup(arguments); }
+  os::Argument folder_argument() const { return os::utf8_to_utf16(install().string()).value(); }
+  TempFolder root;
+  // A process id no live process has.
+  const os::Argument gone_process = u"4294967295";
+};
+
+TEST_F(CleanupTest, WrongArgumentsTouchNothing) {
+  const os::Argument f = folder_argument();
+  const std::vector<std::vector<os::Argument>> shapes = {
+      {u"--remove-dir", u"--wait-pid", gone_process, f},
+      {u"--remove-dir", f, u"--wait-pid"},
+      {u"--remove-dir", f, u"--wait-pid", gone_process, u"extra"},
+      {u"--remove-dir", f, u"--wait-pid", u"-5"},
+      {u"--remove-dir", f, u"--wait-pid", u"12a"},
+      {u"--remove-dir", f, u"--WAIT-PID", gone_process},
+  };
+  for (const auto& shape : shapes) EXPECT_EQ(cleanup(shape), 2);
+  EXPECT_TRUE(fs::exists(install() / "current"));
+}
+
+TEST_F(CleanupTest, RemovesTheInstallThenTheFolder) {
+  EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process}), 0);
+  EXPECT_FALSE(fs::exists(install()));
+  // A second run finds no install there any more.
+  EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process}), 2);
+}
+
+TEST_F(CleanupTest, UsersOwnFilesStayWithTheFolder) {
+  write_file(install() / "my notes.txt", "mine");
+  EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", u"+0004294967295"}), 0);
+  EXPECT_TRUE(fs::exists(install() / "my notes.txt"));
+  EXPECT_FALSE(fs::exists(install() / "app"));
+  EXPECT_FALSE(fs::exists(install() / "current"));
+  EXPECT_FALSE(fs::exists(install() / "Tolva.exe"));
+}
+
+TEST_F(CleanupTest, NotAnInstallIsNotTouched) {
+  fs::remove(install() / "current");
+  fs::remove_all(install() / "app");
+  EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process}), 2);
+  EXPECT_TRUE(fs::exists(install() / "Tolva.exe"));
+}
+
+}  // namespace
+}  // namespace tolva::ui
