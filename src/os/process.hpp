@@ -28,8 +28,9 @@ struct ChildProgram {
   std::string working_folder;  // empty: this process's own
 };
 
-// Starts the program and lets it run; its handles are closed at once.
-std::expected<void, OsError> start_process(const ChildProgram& child);
+// Starts the program and lets it run; its handles are closed at once. Returns
+// its process id.
+std::expected<std::uint32_t, OsError> start_process(const ChildProgram& child);
 
 // Starts the program, waits for it without a time limit and returns its exit code.
 std::expected<std::uint32_t, OsError> run_process(const ChildProgram& child);

@@ -101,7 +101,7 @@ std::expected<std::string, OsError> own_executable_path() {
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
-std::expected<void, OsError> start_process(const ChildProgram& child) {
+std::expected<std::uint32_t, OsError> start_process(const ChildProgram& child) {
   auto pid = spawn(child);
   if (!pid) return std::unexpected(pid.error());
   // Nobody waits for the child, so someone must reap it: a zombie would look
@@ -111,7 +111,7 @@ std::expected<void, OsError> start_process(const ChildProgram& child) {
   } catch (const std::system_error&) {
     // No thread to spare: the child still runs, it only lingers once ended.
   }
-  return {};
+  return static_cast<std::uint32_t>(*pid);
 }
 
 std::expected<std::uint32_t, OsError> run_process(const ChildProgram& child) {

@@ -70,12 +70,12 @@ std::expected<std::string, OsError> own_executable_path() {
 
 std::uint32_t current_process_id() { return GetCurrentProcessId(); }
 
-std::expected<void, OsError> start_process(const ChildProgram& child) {
+std::expected<std::uint32_t, OsError> start_process(const ChildProgram& child) {
   auto info = create_process(child);
   if (!info) return std::unexpected(info.error());
   CloseHandle(info->hThread);
   CloseHandle(info->hProcess);
-  return {};
+  return info->dwProcessId;
 }
 
 std::expected<std::uint32_t, OsError> run_process(const ChildProgram& child) {

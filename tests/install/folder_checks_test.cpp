@@ -140,6 +140,12 @@ TEST(LegacyUninstaller, RunsSilentlyWithTheFolderVerbatim) {
             std::unexpected(std::string("The old Tolva uninstaller failed (exit code: 1).")));
   EXPECT_TRUE(fs::exists(uninstaller));
 
+  if (testing::is_windows_build()) {
+    testing::place_stand_in(uninstaller, "exit 0xC0000005");
+    EXPECT_EQ(run_legacy_uninstaller(folder.string()),
+              std::unexpected(std::string("The old Tolva uninstaller failed (exit code: 0xc0000005).")));
+  }
+
   testing::place_stand_in(uninstaller, "move-away exit 0");  // removes its own file
   EXPECT_TRUE(run_legacy_uninstaller(folder.string()));
 }

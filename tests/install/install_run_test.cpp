@@ -5,7 +5,11 @@
 #include "install/layout.hpp"
 #include "install/registration.hpp"
 #include "os/process.hpp"
+#include "os/text.hpp"
 #include "os/wine.hpp"
+#include "support/stand_in.hpp"
+
+#include <cstring>
 #include "support/install_fixture.hpp"
 
 namespace tolva::install {
@@ -74,6 +78,28 @@ TEST_F(InstallRunTest, FreshInstallLaysOutRegistersAndPublishes) {
       EXPECT_EQ(shortcut->app_user_model_id, "io.tolva.desktop");
     }
   }
+}
+
+// reg.exe, a witness outside our own registry code, sees the same entry.
+TEST_F(InstallRunTest, RegExeSeesTheEntry) {
+  if (!testing::is_windows_build()) GTEST_SKIP() << "reg.exe exists only on Windows";
+  publish(kBuildOne, "2.0.1");
+  ASSERT_TRUE(install());
+  const std::string exported = (root.path() / "entry.reg").string();
+  const auto code = os::run_process(os::ChildProgram{
+      .program = "C:\\windows\\system32\\reg.exe",
+      .arguments = {u"export", u"HKCU\\" + os::utf8_to_utf16(std::string(kUninstallKey)).value(),
+                    os::utf8_to_utf16(exported).value(), u"/y"}});
+  ASSERT_TRUE(code);
+  ASSERT_EQ(*code, 0u);
+  const std::string raw = read_file(exported);
+  std::u16string wide(raw.size() / 2, u'\0');
+  std::memcpy(wide.data(), raw.data(), wide.size() * 2);
+  const std::string text = os::utf16_to_utf8_lossy(wide);
+  EXPECT_NE(text.find("\"DisplayName\"=\"Tolva\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"DisplayVersion\"=\"2.0.1\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"NoModify\"=dword:00000001"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"UninstallString\"=\"\\\""), std::string::npos) << text;
 }
 
 TEST_F(InstallRunTest, DesktopOptionOffLeavesAnExistingDesktopShortcutAlone) {

@@ -19,6 +19,10 @@ inline std::filesystem::path stand_in_program() {
   return self.parent_path() / (self.extension() == ".exe" ? "stand_in.exe" : "stand_in");
 }
 
+// The Windows build of the tests (under Wine here), where running programs
+// lock their files and exit codes have 32 bits.
+inline bool is_windows_build() { return stand_in_program().extension() == ".exe"; }
+
 // Copies the stand-in to `target`, with the behaviour lines it should follow.
 inline void place_stand_in(const std::filesystem::path& target, const std::string& behaviour = "") {
   std::filesystem::create_directories(target.parent_path());

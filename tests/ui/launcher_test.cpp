@@ -158,5 +158,29 @@ TEST_F(CleanupTest, NotAnInstallIsNotTouched) {
   EXPECT_TRUE(fs::exists(install() / "Tolva.exe"));
 }
 
+TEST_F(CleanupTest, WaitsForTheUninstallingProcessToEnd) {
+  const fs::path uninstaller = root.path() / "elsewhere" / "uninstaller.exe";
+  testing::place_stand_in(uninstaller, "stay 2");
+  const auto process_id = os::start_process(os::ChildProgram{.program = uninstaller.string()});
+  ASSERT_TRUE(process_id);
+  ASSERT_TRUE(wait_for_record(uninstaller).ran);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid",
+                     os::utf8_to_utf16(std::to_string(*process_id)).value()}),
+            0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_FALSE(fs::exists(install()));
+}
+
+TEST_F(CleanupTest, AFileLockedThroughoutFailsAfterTenRounds) {
+  if (!testing::is_windows_build()) GTEST_SKIP() << "only Windows keeps a running program's file from deletion";
+  const fs::path running = install() / "app" / kBuildId / "Tolva.exe";
+  testing::place_stand_in(running, "stay 12");
+  ASSERT_TRUE(os::start_process(os::ChildProgram{.program = running.string()}));
+  ASSERT_TRUE(wait_for_record(running).ran);
+  EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process}), 1);
+  EXPECT_TRUE(fs::exists(running));
+}
+
 }  // namespace
 }  // namespace tolva::ui
