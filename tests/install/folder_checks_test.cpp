@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "install/install_location.hpp"
@@ -18,16 +19,6 @@ using testing::TempFolder;
 using testing::write_file;
 
 const std::string kBuildId = "0123456789abcdef0123456789abcdef01234567";
-
-// Waits for a started stand-in to write its record.
-testing::StandInRecord wait_for_record(const fs::path& program) {
-  for (int i = 0; i < 200; ++i) {
-    auto record = testing::read_stand_in_record(program);
-    if (record.ran && !record.working_folder.empty()) return record;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return {};
-}
 
 TEST(ChooseInstallFolder, Rules) {
   TempFolder root;
@@ -89,6 +80,17 @@ TEST(CheckFolderWritable, CreatesTheFolderAndLeavesNoProbe) {
   EXPECT_TRUE(result.error().ends_with(")")) << result.error();
 }
 
+TEST(CheckFolderWritable, AFolderNobodyMayWriteTo) {
+  if (testing::is_windows_build()) GTEST_SKIP() << "made with Linux's immutable attribute, which even root obeys";
+  TempFolder root;
+  const fs::path locked = root.path() / "locked";
+  fs::create_directories(locked);
+  ASSERT_EQ(std::system(("chattr +i '" + locked.string() + "'").c_str()), 0);
+  const auto result = check_folder_writable(locked.string());
+  std::system(("chattr -i '" + locked.string() + "'").c_str());
+  EXPECT_EQ(result, std::unexpected(std::string("Tolva can't write to that folder. Pick one you own.")));
+}
+
 TEST(IsRunningFrom, BuildRunningYesRootRunningOnlyForLegacy) {
   TempFolder root;
   const fs::path folder = root.path() / "Tolva";
@@ -99,14 +101,14 @@ TEST(IsRunningFrom, BuildRunningYesRootRunningOnlyForLegacy) {
   EXPECT_FALSE(is_running_from(folder.string()));
 
   ASSERT_TRUE(os::start_process(os::ChildProgram{.program = root_exe.string()}));
-  wait_for_record(root_exe);
+  testing::wait_for_stand_in(root_exe);
   EXPECT_FALSE(is_running_from(folder.string()));  // a repair from the installed copy
   write_file(folder / "Uninstall Tolva.exe", "old");
   EXPECT_TRUE(is_running_from(folder.string()));  // in a legacy install the root file is the old app
   fs::remove(folder / "Uninstall Tolva.exe");
 
   ASSERT_TRUE(os::start_process(os::ChildProgram{.program = build_exe.string()}));
-  wait_for_record(build_exe);
+  testing::wait_for_stand_in(build_exe);
   EXPECT_TRUE(is_running_from(folder.string()));
   EXPECT_TRUE(is_in_use(build_exe.string()));
   EXPECT_FALSE(is_in_use((folder / "missing.exe").string()));
@@ -162,7 +164,7 @@ TEST(LaunchInstalledApp, StartsTheRootExecutableInTheFolder) {
   EXPECT_TRUE(launch_installed_app(folder.string()).error().starts_with("Tolva is installed but didn't start: "));
   testing::place_stand_in(folder / "Tolva.exe");
   ASSERT_TRUE(launch_installed_app(folder.string()));
-  const auto record = wait_for_record(folder / "Tolva.exe");
+  const auto record = testing::wait_for_stand_in(folder / "Tolva.exe");
   EXPECT_TRUE(record.arguments.empty());
   EXPECT_EQ(fs::path(record.working_folder), folder);
 }

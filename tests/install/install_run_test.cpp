@@ -9,7 +9,9 @@
 #include "os/wine.hpp"
 #include "support/stand_in.hpp"
 
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include "support/install_fixture.hpp"
 
 namespace tolva::install {
@@ -123,6 +125,22 @@ TEST_F(InstallRunTest, NewerBuildRetiresTheOldOnesAndLeftovers) {
   EXPECT_EQ(entries, std::vector<std::string>{two.build});
   EXPECT_EQ(os::RegistryKey::open(std::string(kUninstallKey), false)->get_string("DisplayVersion"), "1.1.0");
   EXPECT_NE(one.build, two.build);
+}
+
+TEST_F(InstallRunTest, AnOldBuildThatCantBeRenamedStaysAndTheInstallSucceeds) {
+  // On Windows a running program's folder refuses the rename; Wine allows it,
+  // so the refusal is made natively with the immutable attribute.
+  if (testing::is_windows_build()) GTEST_SKIP() << "Wine renames a folder whose program runs";
+  const tools::Published one = publish(kBuildOne, "1.0.0");
+  ASSERT_TRUE(install());
+  const std::string old_build = (folder_path() / "app" / one.build).string();
+  ASSERT_EQ(std::system(("chattr +i '" + old_build + "'").c_str()), 0);
+  const tools::Published two = publish(kBuildTwo, "1.1.0");
+  const auto result = install();
+  std::system(("chattr -i '" + old_build + "'").c_str());
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read_file(folder_path() / "current"), two.build + "\n");
+  EXPECT_TRUE(fs::exists(fs::path(old_build) / "Tolva.exe"));
 }
 
 TEST_F(InstallRunTest, FailedDownloadKeepsThePreviousBuildCurrent) {

@@ -5,7 +5,12 @@
 #include "install/layout.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
+#include "install/install_run.hpp"
 #include "support/install_fixture.hpp"
+#include "support/stand_in.hpp"
+
+#include <chrono>
+#include <thread>
 
 namespace tolva::install {
 namespace {
@@ -46,6 +51,19 @@ TEST_F(UninstallTest, RemovesRegistrationAndHandsTheFilesOver) {
 TEST_F(UninstallTest, NotAnInstallChangesNothing) {
   fs::create_directories(folder_path());
   EXPECT_EQ(uninstall(), std::unexpected(folder() + " doesn't hold a Tolva install."));
+  EXPECT_FALSE(state->take_removal());
+}
+
+TEST_F(UninstallTest, RunningAppStopsItBeforeAnythingChanges) {
+  installed();
+  const std::string build = read_file(folder_path() / "current").substr(0, 40);
+  const fs::path app = folder_path() / "app" / build / "Tolva.exe";
+  testing::place_stand_in(app, "stay 4");
+  ASSERT_TRUE(os::start_process(os::ChildProgram{.program = app.string()}));
+  testing::wait_for_stand_in(app);
+  EXPECT_EQ(uninstall(), std::unexpected(std::string(kRunningFromFolder)));
+  EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
+  EXPECT_TRUE(key_exists(kUninstallKey));
   EXPECT_FALSE(state->take_removal());
 }
 

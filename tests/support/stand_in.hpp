@@ -2,10 +2,12 @@
 // reading back what it recorded.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/filesystem.hpp"
@@ -49,6 +51,16 @@ inline StandInRecord read_stand_in_record(const std::filesystem::path& program) 
     }
   }
   return record;
+}
+
+// Waits (up to ten seconds) for a started stand-in to write its record.
+inline StandInRecord wait_for_stand_in(const std::filesystem::path& program) {
+  for (int i = 0; i < 200; ++i) {
+    auto record = read_stand_in_record(program);
+    if (record.ran && !record.working_folder.empty()) return record;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {};
 }
 
 }  // namespace tolva::testing

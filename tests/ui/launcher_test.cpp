@@ -22,15 +22,6 @@ using testing::write_file;
 
 const std::string kBuildId = "89abcdef0123456789abcdef0123456789abcdef";
 
-testing::StandInRecord wait_for_record(const fs::path& program) {
-  for (int i = 0; i < 200; ++i) {
-    auto record = testing::read_stand_in_record(program);
-    if (record.ran && !record.working_folder.empty()) return record;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return {};
-}
-
 TEST(ReadCurrentBuildId, AcceptsOneLineEndingOnly) {
   TempFolder folder;
   const auto with = [&](std::string_view content) {
@@ -63,7 +54,7 @@ TEST_F(LauncherTest, PassesEveryArgumentUnchangedInTheBuildFolder) {
   const std::vector<os::Argument> arguments = {u"plain", u"with space", u"quote\"inside", u"trailing\\",
                                                u"C:\\dir with space\\", u"", u"--uninstall", u"\u00e9t\u00e9"};
   ASSERT_TRUE(launch_current_build(folder.string(), arguments));
-  const auto record = wait_for_record(build_exe());
+  const auto record = testing::wait_for_stand_in(build_exe());
   ASSERT_TRUE(record.ran);
   const std::vector<std::string> expected = {"plain", "with space", "quote\"inside", "trailing\\",
                                              "C:\\dir with space\\", "", "--uninstall", "\xC3\xA9t\xC3\xA9"};
@@ -91,7 +82,7 @@ TEST_F(LauncherTest, ChoosingTheBehaviour) {
   EXPECT_EQ(std::get<WindowStart>(first).install_folder, folder.string());
 
   EXPECT_TRUE(std::holds_alternative<LauncherStarted>(choose_behaviour(shouting, as_launcher)));
-  EXPECT_EQ(wait_for_record(build_exe()).arguments, std::vector<std::string>{"--Uninstall"});
+  EXPECT_EQ(testing::wait_for_stand_in(build_exe()).arguments, std::vector<std::string>{"--Uninstall"});
 
   const auto download_copy = choose_behaviour({}, os::join_path(folder.string(), "Tolva (1).exe"));
   ASSERT_TRUE(std::holds_alternative<WindowStart>(download_copy));
@@ -163,7 +154,7 @@ TEST_F(CleanupTest, WaitsForTheUninstallingProcessToEnd) {
   testing::place_stand_in(uninstaller, "stay 2");
   const auto process_id = os::start_process(os::ChildProgram{.program = uninstaller.string()});
   ASSERT_TRUE(process_id);
-  ASSERT_TRUE(wait_for_record(uninstaller).ran);
+  ASSERT_TRUE(testing::wait_for_stand_in(uninstaller).ran);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid",
                      os::utf8_to_utf16(std::to_string(*process_id)).value()}),
@@ -177,7 +168,7 @@ TEST_F(CleanupTest, AFileLockedThroughoutFailsAfterTenRounds) {
   const fs::path running = install() / "app" / kBuildId / "Tolva.exe";
   testing::place_stand_in(running, "stay 12");
   ASSERT_TRUE(os::start_process(os::ChildProgram{.program = running.string()}));
-  ASSERT_TRUE(wait_for_record(running).ran);
+  ASSERT_TRUE(testing::wait_for_stand_in(running).ran);
   EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process}), 1);
   EXPECT_TRUE(fs::exists(running));
 }
