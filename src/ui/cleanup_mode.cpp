@@ -12,7 +12,6 @@
 namespace tolva::ui {
 namespace {
 
-constexpr std::u16string_view kWaitPidOption = u"--wait-pid";
 constexpr int kBadArguments = 2;
 
 // The names an install creates, in the order they go.

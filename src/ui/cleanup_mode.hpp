@@ -9,6 +9,7 @@
 
 namespace tolva::ui {
 
+inline constexpr std::u16string_view kWaitPidOption = u"--wait-pid";
 inline constexpr std::chrono::milliseconds kCleanupWait{60000};
 inline constexpr int kCleanupRounds = 10;
 inline constexpr std::chrono::milliseconds kCleanupPause{500};

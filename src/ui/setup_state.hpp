@@ -10,6 +10,7 @@
 
 #include "download/progress.hpp"
 #include "list/release_pointer.hpp"
+#include "ui/worker.hpp"
 
 namespace tolva::ui {
 
@@ -22,6 +23,7 @@ struct RemovalHandOver {
 
 class SetupState {
  public:
+  WorkerSlot worker;
   download::ProgressCounters progress;
   // Set once, by the entry point, after the window has gone; never cleared.
   std::atomic<bool> cancel{false};
@@ -49,7 +51,7 @@ class SetupState {
   }
 
  private:
-  // Independent locks, never nested.
+  // Independent locks (with the worker slot's), never nested.
   mutable std::mutex live_build_mutex_;
   std::optional<list::LiveBuild> live_build_;
   std::mutex removal_mutex_;

@@ -1,0 +1,23 @@
+#include "ui/wind_down.hpp"
+
+#include "os/process.hpp"
+#include "os/text.hpp"
+#include "ui/cleanup_mode.hpp"
+#include "ui/run_mode.hpp"
+
+namespace tolva::ui {
+
+void wind_down_state(SetupState& state) {
+  state.cancel = true;
+  state.worker.wait_and_drop();
+  const auto hand_over = state.take_removal();
+  if (!hand_over) return;
+  const auto folder = os::utf8_to_utf16(hand_over->install_folder);
+  const auto process_id = os::utf8_to_utf16(std::to_string(os::current_process_id()));
+  if (!folder || !process_id) return;
+  (void)os::start_process(os::ChildProgram{
+      .program = hand_over->cleanup_copy,
+      .arguments = {std::u16string(kRemoveDirOption), *folder, std::u16string(kWaitPidOption), *process_id}});
+}
+
+}  // namespace tolva::ui

@@ -1,0 +1,14 @@
+// What the process does with the Setup state once the window has gone.
+#pragma once
+
+#include "ui/setup_state.hpp"
+#include "ui/worker.hpp"
+
+namespace tolva::ui {
+
+// Sets the cancel flag, waits for a running worker however long it takes,
+// then starts the clean-up copy if an uninstall left a removal hand-over.
+// A clean-up copy that can't be started is ignored.
+void wind_down_state(SetupState& state);
+
+}  // namespace tolva::ui

@@ -1,0 +1,55 @@
+// The worker slot: at most one install or uninstall runs at a time, on its
+// own thread, and the window notices its end without ever blocking.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace tolva::ui {
+
+inline constexpr std::string_view kUnexpectedProblem = "Setup ran into a problem it didn't expect.";
+
+using WorkerBody = std::function<std::expected<void, std::string>()>;
+
+// How a worker ended: success, one error text, or abnormally (an exception
+// escaped its body; what it was is not kept).
+struct WorkerOutcome {
+  std::expected<void, std::string> result;
+  bool abnormal = false;
+
+  // The text the window shows for a failure; nullopt on success.
+  std::optional<std::string> failure_text() const;
+};
+
+class WorkerSlot {
+ public:
+  WorkerSlot();
+  ~WorkerSlot();
+  WorkerSlot(const WorkerSlot&) = delete;
+  WorkerSlot& operator=(const WorkerSlot&) = delete;
+
+  // Runs body on a new thread. A worker still in the slot is let go without
+  // waiting for it (the screens only start one when none is running).
+  void start(WorkerBody body);
+
+  // Takes an ended worker out of the slot and gives its outcome; nullopt
+  // while it runs or when the slot is empty. Never blocks.
+  std::optional<WorkerOutcome> collect_if_ended();
+
+  // Takes the worker out and waits for it however long it takes; its outcome
+  // is dropped. The slot's lock is held meanwhile, which is safe because
+  // workers never take it.
+  void wait_and_drop();
+
+ private:
+  struct Running;
+  std::mutex mutex_;
+  std::unique_ptr<Running> running_;
+};
+
+}  // namespace tolva::ui
