@@ -1,0 +1,19 @@
+// A typed path in the platform's own spelling.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tolva::os {
+
+struct NormalizedPath {
+  std::string path;
+  bool absolute;  // Windows: a drive or network prefix and a root ("C:\", "\\server\share\")
+};
+
+// Trims white space at both ends, splits into components and joins them with
+// the platform's separator: "/" and "\" both separate on Windows, repeated and
+// trailing separators vanish, "." components vanish, ".." stays as it is.
+NormalizedPath normalize_path(std::string_view text);
+
+}  // namespace tolva::os

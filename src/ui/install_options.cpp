@@ -1,0 +1,30 @@
+#include "ui/install_options.hpp"
+
+#include "install/install_location.hpp"
+#include "os/normalize_path.hpp"
+
+namespace tolva::ui {
+
+InstallOptions initial_install_options(const std::optional<std::string>& fixed_folder) {
+  InstallOptions options;
+  options.fixed_folder = fixed_folder;
+  options.folder_text = fixed_folder ? *fixed_folder : install::default_install_folder();
+  return options;
+}
+
+std::optional<std::string> resolve_install_folder(InstallOptions& options) {
+  if (options.resolved && options.resolved_text == options.folder_text) return options.resolved_folder;
+  const os::NormalizedPath normalized = os::normalize_path(options.folder_text);
+  std::optional<std::string> result;
+  if (options.fixed_folder) {
+    result = options.fixed_folder;
+  } else if (normalized.absolute) {
+    result = install::choose_install_folder(normalized.path);
+  }
+  options.resolved = true;
+  options.resolved_text = options.folder_text;
+  options.resolved_folder = result;
+  return result;
+}
+
+}  // namespace tolva::ui

@@ -1,0 +1,85 @@
+#include "ui/install_options.hpp"
+
+#include <gtest/gtest.h>
+
+#include "os/normalize_path.hpp"
+#include "support/install_fixture.hpp"
+#include "support/stand_in.hpp"
+
+namespace tolva::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Case {
+  std::string text;
+  std::string path;
+  bool absolute;
+};
+
+TEST(NormalizePath, PlatformSpelling) {
+  const std::vector<Case> windows = {
+      {" C:/Users/me//Tolva/ ", "C:\\Users\\me\\Tolva", true},
+      {"D:\\Apps", "D:\\Apps", true},
+      {"C:\\a\\.\\b\\..\\c", "C:\\a\\b\\..\\c", true},
+      {"C:\\", "C:\\", true},
+      {"C:relative", "C:relative", false},
+      {"Apps", "Apps", false},
+      {"\\rooted\\only", "\\rooted\\only", false},
+      {"//server/share//x/", "\\\\server\\share\\x", true},
+      {"\\\\server", "\\\\server\\\\", false},
+      {"", "", false},
+  };
+  const std::vector<Case> posix = {
+      {" /home/me//Tolva/ ", "/home/me/Tolva", true},
+      {"/a/./b/../c", "/a/b/../c", true},
+      {"/", "/", true},
+      {"Apps", "Apps", false},
+      {"", "", false},
+  };
+  for (const Case& c : testing::is_windows_build() ? windows : posix) {
+    const os::NormalizedPath normalized = os::normalize_path(c.text);
+    EXPECT_EQ(normalized.path, c.path) << c.text;
+    EXPECT_EQ(normalized.absolute, c.absolute) << c.text;
+  }
+}
+
+TEST(ResolveInstallFolder, FullPathsOnlyAndTolvaOnce) {
+  testing::TempFolder root;
+  testing::write_file(root.path() / "busy" / "notes.txt", "x");
+  InstallOptions options;
+  options.folder_text = "  " + (root.path() / "busy").string() + "  ";
+  const auto first = resolve_install_folder(options);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(fs::path(*first), root.path() / "busy" / "Tolva");
+  // What the folder row then writes back resolves to the same folder.
+  options.folder_text = *first;
+  EXPECT_EQ(resolve_install_folder(options), first);
+
+  options.folder_text = "Apps";
+  EXPECT_EQ(resolve_install_folder(options), std::nullopt);
+  options.folder_text = (root.path() / "missing").string();
+  EXPECT_EQ(resolve_install_folder(options), (root.path() / "missing").string());
+}
+
+TEST(ResolveInstallFolder, CachedUntilTheTextChanges) {
+  testing::TempFolder root;
+  InstallOptions options;
+  options.folder_text = (root.path() / "empty-now").string();
+  fs::create_directories(root.path() / "empty-now");
+  EXPECT_EQ(resolve_install_folder(options), options.folder_text);
+  // The folder fills up, but the same text keeps its first answer.
+  testing::write_file(root.path() / "empty-now" / "f", "x");
+  EXPECT_EQ(resolve_install_folder(options), (root.path() / "empty-now").string());
+}
+
+TEST(ResolveInstallFolder, FixedFolderWins) {
+  InstallOptions options = initial_install_options(std::string("C:\\Fixed\\Tolva"));
+  EXPECT_EQ(options.folder_text, "C:\\Fixed\\Tolva");
+  options.folder_text = "anything else";
+  EXPECT_EQ(resolve_install_folder(options), "C:\\Fixed\\Tolva");
+  EXPECT_TRUE(options.desktop_shortcut);
+}
+
+}  // namespace
+}  // namespace tolva::ui
