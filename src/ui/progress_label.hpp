@@ -1,0 +1,19 @@
+// The description text of the install progress screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "list/release_pointer.hpp"
+#include "ui/setup_state.hpp"
+
+namespace tolva::ui {
+
+// The version as the label shows it; a 0.0.0 build also names its id.
+std::string version_label(const list::LiveBuild& live);
+
+// "Downloading Tolva 1.2.3 — 12.3 of 400.0 MB" once a download has started,
+// "Asking <server> for the newest Tolva…" before.
+std::string progress_label(const SetupState& state, std::string_view server_name);
+
+}  // namespace tolva::ui
