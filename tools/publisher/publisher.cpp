@@ -75,9 +75,12 @@ std::expected<std::vector<Found>, std::string> list_files(const fs::path& input)
 
 }  // namespace
 
-std::string gzip_piece(std::string_view bytes) {
+std::string gzip_piece(std::string_view bytes) { return deflate_bytes(bytes, DeflateWrapper::Gzip); }
+
+std::string deflate_bytes(std::string_view bytes, DeflateWrapper wrapper) {
+  const int window_bits = wrapper == DeflateWrapper::Gzip ? MAX_WBITS + 16 : -MAX_WBITS;
   z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
   std::string out(deflateBound(&stream, bytes.size()), '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   stream.avail_in = static_cast<uInt>(bytes.size());

@@ -34,4 +34,8 @@ std::expected<Published, std::string> publish_release(const PublishOptions& opti
 // The gzip member of one piece, as the server stores it.
 std::string gzip_piece(std::string_view bytes);
 
+// Deflate data in a gzip member, or bare (for tests that write their own header).
+enum class DeflateWrapper { Gzip, None };
+std::string deflate_bytes(std::string_view bytes, DeflateWrapper wrapper);
+
 }  // namespace tolva::tools
