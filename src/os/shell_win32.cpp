@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "os/com_ref_win32.hpp"
 #include "os/hresult_win32.hpp"
 #include "os/shell.hpp"
 #include "os/text.hpp"
@@ -20,23 +21,6 @@ namespace {
 // The longest path a shell link gives back, in UTF-16 units.
 constexpr int kBufferUnits = 32768;
 
-// Releases the interface it holds when it goes out of scope.
-template <class T>
-class ComRef {
- public:
-  ComRef() = default;
-  ~ComRef() {
-    if (pointer_ != nullptr) pointer_->Release();
-  }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  T* operator->() const { return pointer_; }
-  T* get() const { return pointer_; }
-  void** out() { return reinterpret_cast<void**>(&pointer_); }
-
- private:
-  T* pointer_ = nullptr;
-};
 
 class PropertyValue {
  public:

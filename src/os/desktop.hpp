@@ -1,0 +1,32 @@
+// What the desktop offers the window beyond its own drawing: the user's light
+// or dark app theme, system fonts for characters our own font lacks, the
+// folder picker and the message box. Linux has stand-ins.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolva::os {
+
+// The AppsUseLightTheme setting: true for light, false for dark, nullopt
+// where the system gives no answer.
+std::optional<bool> apps_use_light_theme();
+
+// Font files of the system, most wanted first, that may hold characters of
+// other scripts (Cyrillic, Greek, CJK, ...). Only existing files are listed.
+std::vector<std::string> fallback_font_files();
+
+// The Windows folder picker (IFileOpenDialog picking file-system folders),
+// opened at the first existing folder on the way up from initial_text and
+// owned by native_window when given. Cancelling, any failure and a name that
+// isn't valid UTF-16 all give nullopt. The Linux stand-in answers with the
+// folder set by set_folder_picker_answer, once.
+std::optional<std::string> pick_folder(const std::string& initial_text, void* native_window);
+void set_folder_picker_answer(std::optional<std::string> answer);
+
+// MessageBoxW with MB_ICONERROR and no owner; the Linux stand-in writes the
+// text to standard error.
+void show_error_box(const std::string& caption, const std::string& text);
+
+}  // namespace tolva::os

@@ -1,0 +1,117 @@
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include "os/com_ref_win32.hpp"
+#include "os/desktop.hpp"
+#include "os/filesystem.hpp"
+#include "os/shell.hpp"
+#include "os/text.hpp"
+
+namespace tolva::os {
+namespace {
+
+std::wstring wide(const std::u16string& text) { return {text.begin(), text.end()}; }
+
+// The folder itself when it exists, else its nearest existing parent.
+std::optional<std::string> nearest_existing_folder(std::string path) {
+  while (!path.empty()) {
+    if (path_kind(path) == PathKind::Folder) return path;
+    const auto separator = path.find_last_of("\\/");
+    if (separator == std::string::npos) return std::nullopt;
+    // A drive root keeps its backslash: "D:\" rather than "D:".
+    if (separator == 2 && path[1] == ':') {
+      if (path.size() == 3) return std::nullopt;
+      path.resize(3);
+    } else {
+      path.resize(separator);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string trimmed(const std::string& text) {
+  constexpr const char* kSpace = " \t\r\n\v\f";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+}  // namespace
+
+std::optional<bool> apps_use_light_theme() {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const LSTATUS status =
+      RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                   L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size);
+  if (status != ERROR_SUCCESS) return std::nullopt;
+  return value != 0;
+}
+
+std::vector<std::string> fallback_font_files() {
+  // Latin, Greek and Cyrillic first, then Chinese, Japanese and Korean, then
+  // whatever else covers many scripts.
+  static constexpr const char* kNames[] = {
+      "segoeui.ttf", "tahoma.ttf", "arial.ttf",    "msyh.ttc",    "simsun.ttc",
+      "YuGothR.ttc", "meiryo.ttc", "msgothic.ttc", "malgun.ttf",  "Nirmala.ttf",
+      "seguisym.ttf", "arialuni.ttf",
+  };
+  std::vector<std::string> files;
+  const auto fonts = [] () -> std::optional<std::string> {
+    PWSTR path = nullptr;
+    std::optional<std::string> result;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Fonts, 0, nullptr, &path))) {
+      result = utf16_to_utf8(reinterpret_cast<const char16_t*>(path));
+    }
+    CoTaskMemFree(path);
+    return result;
+  }();
+  if (!fonts) return files;
+  for (const char* name : kNames) {
+    std::string file = *fonts + "\\" + name;
+    if (path_kind(file) == PathKind::File) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+std::optional<std::string> pick_folder(const std::string& initial_text, void* native_window) {
+  initialize_com();
+  ComRef<IFileOpenDialog> dialog;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                              dialog.out()))) {
+    return std::nullopt;
+  }
+  FILEOPENDIALOGOPTIONS options = 0;
+  if (FAILED(dialog->GetOptions(&options)) ||
+      FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM))) {
+    return std::nullopt;
+  }
+  if (const auto start = nearest_existing_folder(trimmed(initial_text))) {
+    ComRef<IShellItem> item;
+    const auto start_wide = utf8_to_utf16(*start);
+    if (start_wide &&
+        SUCCEEDED(SHCreateItemFromParsingName(wide(*start_wide).c_str(), nullptr, IID_IShellItem, item.out()))) {
+      dialog->SetFolder(item.get());
+    }
+  }
+  if (FAILED(dialog->Show(static_cast<HWND>(native_window)))) return std::nullopt;
+  ComRef<IShellItem> result;
+  if (FAILED(dialog->GetResult(reinterpret_cast<IShellItem**>(result.out())))) return std::nullopt;
+  PWSTR name = nullptr;
+  if (FAILED(result->GetDisplayName(SIGDN_FILESYSPATH, &name))) return std::nullopt;
+  auto folder = utf16_to_utf8(reinterpret_cast<const char16_t*>(name));
+  CoTaskMemFree(name);
+  return folder;
+}
+
+void set_folder_picker_answer(std::optional<std::string>) {}
+
+void show_error_box(const std::string& caption, const std::string& text) {
+  const auto wide_text = utf8_to_utf16(text).value_or(u"");
+  const auto wide_caption = utf8_to_utf16(caption).value_or(u"");
+  MessageBoxW(nullptr, wide(wide_text).c_str(), wide(wide_caption).c_str(), MB_ICONERROR);
+}
+
+}  // namespace tolva::os

@@ -1,0 +1,63 @@
+// The window's app object: what the screens show and change, created when
+// the window opens and kept until it closes.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "install/install_run.hpp"
+#include "install/uninstall_run.hpp"
+#include "scene/scene_textures.hpp"
+#include "ui/install_options.hpp"
+#include "ui/run_mode.hpp"
+#include "ui/setup_state.hpp"
+
+namespace tolva::ui {
+
+enum class StatusKind : std::uint8_t { Idle, Working, Failed, Done };
+
+struct WindowStatus {
+  StatusKind kind = StatusKind::Idle;
+  std::string message;  // Failed only
+};
+
+// What the buttons set going; the real install, uninstall and launch unless
+// a test puts its own in.
+struct RunActions {
+  std::function<std::expected<void, std::string>(const install::InstallJob&)> install = install::run_install;
+  std::function<std::expected<void, std::string>(const install::UninstallJob&)> uninstall =
+      install::run_uninstall;
+  std::function<std::expected<void, std::string>(const std::string&)> launch;
+};
+RunActions real_run_actions();
+
+struct App {
+  RunMode mode = RunMode::Install;
+  std::string base_url;
+  std::string server;  // the base URL's server name, shown in texts
+  InstallOptions options;
+  std::shared_ptr<SetupState> state;
+  WindowStatus status;
+  RunActions actions = real_run_actions();
+  scene::SceneTextures textures;
+  void* native_window = nullptr;
+  bool close_requested = false;
+};
+
+// The title bar's text for a run mode.
+std::string_view window_title(RunMode mode);
+
+App make_app(const WindowStart& start, std::string base_url, std::shared_ptr<SetupState> state);
+
+// Starts the worker of the run mode; false (and Failed) when the folder text
+// gives no install folder.
+bool start_run(App& app);
+
+// Collects an ended worker and sets the status from its outcome; after a
+// successful install it starts the app and asks the window to close.
+void poll_worker(App& app);
+
+}  // namespace tolva::ui

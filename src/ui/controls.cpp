@@ -1,0 +1,111 @@
+#include "ui/controls.hpp"
+
+#include <string>
+
+#include "ui/focus.hpp"
+#include "ui/fonts.hpp"
+#include "ui/theme.hpp"
+
+namespace tolva::ui {
+namespace {
+
+ImFont* font_for(float size) { return size == kHeadingTextSize ? heading_font() : body_font(); }
+
+ImGuiID id_of(std::string_view label) {
+  return ImGui::GetID(label.data(), label.data() + label.size());
+}
+
+void wrapped_text(std::string_view text, float size, ImU32 colour) {
+  note_shown_text(text);
+  ImGui::PushFont(font_for(size));
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  // Wraps where the screen (or scroll area) put the wrap position.
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+}
+
+}  // namespace
+
+float text_width(std::string_view text, float size) {
+  return font_for(size)->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+}
+
+void draw_focus_ring(ImDrawList& painter, const ImRect& around) {
+  const ImVec2 gap(kFocusRingGap, kFocusRingGap);
+  painter.AddRect(around.Min - gap, around.Max + gap, palette().focus, kFocusRingRadius, 0, kFocusRingWidth);
+}
+
+ButtonResponse button(std::string_view label, bool primary) {
+  note_shown_text(label);
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImGuiID id = id_of(label);
+  const ImVec2 size(text_width(label, kBodyTextSize) + kButtonPadding, kControlHeight);
+  const ImRect box(window->DC.CursorPos, window->DC.CursorPos + size);
+  ImGui::ItemSize(box);
+  ButtonResponse response;
+  if (!ImGui::ItemAdd(box, id)) return response;
+  bool held = false;
+  response.clicked = ImGui::ButtonBehavior(box, id, &response.hovered, &held);
+  response.focused = take_part_in_focus(id);
+  response.clicked = response.clicked || activated_by_keyboard(id);
+
+  const Palette& colours = palette();
+  ImDrawList& painter = *window->DrawList;
+  const ImU32 fill = primary ? (response.hovered ? colours.accent_hover : colours.accent)
+                             : (response.hovered ? colours.surface_hover : colours.surface);
+  painter.AddRectFilled(box.Min, box.Max, fill, kButtonRadius);
+  if (!primary) painter.AddRect(box.Min, box.Max, colours.border, kButtonRadius, 0, 1.0f);
+  if (response.focused) draw_focus_ring(painter, box);
+  const ImVec2 text_size = body_font()->CalcTextSizeA(kBodyTextSize, FLT_MAX, 0.0f, label.data(),
+                                                      label.data() + label.size());
+  painter.AddText(body_font(), kBodyTextSize, box.GetCenter() - text_size * 0.5f,
+                  primary ? kWhite : colours.text, label.data(), label.data() + label.size());
+  if (response.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  return response;
+}
+
+void screen_heading(std::string_view heading) { wrapped_text(heading, kHeadingTextSize, palette().text); }
+
+void heading_block(std::string_view heading, std::string_view description) {
+  screen_heading(heading);
+  ImGui::Dummy(ImVec2(0, kHeadingGap));
+  muted_label(description);
+}
+
+void muted_label(std::string_view text) { wrapped_text(text, kBodyTextSize, palette().text_muted); }
+
+ProgressPlace progress_bar(const ImRect& content, float fraction) {
+  const float bottom = content.Max.y - kProgressBottomGap;
+  ProgressPlace place;
+  place.bar = ImRect(ImVec2(content.Min.x, bottom - kProgressHeight), ImVec2(content.Max.x, bottom));
+  const ImGuiID id = ImGui::GetID(kProgressId);
+  ImGui::ItemAdd(place.bar, id);
+  const float clamped = ImClamp(fraction, 0.0f, 1.0f);
+  place.fill_end = place.bar.Min.x + ImMax(clamped * place.bar.GetWidth(), kProgressHeight);
+  const Palette& colours = palette();
+  ImDrawList& painter = *ImGui::GetWindowDrawList();
+  painter.AddRectFilled(place.bar.Min, place.bar.Max, colours.line, kProgressRadius);
+  painter.AddRectFilled(place.bar.Min, ImVec2(place.fill_end, place.bar.Max.y), colours.accent, kProgressRadius);
+  return place;
+}
+
+RowClicks button_row(const ImRect& content, std::string_view primary, std::optional<std::string_view> secondary) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const float top = content.Max.y - kControlHeight;
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  RowClicks clicks;
+  // Laid out from the right: the primary button first, at the row's end.
+  const float primary_left = content.Max.x - (text_width(primary, kBodyTextSize) + kButtonPadding);
+  float secondary_left = primary_left;
+  if (secondary) secondary_left = primary_left - spacing - (text_width(*secondary, kBodyTextSize) + kButtonPadding);
+  window->DC.CursorPos = ImVec2(primary_left, top);
+  clicks.primary = button(primary, true).clicked;
+  if (secondary) {
+    window->DC.CursorPos = ImVec2(secondary_left, top);
+    clicks.secondary = button(*secondary, false).clicked;
+  }
+  return clicks;
+}
+
+}  // namespace tolva::ui

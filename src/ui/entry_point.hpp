@@ -1,0 +1,22 @@
+// The process from its command line to its exit code.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "ui/setup_state.hpp"
+
+namespace tolva::ui {
+
+inline constexpr std::string_view kWindowFailedText = "Tolva Setup couldn't open its window: ";
+inline constexpr std::string_view kMessageCaption = "Tolva Setup";
+
+// Chooses the behaviour and runs it; the window modes open the window and
+// install from base_url.
+int run_setup(int argc, char** argv, std::string base_url);
+
+// After the window's loop: the Setup state's part, then the message box when
+// the window never opened. Returns the exit code.
+int wind_down(SetupState& state, const std::expected<void, std::string>& window_result);
+
+}  // namespace tolva::ui

@@ -1,0 +1,25 @@
+// Keyboard focus across the window's own controls: Tab and Shift+Tab move it
+// in drawing order, a click gives it, Enter and Space activate the focused
+// control. The toolkit's own navigation is left off so no key acts twice.
+#pragma once
+
+#include <imgui.h>
+
+namespace tolva::ui {
+
+// Called once a frame before the controls and once after them.
+void begin_focus_frame();
+void end_focus_frame();
+
+// Registers a focusable control of this frame; true while it has focus.
+bool take_part_in_focus(ImGuiID id);
+void give_focus(ImGuiID id);
+bool has_focus(ImGuiID id);
+
+// True in the frame in which it gained focus by the keyboard.
+bool focus_just_arrived(ImGuiID id);
+
+// Enter or Space pressed this frame while the control has focus.
+bool activated_by_keyboard(ImGuiID id);
+
+}  // namespace tolva::ui

@@ -1,0 +1,169 @@
+#include "ui/screens.hpp"
+
+#include <string>
+
+#include "scene/scene_drawing.hpp"
+#include "ui/controls.hpp"
+#include "ui/focus.hpp"
+#include "ui/fonts.hpp"
+#include "ui/install_controls.hpp"
+#include "ui/progress_label.hpp"
+#include "ui/theme.hpp"
+
+namespace tolva::ui {
+namespace {
+
+constexpr float kContentSide = 32.0f;
+constexpr float kContentGap = 20.0f;
+constexpr float kSeparatorOffset = 0.5f;
+constexpr float kWelcomeGap = 14.0f;
+constexpr float kMessageGap = 4.0f;
+constexpr float kMessageButtonGap = 8.0f;
+
+constexpr std::string_view kWelcomeHeading = "Welcome to Tolva";
+constexpr std::string_view kRepairHeading = "Tolva needs a repair";
+constexpr std::string_view kConfirmHeading = "Uninstall Tolva?";
+constexpr std::string_view kMovingIn = "Moving in…";
+constexpr std::string_view kPackingUp = "Packing up…";
+constexpr std::string_view kRemoving = "Removing Tolva from this computer.";
+constexpr std::string_view kFailedHeading = "That didn't work";
+constexpr std::string_view kUninstalled = "Tolva was uninstalled. See you soon!";
+constexpr std::string_view kInstallButton = "Install Tolva";
+constexpr std::string_view kRepairButton = "Repair Tolva";
+constexpr std::string_view kUninstallButton = "Uninstall";
+constexpr std::string_view kKeepButton = "Keep Tolva";
+constexpr std::string_view kTryAgainButton = "Try again";
+constexpr std::string_view kCloseButton = "Close";
+
+std::string welcome_description(std::string_view server) {
+  return "A shared workspace for coding agents. Setup downloads the newest Tolva from " + std::string(server) +
+         " and gets it ready.";
+}
+
+std::string confirm_description(std::string_view server) {
+  return "This removes Tolva from this computer. Your account, worlds and pets stay safe on " + std::string(server) +
+         ".";
+}
+
+void set_cursor(ImVec2 position) { ImGui::GetCurrentWindow()->DC.CursorPos = position; }
+
+void welcome_screen(App& app, const ImRect& content) {
+  const bool repair = app.mode == RunMode::Repair;
+  heading_block(repair ? kRepairHeading : kWelcomeHeading, welcome_description(app.server));
+  ImGui::Dummy(ImVec2(0, kWelcomeGap));
+  set_cursor(ImVec2(content.Min.x, ImGui::GetCursorScreenPos().y));
+  folder_row(content.Max.x, app.options, repair, app.native_window);
+
+  const float row_top = content.Max.y - kControlHeight;
+  set_cursor(ImVec2(content.Min.x, row_top + (kControlHeight - 22.0f) * 0.5f));
+  shortcut_checkbox(app.options);
+  const std::string_view label = repair ? kRepairButton : kInstallButton;
+  set_cursor(ImVec2(content.Max.x - (text_width(label, kBodyTextSize) + kButtonPadding), row_top));
+  if (button(label, true).clicked) start_run(app);
+}
+
+void confirm_screen(App& app, const ImRect& content) {
+  heading_block(kConfirmHeading, confirm_description(app.server));
+  const RowClicks clicks = button_row(content, kUninstallButton, kKeepButton);
+  if (clicks.primary) {
+    start_run(app);
+  } else if (clicks.secondary) {
+    app.close_requested = true;
+  }
+}
+
+void install_progress_screen(App& app, const scene::TextureManager& textures, const ImRect& content) {
+  heading_block(kMovingIn, progress_label(*app.state, app.server));
+  const std::uint64_t done = app.state->progress.bytes_done.load();
+  const std::uint64_t in_all = app.state->progress.bytes_in_all.load();
+  const float fraction = in_all == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(in_all);
+  const ProgressPlace place = progress_bar(content, fraction);
+  scene::draw_walker(*ImGui::GetWindowDrawList(), textures, app.textures.walker, place.bar, place.fill_end,
+                     ImGui::GetTime());
+}
+
+void failure_screen(App& app, const ImRect& content) {
+  screen_heading(kFailedHeading);
+  ImGui::Dummy(ImVec2(0, kMessageGap));
+  const float top = ImGui::GetCursorScreenPos().y;
+  const float height = ImMax(content.Max.y - kControlHeight - kMessageButtonGap - top, 1.0f);
+  set_cursor(ImVec2(content.Min.x, top));
+  ImGui::BeginChild("##message", ImVec2(content.GetWidth(), height), false);
+  ImGui::PushTextWrapPos(0.0f);
+  muted_label(app.status.message);
+  ImGui::PopTextWrapPos();
+  ImGui::EndChild();
+  const RowClicks clicks = button_row(content, kTryAgainButton, kCloseButton);
+  if (clicks.primary) {
+    app.status = {StatusKind::Idle, {}};
+  } else if (clicks.secondary) {
+    app.close_requested = true;
+  }
+}
+
+void uninstalled_screen(App& app, const ImRect& content) {
+  screen_heading(kUninstalled);
+  if (button_row(content, kCloseButton, std::nullopt).primary) app.close_requested = true;
+}
+
+void draw_screen(App& app, const scene::TextureManager& textures, const ImRect& content) {
+  switch (app.status.kind) {
+    case StatusKind::Idle:
+      if (app.mode == RunMode::Uninstall) {
+        confirm_screen(app, content);
+      } else {
+        welcome_screen(app, content);
+      }
+      break;
+    case StatusKind::Working:
+      if (app.mode == RunMode::Uninstall) {
+        heading_block(kPackingUp, kRemoving);
+      } else {
+        install_progress_screen(app, textures, content);
+      }
+      break;
+    case StatusKind::Failed: failure_screen(app, content); break;
+    case StatusKind::Done: uninstalled_screen(app, content); break;
+  }
+}
+
+}  // namespace
+
+ImRect content_rectangle(ImVec2 window_size) {
+  return ImRect(ImVec2(kContentSide, scene::kSceneHeight + kContentGap),
+                ImVec2(window_size.x - kContentSide, window_size.y - kContentGap));
+}
+
+void draw_frame(App& app, const scene::TextureManager& textures) {
+  poll_worker(app);
+
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(size);
+  constexpr ImGuiWindowFlags kRootFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                                          ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
+                                          ImGuiWindowFlags_NoScrollWithMouse;
+  ImGui::Begin("##setup", nullptr, kRootFlags);
+  ImDrawList& painter = *ImGui::GetWindowDrawList();
+
+  scene::draw_scene(painter, ImVec2(0, 0), textures, app.textures, ImGui::GetTime());
+  const Palette& colours = palette();
+  painter.AddRectFilled(ImVec2(0, scene::kSceneHeight), size, colours.surface);
+  const float separator = scene::kSceneHeight + kSeparatorOffset;
+  painter.AddLine(ImVec2(0, separator), ImVec2(size.x, separator), colours.line, 1.0f);
+
+  const ImRect content = content_rectangle(size);
+  // Lines of text return to the content's left edge and wrap at its right.
+  ImGui::Indent(content.Min.x);
+  set_cursor(content.Min);
+  ImGui::PushTextWrapPos(content.Max.x);
+  begin_focus_frame();
+  draw_screen(app, textures, content);
+  end_focus_frame();
+  ImGui::PopTextWrapPos();
+  ImGui::Unindent(content.Min.x);
+  ImGui::End();
+}
+
+}  // namespace tolva::ui

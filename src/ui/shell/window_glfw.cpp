@@ -1,0 +1,150 @@
+// The window shell elsewhere: a GLFW window drawn with OpenGL 3.
+#include <GLFW/glfw3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include "os/desktop.hpp"
+#include "scene/scene_drawing.hpp"
+#include "ui/fonts.hpp"
+#include "ui/screens.hpp"
+#include "ui/shell/frame_scale.hpp"
+#include "ui/shell/window_shell.hpp"
+#include "ui/theme.hpp"
+
+namespace tolva::ui {
+namespace {
+
+std::string g_glfw_error;
+
+void remember_error(int, const char* description) { g_glfw_error = description; }
+
+// Nearest sampling lives in each texture's own parameters here.
+class GlTextures final : public scene::TextureManager {
+ public:
+  GlTextures() = default;
+  ~GlTextures() override {
+    if (!names_.empty()) glDeleteTextures(static_cast<GLsizei>(names_.size()), names_.data());
+  }
+  GlTextures(const GlTextures&) = delete;
+  GlTextures& operator=(const GlTextures&) = delete;
+
+ protected:
+  ImTextureID upload(const scene::RgbaImage& image) override {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
+    names_.push_back(name);
+    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name));
+  }
+
+ private:
+  std::vector<GLuint> names_;
+};
+
+float content_scale(GLFWwindow* window) {
+  float x = 1.0f;
+  float y = 1.0f;
+  glfwGetWindowContentScale(window, &x, &y);
+  return x > 0 ? x : 1.0f;
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClient& client) {
+  glfwSetErrorCallback(remember_error);
+  if (glfwInit() == GLFW_FALSE) return std::unexpected(g_glfw_error.empty() ? "GLFW could not start" : g_glfw_error);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+  GLFWwindow* window = glfwCreateWindow(static_cast<int>(kWindowWidth), static_cast<int>(kWindowHeight),
+                                        setup.title.c_str(), nullptr, nullptr);
+  if (window == nullptr) {
+    glfwTerminate();
+    return std::unexpected(g_glfw_error.empty() ? "the window could not be created" : g_glfw_error);
+  }
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+  if (!setup.icon.pixels.empty()) {
+    GLFWimage icon{setup.icon.width, setup.icon.height, const_cast<unsigned char*>(setup.icon.pixels.data())};
+    glfwSetWindowIcon(window, 1, &icon);
+  }
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  apply_theme();
+  set_theme_in_force(os::apps_use_light_theme().value_or(true) ? Theme::Light : Theme::Dark);
+  ImGui_ImplGlfw_InitForOpenGL(window, true);
+  ImGui_ImplOpenGL3_Init("#version 130");
+  float scale = content_scale(window);
+  {
+    GlTextures textures;
+    client.create(textures, window);
+    build_fonts(scale);
+
+    const double repaint = scene::kRepaintSeconds;
+    double last_frame = glfwGetTime() - repaint;
+    while (glfwWindowShouldClose(window) == GLFW_FALSE) {
+      // Sleep until input arrives or the next repaint is due.
+      const double wait = last_frame + repaint - glfwGetTime();
+      if (wait > 0) {
+        glfwWaitEventsTimeout(wait);
+      } else {
+        glfwPollEvents();
+      }
+      last_frame = glfwGetTime();
+
+      const float now_scale = content_scale(window);
+      if (now_scale != scale || fonts_need_rebuild()) {
+        scale = now_scale;
+        build_fonts(scale);
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+      }
+      ImGui_ImplOpenGL3_NewFrame();
+      ImGui_ImplGlfw_NewFrame();
+      // GLFW gives window coordinates; bring them to framebuffer pixels first.
+      const ImVec2 ratio = io.DisplayFramebufferScale;
+      io.DisplaySize = ImVec2(io.DisplaySize.x * ratio.x, io.DisplaySize.y * ratio.y);
+      if (ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = ImVec2(io.MousePos.x * ratio.x, io.MousePos.y * ratio.y);
+      const ImVec2 pixels = io.DisplaySize;
+      input_to_points(scale);
+      ImGui::NewFrame();
+      client.frame();
+      ImGui::Render();
+      ImDrawData* draw_data = ImGui::GetDrawData();
+      draw_data_to_pixels(*draw_data, scale);
+      glViewport(0, 0, static_cast<GLsizei>(pixels.x), static_cast<GLsizei>(pixels.y));
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(draw_data);
+      glfwSwapBuffers(window);
+      if (client.wants_close()) glfwSetWindowShouldClose(window, GLFW_TRUE);
+    }
+  }
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return {};
+}
+
+}  // namespace tolva::ui

@@ -1,0 +1,372 @@
+// The window shell on Windows: a Win32 window, per-monitor DPI aware, drawn
+// with Direct3D 11.
+#include <windows.h>
+#include <d3d11.h>
+#include <dxgi.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_impl_dx11.h>
+#include <imgui_impl_win32.h>
+
+#include "os/desktop.hpp"
+#include "os/text.hpp"
+#include "scene/scene_drawing.hpp"
+#include "ui/fonts.hpp"
+#include "ui/screens.hpp"
+#include "ui/shell/frame_scale.hpp"
+#include "ui/shell/window_shell.hpp"
+#include "ui/theme.hpp"
+
+extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM w, LPARAM l);
+
+namespace tolva::ui {
+namespace {
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr wchar_t kWindowClass[] = L"TolvaSetupWindow";
+
+template <class T>
+void release(T*& object) {
+  if (object != nullptr) object->Release();
+  object = nullptr;
+}
+
+std::wstring wide(std::string_view text) {
+  const auto converted = os::utf8_to_utf16(text).value_or(u"");
+  return {converted.begin(), converted.end()};
+}
+
+std::string hresult_text(std::string_view what, HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  return std::string(what) + " failed (" + code + ")";
+}
+
+// Textures on the device, and the point sampler the pixel art is drawn with:
+// the renderer's own sampler is linear.
+class Dx11Textures final : public scene::TextureManager {
+ public:
+  explicit Dx11Textures(ID3D11Device* device) : device_(device) {
+    D3D11_SAMPLER_DESC desc{};
+    desc.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    desc.AddressU = desc.AddressV = desc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    desc.ComparisonFunc = D3D11_COMPARISON_ALWAYS;
+    desc.MaxLOD = 0;
+    device_->CreateSamplerState(&desc, &point_sampler_);
+  }
+  ~Dx11Textures() override {
+    for (ID3D11ShaderResourceView*& view : views_) release(view);
+    release(point_sampler_);
+  }
+  Dx11Textures(const Dx11Textures&) = delete;
+  Dx11Textures& operator=(const Dx11Textures&) = delete;
+
+  ImDrawCallback nearest_sampling() const override { return &bind_point_sampler; }
+
+  static ID3D11DeviceContext* context;
+  static ID3D11SamplerState* point_sampler;
+
+ protected:
+  ImTextureID upload(const scene::RgbaImage& image) override {
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = static_cast<UINT>(image.width);
+    desc.Height = static_cast<UINT>(image.height);
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.Usage = D3D11_USAGE_IMMUTABLE;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    D3D11_SUBRESOURCE_DATA data{};
+    data.pSysMem = image.pixels.data();
+    data.SysMemPitch = desc.Width * 4;
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11ShaderResourceView* view = nullptr;
+    if (SUCCEEDED(device_->CreateTexture2D(&desc, &data, &texture))) {
+      device_->CreateShaderResourceView(texture, nullptr, &view);
+      texture->Release();
+    }
+    views_.push_back(view);
+    point_sampler = point_sampler_;
+    return view;
+  }
+
+ private:
+  static void bind_point_sampler(const ImDrawList*, const ImDrawCmd*) {
+    if (context != nullptr && point_sampler != nullptr) context->PSSetSamplers(0, 1, &point_sampler);
+  }
+
+  ID3D11Device* device_;
+  ID3D11SamplerState* point_sampler_ = nullptr;
+  std::vector<ID3D11ShaderResourceView*> views_;
+};
+
+ID3D11DeviceContext* Dx11Textures::context = nullptr;
+ID3D11SamplerState* Dx11Textures::point_sampler = nullptr;
+
+struct Shell {
+  HWND window = nullptr;
+  ID3D11Device* device = nullptr;
+  ID3D11DeviceContext* context = nullptr;
+  IDXGISwapChain* swap_chain = nullptr;
+  ID3D11RenderTargetView* target = nullptr;
+  float scale = 1.0f;
+  bool fonts_stale = false;
+  bool theme_stale = false;
+  bool closed = false;
+
+  void create_target() {
+    ID3D11Texture2D* back_buffer = nullptr;
+    if (SUCCEEDED(swap_chain->GetBuffer(0, IID_PPV_ARGS(&back_buffer)))) {
+      device->CreateRenderTargetView(back_buffer, nullptr, &target);
+      back_buffer->Release();
+    }
+  }
+
+  // The window's outer size for an inner size of 768 by 640 points.
+  SIZE outer_size(UINT dpi) const {
+    RECT rect{0, 0, static_cast<LONG>(kWindowWidth * scale), static_cast<LONG>(kWindowHeight * scale)};
+    AdjustWindowRectExForDpi(&rect, kWindowStyle, FALSE, 0, dpi);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+  }
+};
+
+Shell* g_shell = nullptr;
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (ImGui_ImplWin32_WndProcHandler(window, message, w, l)) return TRUE;
+  Shell* shell = g_shell;
+  switch (message) {
+    case WM_SIZE:
+      if (shell != nullptr && shell->device != nullptr && w != SIZE_MINIMIZED) {
+        release(shell->target);
+        shell->swap_chain->ResizeBuffers(0, LOWORD(l), HIWORD(l), DXGI_FORMAT_UNKNOWN, 0);
+        shell->create_target();
+      }
+      return 0;
+    case WM_DPICHANGED:
+      if (shell != nullptr) {
+        shell->scale = static_cast<float>(HIWORD(w)) / USER_DEFAULT_SCREEN_DPI;
+        shell->fonts_stale = true;
+        const RECT* suggested = reinterpret_cast<const RECT*>(l);
+        const SIZE size = shell->outer_size(HIWORD(w));
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, size.cx, size.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
+    case WM_SETTINGCHANGE:
+      if (shell != nullptr) shell->theme_stale = true;
+      break;
+    case WM_SYSCOMMAND:
+      if ((w & 0xFFF0) == SC_KEYMENU) return 0;  // Alt alone would freeze the loop in the menu
+      break;
+    case WM_DESTROY:
+      if (shell != nullptr) shell->closed = true;
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+HICON icon_from(const scene::RgbaImage& image) {
+  if (image.width <= 0 || image.height <= 0) return nullptr;
+  BITMAPV5HEADER header{};
+  header.bV5Size = sizeof header;
+  header.bV5Width = image.width;
+  header.bV5Height = -image.height;
+  header.bV5Planes = 1;
+  header.bV5BitCount = 32;
+  header.bV5Compression = BI_BITFIELDS;
+  header.bV5RedMask = 0x00FF0000;
+  header.bV5GreenMask = 0x0000FF00;
+  header.bV5BlueMask = 0x000000FF;
+  header.bV5AlphaMask = 0xFF000000;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
+                                    nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (colour == nullptr) return nullptr;
+  auto* out = static_cast<std::uint8_t*>(bits);
+  for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+    out[i + 0] = image.pixels[i + 2];
+    out[i + 1] = image.pixels[i + 1];
+    out[i + 2] = image.pixels[i + 0];
+    out[i + 3] = image.pixels[i + 3];
+  }
+  HBITMAP mask = CreateBitmap(image.width, image.height, 1, 1, nullptr);
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = colour;
+  info.hbmMask = mask;
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(colour);
+  DeleteObject(mask);
+  return icon;
+}
+
+void follow_system_theme() {
+  const auto light = os::apps_use_light_theme();
+  set_theme_in_force(light.value_or(true) ? Theme::Light : Theme::Dark);
+}
+
+// Everything the window created, released in reverse order whatever the
+// path out: a window left behind crashes some drivers at exit.
+struct Teardown {
+  Shell& shell;
+  HICON icon = nullptr;
+  bool win32_backend = false;
+  bool dx11_backend = false;
+  std::unique_ptr<Dx11Textures>* textures = nullptr;
+  ~Teardown() {
+    if (dx11_backend) ImGui_ImplDX11_Shutdown();
+    if (win32_backend) ImGui_ImplWin32_Shutdown();
+    if (textures != nullptr) textures->reset();
+    Dx11Textures::context = nullptr;
+    release(shell.target);
+    release(shell.swap_chain);
+    if (shell.context != nullptr) shell.context->ClearState();
+    release(shell.context);
+    release(shell.device);
+    if (shell.window != nullptr && !shell.closed) DestroyWindow(shell.window);
+    UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
+    if (icon != nullptr) DestroyIcon(icon);
+    if (ImGui::GetCurrentContext() != nullptr) ImGui::DestroyContext();
+    g_shell = nullptr;
+  }
+};
+
+}  // namespace
+
+std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClient& client) {
+  ImGui_ImplWin32_EnableDpiAwareness();
+  Shell shell;
+  g_shell = &shell;
+  std::unique_ptr<Dx11Textures> textures;
+  Teardown teardown{shell};
+  teardown.textures = &textures;
+
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  teardown.icon = icon_from(setup.icon);
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.style = CS_CLASSDC;
+  window_class.lpfnWndProc = window_procedure;
+  window_class.hInstance = instance;
+  window_class.hIcon = teardown.icon;
+  window_class.hIconSm = teardown.icon;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.lpszClassName = kWindowClass;
+  if (RegisterClassExW(&window_class) == 0) return std::unexpected(hresult_text("RegisterClassExW", GetLastError()));
+
+  // The scale of the monitor the window will most likely open on.
+  const POINT origin{0, 0};
+  shell.scale = ImGui_ImplWin32_GetDpiScaleForMonitor(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY));
+  const SIZE size = shell.outer_size(static_cast<UINT>(shell.scale * USER_DEFAULT_SCREEN_DPI));
+  shell.window = CreateWindowExW(0, kWindowClass, wide(setup.title).c_str(), kWindowStyle, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, instance, nullptr);
+  if (shell.window == nullptr) return std::unexpected(hresult_text("CreateWindowExW", GetLastError()));
+  const float window_scale = ImGui_ImplWin32_GetDpiScaleForHwnd(shell.window);
+  if (window_scale != shell.scale) {
+    shell.scale = window_scale;
+    const SIZE resized = shell.outer_size(static_cast<UINT>(window_scale * USER_DEFAULT_SCREEN_DPI));
+    SetWindowPos(shell.window, nullptr, 0, 0, resized.cx, resized.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  DXGI_SWAP_CHAIN_DESC chain{};
+  chain.BufferCount = 2;
+  chain.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+  chain.BufferDesc.RefreshRate.Numerator = 60;
+  chain.BufferDesc.RefreshRate.Denominator = 1;
+  chain.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+  chain.OutputWindow = shell.window;
+  chain.SampleDesc.Count = 1;
+  chain.Windowed = TRUE;
+  chain.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+  const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_0};
+  D3D_FEATURE_LEVEL level{};
+  HRESULT created = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2,
+                                                  D3D11_SDK_VERSION, &chain, &shell.swap_chain, &shell.device,
+                                                  &level, &shell.context);
+  if (created == DXGI_ERROR_UNSUPPORTED) {
+    // No GPU for Direct3D 11: the software rasteriser still draws the window.
+    created = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0, levels, 2, D3D11_SDK_VERSION,
+                                            &chain, &shell.swap_chain, &shell.device, &level, &shell.context);
+  }
+  if (FAILED(created)) return std::unexpected(hresult_text("D3D11CreateDeviceAndSwapChain", created));
+  shell.create_target();
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  apply_theme();
+  follow_system_theme();
+  teardown.win32_backend = ImGui_ImplWin32_Init(shell.window);
+  teardown.dx11_backend = teardown.win32_backend && ImGui_ImplDX11_Init(shell.device, shell.context);
+  if (!teardown.dx11_backend) return std::unexpected(std::string("the Direct3D 11 renderer could not start"));
+  Dx11Textures::context = shell.context;
+  textures = std::make_unique<Dx11Textures>(shell.device);
+  client.create(*textures, shell.window);
+  build_fonts(shell.scale);
+
+  ShowWindow(shell.window, SW_SHOWDEFAULT);
+  UpdateWindow(shell.window);
+
+  using Clock = std::chrono::steady_clock;
+  const auto repaint = std::chrono::milliseconds(static_cast<int>(scene::kRepaintSeconds * 1000));
+  auto last_frame = Clock::now() - repaint;
+  bool input = true;
+  while (!shell.closed) {
+    // Sleep until input arrives or the next repaint is due.
+    const auto due = last_frame + repaint;
+    const auto now = Clock::now();
+    if (!input && now < due) {
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(wait + 1), QS_ALLINPUT);
+    }
+    input = false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+      if (message.message == WM_QUIT) shell.closed = true;
+      if (message.message != WM_TIMER && message.message != WM_PAINT) input = true;
+    }
+    if (shell.closed) break;
+    if (!input && Clock::now() < due) continue;
+    last_frame = Clock::now();
+
+    if (shell.theme_stale) {
+      follow_system_theme();
+      shell.theme_stale = false;
+    }
+    if (shell.fonts_stale || fonts_need_rebuild()) {
+      build_fonts(shell.scale);
+      ImGui_ImplDX11_InvalidateDeviceObjects();
+      shell.fonts_stale = false;
+    }
+    ImGui_ImplDX11_NewFrame();
+    ImGui_ImplWin32_NewFrame();
+    input_to_points(shell.scale);
+    ImGui::NewFrame();
+    client.frame();
+    ImGui::Render();
+    ImDrawData* draw_data = ImGui::GetDrawData();
+    draw_data_to_pixels(*draw_data, shell.scale);
+    const float clear[4] = {0, 0, 0, 1};
+    shell.context->OMSetRenderTargets(1, &shell.target, nullptr);
+    shell.context->ClearRenderTargetView(shell.target, clear);
+    ImGui_ImplDX11_RenderDrawData(draw_data);
+    shell.swap_chain->Present(1, 0);
+    if (client.wants_close()) DestroyWindow(shell.window);
+  }
+  return {};
+}
+
+}  // namespace tolva::ui
