@@ -11,8 +11,12 @@ namespace {
 
 ImFont* font_for(float size) { return size == kHeadingTextSize ? heading_font() : body_font(); }
 
+// Under a scope of its own, so that even an empty label makes an id.
 ImGuiID id_of(std::string_view label) {
-  return ImGui::GetID(label.data(), label.data() + label.size());
+  ImGui::PushID("button");
+  const ImGuiID id = ImGui::GetID(label.data(), label.data() + label.size());
+  ImGui::PopID();
+  return id;
 }
 
 void wrapped_text(std::string_view text, float size, ImU32 colour) {

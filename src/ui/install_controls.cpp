@@ -50,10 +50,13 @@ void folder_field(float width, InstallOptions& options, bool locked) {
   ImGui::PushStyleColor(ImGuiCol_FrameBg, colours.field);
   ImGui::PushStyleColor(ImGuiCol_Text, locked ? colours.text_muted : colours.text);
   ImGui::SetNextItemWidth(width);
+  // Tab is ours (focus.hpp); the toolkit's own tabbing would fight it.
+  ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
   ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
   if (locked) flags |= ImGuiInputTextFlags_ReadOnly;
   ImGui::InputText("##install-folder", options.folder_text.data(), options.folder_text.capacity() + 1, flags,
                    grow_text, &options.folder_text);
+  ImGui::PopItemFlag();
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar(3);
   ImGui::PopFont();

@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <fstream>
+#include <thread>
+
+#include "os/desktop.hpp"
+#include "support/headless_window.hpp"
+#include "support/stand_in.hpp"
+#include "support/temp_folder.hpp"
+#include "ui/controls.hpp"
+#include "ui/install_controls.hpp"
+
+namespace tolva::ui {
+namespace {
+
+using testing::HeadlessWindow;
+using Result = std::expected<void, std::string>;
+
+const ImVec2 kWindowSize(768, 640);
+
+// What the fake runs were asked, and what they answer.
+struct FakeRuns {
+  std::mutex mutex;
+  std::vector<install::InstallJob> installs;
+  int uninstalls = 0;
+  std::vector<std::string> launches;
+  Result install_result;
+  Result uninstall_result;
+  Result launch_result;
+  bool install_throws = false;
+
+  RunActions actions() {
+    RunActions actions;
+    actions.install = [this](const install::InstallJob& job) -> Result {
+      std::lock_guard lock(mutex);
+      installs.push_back(job);
+      if (install_throws) throw std::runtime_error("boom");
+      return install_result;
+    };
+    actions.uninstall = [this](const install::UninstallJob&) -> Result {
+      std::lock_guard lock(mutex);
+      ++uninstalls;
+      return uninstall_result;
+    };
+    actions.launch = [this](const std::string& folder) -> Result {
+      launches.push_back(folder);
+      return launch_result;
+    };
+    return actions;
+  }
+};
+
+App make_test_app(RunMode mode, const std::string& folder, FakeRuns& runs) {
+  App app = make_app(WindowStart{mode, mode == RunMode::Install ? std::string() : folder}, "https://127.0.0.1:9/",
+                     std::make_shared<SetupState>());
+  if (mode == RunMode::Install) app.options.folder_text = folder;
+  app.actions = runs.actions();
+  return app;
+}
+
+// Frames until the status leaves Working (or the window asks to close).
+void run_worker(HeadlessWindow& window) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (window.app().status.kind == StatusKind::Working && !window.app().close_requested &&
+         std::chrono::steady_clock::now() < deadline) {
+    window.frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The middles of a button row's buttons: the primary one at the right end,
+// the secondary one to its left.
+ImVec2 primary_button(std::string_view primary) {
+  const ImRect content = content_rectangle(kWindowSize);
+  const float width = text_width(primary, kBodyTextSize) + kButtonPadding;
+  return ImVec2(content.Max.x - width / 2, content.Max.y - kControlHeight / 2);
+}
+
+ImVec2 secondary_button(std::string_view primary, std::string_view secondary) {
+  const ImRect content = content_rectangle(kWindowSize);
+  const float primary_width = text_width(primary, kBodyTextSize) + kButtonPadding;
+  const float secondary_width = text_width(secondary, kBodyTextSize) + kButtonPadding;
+  return ImVec2(content.Max.x - primary_width - 10 - secondary_width / 2, content.Max.y - kControlHeight / 2);
+}
+
+const ImVec2 kCheckbox(41, 620 - 18);
+
+TEST(SetupWindow, InstallFailureTryAgainKeepsTheOptions) {
+  FakeRuns runs;
+  runs.install_result = std::unexpected(std::string("Couldn't reach 127.0.0.1: timeout"));
+  testing::TempFolder root;
+  const std::string folder = (root.path() / "Tolva").string();
+  HeadlessWindow window(make_test_app(RunMode::Install, folder, runs));
+  window.frames(2);
+  window.click(kCheckbox);  // untick
+  EXPECT_FALSE(window.app().options.desktop_shortcut);
+  window.click(primary_button("Install Tolva"));
+  run_worker(window);
+  ASSERT_EQ(window.app().status.kind, StatusKind::Failed);
+  EXPECT_EQ(window.app().status.message, "Couldn't reach 127.0.0.1: timeout");
+  ASSERT_EQ(runs.installs.size(), 1u);
+  EXPECT_EQ(runs.installs[0].install_folder, folder);
+  EXPECT_EQ(runs.installs[0].base_url, "https://127.0.0.1:9");
+  EXPECT_FALSE(runs.installs[0].desktop_shortcut);
+
+  window.click(primary_button("Try again"));
+  EXPECT_EQ(window.app().status.kind, StatusKind::Idle);
+  EXPECT_TRUE(window.app().status.message.empty());
+  EXPECT_EQ(window.app().options.folder_text, folder);
+  EXPECT_FALSE(window.app().options.desktop_shortcut);
+  EXPECT_TRUE(runs.launches.empty());
+}
+
+TEST(SetupWindow, NotAFullPathFailsWithoutAWorker) {
+  FakeRuns runs;
+  HeadlessWindow window(make_test_app(RunMode::Install, "Apps", runs));
+  window.frames(2);
+  window.click(primary_button("Install Tolva"));
+  ASSERT_EQ(window.app().status.kind, StatusKind::Failed);
+  EXPECT_EQ(window.app().status.message, kChooseFullPath);
+  EXPECT_TRUE(runs.installs.empty());
+  window.click(primary_button("Try again"));
+  EXPECT_EQ(window.app().status.kind, StatusKind::Idle);
+  EXPECT_EQ(window.app().options.folder_text, "Apps");
+  window.click(primary_button("Install Tolva"));
+  window.click(secondary_button("Try again", "Close"));
+  EXPECT_TRUE(window.app().close_requested);
+}
+
+TEST(SetupWindow, WorkerOutcomesBecomeStatuses) {
+  testing::TempFolder root;
+  const std::string folder = (root.path() / "Tolva").string();
+  struct Case {
+    bool throws;
+    Result install;
+    Result launch;
+    StatusKind status;
+    std::string message;
+    bool closes;
+  };
+  const Case cases[] = {
+      {true, {}, {}, StatusKind::Failed, std::string(kUnexpectedProblem), false},
+      {false, {}, std::unexpected(std::string("Tolva is installed but didn't start: no file")), StatusKind::Failed,
+       "Tolva is installed but didn't start: no file", false},
+      {false, {}, {}, StatusKind::Working, "", true},
+  };
+  for (const Case& c : cases) {
+    FakeRuns runs;
+    runs.install_throws = c.throws;
+    runs.install_result = c.install;
+    runs.launch_result = c.launch;
+    HeadlessWindow window(make_test_app(RunMode::Install, folder, runs));
+    window.frames(2);
+    window.click(primary_button("Install Tolva"));
+    run_worker(window);
+    EXPECT_EQ(window.app().status.kind, c.status) << c.message;
+    EXPECT_EQ(window.app().status.message, c.message);
+    EXPECT_EQ(window.app().close_requested, c.closes) << c.message;
+    if (!c.throws) {
+      ASSERT_EQ(runs.launches.size(), 1u);
+      EXPECT_EQ(runs.launches[0], folder);
+    }
+  }
+}
+
+TEST(SetupWindow, UninstallConfirmFailureDoneAndClose) {
+  testing::TempFolder root;
+  FakeRuns runs;
+  runs.uninstall_result = std::unexpected(std::string("Couldn't delete x: denied"));
+  HeadlessWindow window(make_test_app(RunMode::Uninstall, root.string(), runs));
+  window.frames(2);
+  window.click(primary_button("Uninstall"));
+  run_worker(window);
+  ASSERT_EQ(window.app().status.kind, StatusKind::Failed);
+  window.click(primary_button("Try again"));
+  EXPECT_EQ(window.app().status.kind, StatusKind::Idle);
+
+  runs.uninstall_result = {};
+  window.click(primary_button("Uninstall"));
+  run_worker(window);
+  ASSERT_EQ(window.app().status.kind, StatusKind::Done);
+  EXPECT_EQ(runs.uninstalls, 2);
+  EXPECT_FALSE(window.app().close_requested);
+  window.click(primary_button("Close"));
+  EXPECT_TRUE(window.app().close_requested);
+
+}
+
+TEST(SetupWindow, KeepTolvaClosesWithoutUninstalling) {
+  testing::TempFolder root;
+  FakeRuns runs;
+  HeadlessWindow window(make_test_app(RunMode::Uninstall, root.string(), runs));
+  window.frames(2);
+  window.click(secondary_button("Uninstall", "Keep Tolva"));
+  EXPECT_TRUE(window.app().close_requested);
+  EXPECT_EQ(runs.uninstalls, 0);
+  EXPECT_EQ(window.app().status.kind, StatusKind::Idle);
+}
+
+TEST(SetupWindow, KeyboardTabsToTheCheckboxAndSpaceFlipsIt) {
+  FakeRuns runs;
+  testing::TempFolder root;
+  HeadlessWindow window(make_test_app(RunMode::Install, (root.path() / "Tolva").string(), runs));
+  window.frames(2);
+  // Field, "Change…", then the checkbox.
+  for (int i = 0; i < 3; ++i) window.press(testing::kTabKey);
+  window.press(testing::kSpaceKey);
+  EXPECT_FALSE(window.app().options.desktop_shortcut);
+  window.press(testing::kSpaceKey);
+  EXPECT_TRUE(window.app().options.desktop_shortcut);
+  window.click(kCheckbox);
+  EXPECT_FALSE(window.app().options.desktop_shortcut);
+  window.click(kCheckbox);
+  EXPECT_TRUE(window.app().options.desktop_shortcut);
+  // The click left focus on the checkbox; Tab moves on to the install button.
+  window.press(testing::kTabKey);
+  window.press(testing::kEnterKey);
+  run_worker(window);
+  EXPECT_EQ(runs.installs.size(), 1u);
+}
+
+TEST(SetupWindow, FocusLossResolvesTheFolderText) {
+  FakeRuns runs;
+  HeadlessWindow window(make_test_app(RunMode::Install, "", runs));
+  const bool windows = testing::is_windows_build();
+  window.app().options.folder_text = windows ? " C:/Users/me//Tolva/ " : " /home/me//Tolva/ ";
+  window.frames(2);
+  window.press(testing::kTabKey);  // into the field
+  window.press(testing::kTabKey);  // and out again
+  EXPECT_EQ(window.app().options.folder_text, windows ? "C:\\Users\\me\\Tolva" : "/home/me/Tolva");
+
+  window.app().options.folder_text = "Apps";
+  window.press(testing::kTabKey, true);  // back into the field
+  window.frame();  // the field takes keys from the frame after focus arrives
+  window.type("x");
+  window.press(testing::kTabKey);
+  EXPECT_EQ(window.app().options.folder_text.back(), 'x');
+  EXPECT_EQ(window.app().options.folder_text.substr(0, 4).find('/'), std::string::npos);
+}
+
+TEST(SetupWindow, RepairLocksTheFolderRow) {
+  testing::TempFolder root;
+  FakeRuns runs;
+  HeadlessWindow window(make_test_app(RunMode::Repair, root.string(), runs));
+  window.frames(2);
+  // The focus chain is field, checkbox, button: no "Change…" in between.
+  window.press(testing::kTabKey);
+  window.frame();
+  window.type("zzz");
+  EXPECT_EQ(window.app().options.folder_text, root.string());
+  window.press(testing::kTabKey);
+  window.press(testing::kSpaceKey);
+  EXPECT_FALSE(window.app().options.desktop_shortcut);
+  window.app().options.folder_text = "Apps";  // the fixed folder wins whatever the text says
+  window.click(primary_button("Repair Tolva"));
+  run_worker(window);
+  ASSERT_EQ(runs.installs.size(), 1u);
+  EXPECT_EQ(runs.installs[0].install_folder, root.string());
+}
+
+TEST(SetupWindow, ChangeTakesThePickedFolderThroughTheFolderRules) {
+  if (testing::is_windows_build()) GTEST_SKIP() << "the real picker would wait for a user";
+  testing::TempFolder root;
+  FakeRuns runs;
+  HeadlessWindow window(make_test_app(RunMode::Install, "/somewhere/Tolva", runs));
+  window.frames(2);
+  std::filesystem::create_directories(root.path() / "busy");
+  { std::ofstream(root.path() / "busy" / "file.txt") << "x"; }
+  const ImRect content = content_rectangle(kWindowSize);
+  // "Change…" sits at the right end of the folder row; find its row by the
+  // field's outline.
+  const ImDrawData& data = window.frame();
+  const auto outline = HeadlessWindow::largest(data, palette().border);
+  ASSERT_TRUE(outline);
+  const ImVec2 change(content.Max.x - 10, outline->GetCenter().y);
+  os::set_folder_picker_answer(std::nullopt);  // cancelled
+  window.click(change);
+  EXPECT_EQ(window.app().options.folder_text, "/somewhere/Tolva");
+  os::set_folder_picker_answer((root.path() / "busy").string());
+  window.click(change);
+  EXPECT_EQ(window.app().options.folder_text, (root.path() / "busy" / "Tolva").string());
+}
+
+TEST(SetupWindowLook, PanelAndPrimaryButtonFollowTheTheme) {
+  struct Case {
+    Theme theme;
+    ImU32 panel;
+    ImU32 primary;
+  };
+  for (const Case c : {Case{Theme::Light, IM_COL32(0xFF, 0xFF, 0xFF, 0xFF), IM_COL32(0x17, 0x3A, 0x33, 0xFF)},
+                       Case{Theme::Dark, IM_COL32(0x14, 0x14, 0x18, 0xFF), IM_COL32(0x3A, 0x7A, 0x37, 0xFF)}}) {
+    FakeRuns runs;
+    HeadlessWindow window(make_test_app(RunMode::Install, "/x/Tolva", runs), c.theme);
+    window.move_mouse_away();
+    const ImDrawData& data = window.frame();
+    const auto panel = HeadlessWindow::largest(data, c.panel);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->Min, ImVec2(0, 432));
+    EXPECT_EQ(panel->Max, ImVec2(768, 640));
+    const auto primary = HeadlessWindow::largest(data, c.primary);
+    ASSERT_TRUE(primary);
+    const ImRect content = content_rectangle(kWindowSize);
+    EXPECT_EQ(primary->Max, content.Max);
+    EXPECT_EQ(primary->GetHeight(), 36.0f);
+    EXPECT_EQ(primary->GetWidth(), text_width("Install Tolva", kBodyTextSize) + 36.0f);
+    // White label inside the button.
+    bool white_text = false;
+    for (const auto& shape : HeadlessWindow::shapes(data)) {
+      white_text |= shape.colour == kWhite && primary->Contains(shape.box);
+    }
+    EXPECT_TRUE(white_text);
+  }
+}
+
+TEST(SetupWindowLook, EmptyButtonContentAndProgressBar) {
+  FakeRuns runs;
+  HeadlessWindow window(make_test_app(RunMode::Install, "/x/Tolva", runs));
+  const ImDrawData& with_button = window.frame([] {
+    ImGui::SetCursorScreenPos(ImVec2(100, 100));
+    button("", false);
+  });
+  bool found = false;
+  for (const auto& shape : HeadlessWindow::shapes(with_button)) {
+    if (shape.colour == palette().surface && shape.box.Min == ImVec2(100, 100)) {
+      EXPECT_EQ(shape.box.Max, ImVec2(136, 136));
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+
+  const ImRect content = content_rectangle(kWindowSize);
+  EXPECT_EQ(content.GetWidth(), 704.0f);
+  EXPECT_EQ(content.GetHeight(), 168.0f);
+
+  window.app().status.kind = StatusKind::Working;
+  auto& progress = window.app().state->progress;
+  struct Case {
+    std::uint64_t done, in_all;
+    float fill_width;
+  };
+  for (const Case c : {Case{0, 0, 10.0f}, Case{0, 1000, 10.0f}, Case{500, 1000, 352.0f}, Case{1000, 1000, 704.0f}}) {
+    progress.bytes_in_all = c.in_all;
+    progress.bytes_done = c.done;
+    const ImDrawData& data = window.frame();
+    const auto track = HeadlessWindow::largest(data, palette().line);
+    const auto fill = HeadlessWindow::largest(data, palette().accent);
+    ASSERT_TRUE(track && fill);
+    EXPECT_EQ(track->Min, ImVec2(32, 640 - 20 - 4 - 10));
+    EXPECT_EQ(track->Max, ImVec2(736, 640 - 20 - 4));
+    EXPECT_EQ(fill->Min, track->Min);
+    EXPECT_FLOAT_EQ(fill->GetWidth(), c.fill_width) << c.done << "/" << c.in_all;
+  }
+}
+
+TEST(SetupWindowLook, LongFailureMessageScrollsAboveTheButtons) {
+  FakeRuns runs;
+  HeadlessWindow window(make_test_app(RunMode::Install, "/x/Tolva", runs));
+  std::string message;
+  for (int i = 0; i < 60; ++i) message += "Couldn't write a rather long path name number " + std::to_string(i) + ". ";
+  window.app().status = {StatusKind::Failed, message};
+  window.move_mouse_away();
+  const ImDrawData& data = window.frame();
+  const ImRect content = content_rectangle(kWindowSize);
+  // Every draw of muted text is clipped above the button row.
+  int muted_draws = 0;
+  for (int list = 0; list < data.CmdListsCount; ++list) {
+    const ImDrawList& draw = *data.CmdLists[list];
+    for (const ImDrawCmd& command : draw.CmdBuffer) {
+      bool muted = false;
+      for (unsigned i = 0; i < command.ElemCount && !muted; ++i) {
+        muted = draw.VtxBuffer[draw.IdxBuffer[command.IdxOffset + i] + command.VtxOffset].col == palette().text_muted;
+      }
+      if (!muted) continue;
+      ++muted_draws;
+      EXPECT_LE(command.ClipRect.w, content.Max.y - 36 - 8);
+    }
+  }
+  EXPECT_GT(muted_draws, 0);
+  const auto try_again = HeadlessWindow::largest(data, palette().accent);
+  ASSERT_TRUE(try_again);
+  EXPECT_EQ(try_again->Max, content.Max);
+}
+
+TEST(Fonts, CharactersGeistLacksComeFromASystemFont) {
+  if (os::fallback_font_files().empty()) GTEST_SKIP() << "no system font with other scripts here";
+  FakeRuns runs;
+  HeadlessWindow window(make_test_app(RunMode::Install, "/x/Tolva", runs));
+  window.app().options.folder_text = "C:\\Users\\Юрий\\Tolva";
+  window.frame();
+  EXPECT_TRUE(fonts_need_rebuild());
+  window.frame();
+  EXPECT_FALSE(fonts_need_rebuild());
+  EXPECT_NE(body_font()->FindGlyphNoFallback(0x042E), nullptr);
+}
+
+}  // namespace
+}  // namespace tolva::ui
