@@ -2,7 +2,7 @@
 """The release server of the tests, the demo and the benchmarks: HTTPS/1.1 on
 127.0.0.1, serving a folder, with faults that the tests switch on per path.
 
-    test_server.py --root DIR --certs CERTDIR [--host 127.0.0.1] [--ignore-stdin]
+    test_server.py --root DIR --certs CERTDIR [--host 127.0.0.1] [--port N] [--ignore-stdin]
 
 Listens on two ephemeral ports, the first with server.pem (issued by the root
 the tests trust), the second with other-server.pem (issued by a root nobody
@@ -228,12 +228,12 @@ class Server:
         self.verbose = args.verbose
         self.state = State()
         self.listeners = []
-        for name in ("server", "other-server"):
+        for name, port in (("server", args.port), ("other-server", 0)):
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(os.path.join(args.certs, name + ".pem"),
                                     os.path.join(args.certs, name + ".key"))
             context.set_alpn_protocols(["http/1.1"])
-            listener = socket.create_server((args.host, 0), backlog=256)
+            listener = socket.create_server((args.host, port), backlog=256)
             self.listeners.append((listener, context))
         # A port that never takes a connection: its one-place queue is filled
         # by our own sockets, so the kernel drops every further SYN and the
@@ -330,6 +330,8 @@ def main():
     parser.add_argument("--root", required=True, help="folder to serve")
     parser.add_argument("--certs", required=True, help="output folder of make_test_certs.sh")
     parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0,
+                        help="main port, for a program built for one address (default: any free port)")
     parser.add_argument("--ignore-stdin", action="store_true",
                         help="keep serving at the end of stdin (for shells that give /dev/null)")
     parser.add_argument("--verbose", action="store_true", help="report connection errors")

@@ -8,6 +8,7 @@
 #include "os/filesystem.hpp"
 #include "os/shell.hpp"
 #include "os/text.hpp"
+#include "os/wine.hpp"
 
 namespace tolva::os {
 namespace {
@@ -68,10 +69,24 @@ std::vector<std::string> fallback_font_files() {
     CoTaskMemFree(path);
     return result;
   }();
-  if (!fonts) return files;
-  for (const char* name : kNames) {
-    std::string file = *fonts + "\\" + name;
-    if (path_kind(file) == PathKind::File) files.push_back(std::move(file));
+  if (fonts) {
+    for (const char* name : kNames) {
+      std::string file = *fonts + "\\" + name;
+      if (path_kind(file) == PathKind::File) files.push_back(std::move(file));
+    }
+  }
+  // Wine often has no fonts of its own in its Fonts folder; it draws with
+  // the host's, which its Z: drive shows.
+  if (wine_version()) {
+    static constexpr const char* kHostFonts[] = {
+        "Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSans.ttf",
+        "Z:\\usr\\share\\fonts\\truetype\\wqy\\wqy-microhei.ttc",
+        "Z:\\usr\\share\\fonts\\opentype\\noto\\NotoSansCJK-Regular.ttc",
+        "Z:\\usr\\share\\fonts\\truetype\\droid\\DroidSansFallbackFull.ttf",
+    };
+    for (const char* file : kHostFonts) {
+      if (path_kind(file) == PathKind::File) files.emplace_back(file);
+    }
   }
   return files;
 }

@@ -389,12 +389,15 @@ TEST(Fonts, CharactersGeistLacksComeFromASystemFont) {
   if (os::fallback_font_files().empty()) GTEST_SKIP() << "no system font with other scripts here";
   FakeRuns runs;
   HeadlessWindow window(make_test_app(RunMode::Install, "/x/Tolva", runs));
-  window.app().options.folder_text = "C:\\Users\\Юрий\\Tolva";
+  window.app().options.folder_text = "C:\\Users\\Юрий\\Αθηνά\\中文\\Tolva";
   window.frame();
   EXPECT_TRUE(fonts_need_rebuild());
   window.frame();
   EXPECT_FALSE(fonts_need_rebuild());
-  EXPECT_NE(body_font()->FindGlyphNoFallback(0x042E), nullptr);
+  for (const ImWchar c : {0x042E, 0x0391, 0x4E2D}) {
+    EXPECT_NE(body_font()->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+    EXPECT_NE(heading_font()->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+  }
 }
 
 }  // namespace
