@@ -172,6 +172,17 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
   return DefWindowProcW(window, message, w, l);
 }
 
+bool is_key_or_button(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP:
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_XBUTTONDOWN: case WM_XBUTTONUP:
+      return true;
+    default:
+      return false;
+  }
+}
+
 HICON icon_from(const scene::RgbaImage& image) {
   if (image.width <= 0 || image.height <= 0) return nullptr;
   BITMAPV5HEADER header{};
@@ -337,6 +348,10 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
       DispatchMessageW(&message);
       if (message.message == WM_QUIT) shell.closed = true;
       if (message.message != WM_TIMER && message.message != WM_PAINT) input = true;
+      // The toolkit sees a key or button only as down or up at each frame: a
+      // press and its release in one frame would be lost, so each one gets
+      // a frame of its own.
+      if (is_key_or_button(message.message)) break;
     }
     if (shell.closed) break;
     if (!input && Clock::now() < due) continue;

@@ -1,0 +1,102 @@
+# Shell functions that drive the Setup window from outside, for the
+# end-to-end test, the demo and the screenshots: a virtual display, the local
+# release server, and the keyboard through xdotool. Sourced, not run.
+
+TOLVA_ROOT=${TOLVA_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+DRIVER_PIDS=()
+
+driver_cleanup() {
+  local pid
+  for pid in "${DRIVER_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${DRIVER_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  DRIVER_PIDS=()
+}
+
+# Starts Xvfb on a free display and exports DISPLAY.
+start_display() {
+  local file
+  file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$file" 2>/dev/null &
+  DRIVER_PIDS+=($!)
+  for _ in $(seq 100); do
+    [ -s "$file" ] && break
+    sleep 0.1
+  done
+  DISPLAY=:$(head -n 1 "$file")
+  export DISPLAY
+  rm -f "$file"
+}
+
+# Serves a release folder over HTTPS on 127.0.0.1 at a fixed port.
+start_release_server() {
+  local folder=$1 certs=$2 port=$3 ready
+  ready=$(mktemp)
+  python3 "$TOLVA_ROOT/tools/test_server.py" --root "$folder" --certs "$certs" --port "$port" \
+    --ignore-stdin >"$ready" </dev/null &
+  DRIVER_PIDS+=($!)
+  for _ in $(seq 100); do
+    grep -q '^ready' "$ready" && break
+    sleep 0.1
+  done
+  grep -q '^ready' "$ready" || { echo "the release server did not start" >&2; return 1; }
+  rm -f "$ready"
+}
+
+# POSTs a fault rule to the release server.
+server_rule() {
+  local port=$1 json=$2
+  curl -sk --noproxy '*' -X POST --data "$json" "https://127.0.0.1:$port/_control/rule" >/dev/null
+}
+
+# The id of the window whose title is exactly $1, waiting up to $2 seconds.
+wait_for_window() {
+  local title=$1 seconds=${2:-60} id
+  for _ in $(seq $((seconds * 10))); do
+    id=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no window \"$title\" after $seconds s" >&2
+  return 1
+}
+
+# Keys to the window (given to xdotool key, one by one).
+send_keys() {
+  local window=$1
+  shift
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  local key
+  for key in "$@"; do
+    xdotool key --clearmodifiers "$key"
+    sleep 0.3
+  done
+}
+
+type_text() {
+  local window=$1 text=$2
+  xdotool windowfocus "$window"
+  xdotool type --delay 20 -- "$text"
+  sleep 0.3
+}
+
+# A picture of the whole display.
+screenshot() {
+  import -display "$DISPLAY" -window root "$1"
+}
+
+# Waits up to $2 seconds for process $1 to end; its exit code, or 124.
+wait_exit() {
+  local pid=$1 seconds=$2
+  for _ in $(seq $((seconds * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      local status=0
+      wait "$pid" || status=$?
+      return $status
+    fi
+    sleep 0.1
+  done
+  return 124
+}

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# End to end through the window under Wine and Xvfb, driven by the keyboard:
+# an install from the local release server into a fresh folder, the app
+# started by it, an uninstall with its clean-up, and a window closed during
+# a download, which cancels it and launches nothing.
+# Usage: window_e2e.sh SETUP_EXE STAND_IN_EXE PUBLISH_EXE CERT_DIR PORT WORK_DIR
+set -euo pipefail
+setup=$1 stand_in=$2 publish=$3 certs=$4 port=$5 work=$6
+source "$(dirname "$0")/../../scripts/lib.sh"
+export_build_env
+source "$(dirname "$0")/window_driver.sh"
+
+# A Wine prefix of its own: a fresh registry, Start menu and desktop, and a
+# wineserver that draws on this test's display only.
+WINEPREFIX=$work/prefix
+export WINEPREFIX
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  driver_cleanup
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+step() { echo "-- $*"; }
+wine_path() { winepath -w "$1" 2>/dev/null; }
+
+rm -rf "$work"
+mkdir -p "$work/app" "$work/release" "$work/shots"
+start_display
+wineboot -i >/dev/null 2>&1
+wineserver -w
+# The app of the release is the stand-in, which records that it ran.
+cp "$stand_in" "$work/app/Tolva.exe"
+printf 'placeholder data of the release\n' >"$work/app/data.txt"
+"$TOLVA_ROOT/scripts/wine-run" "$publish" "$(wine_path "$work/app")" "$(wine_path "$work/release")" 2.4.0 >/dev/null
+
+start_release_server "$work/release" "$certs" "$port"
+
+install_through_window() {
+  local folder=$1
+  "$TOLVA_ROOT/scripts/wine-run" "$setup" >>"$work/setup.log" 2>&1 &
+  setup_pid=$!
+  setup_window=$(wait_for_window "Tolva Setup" 90)
+  sleep 1
+  screenshot "$work/shots/welcome.png"
+  # Into the folder field, replace its text, then on to the install button:
+  # the field, "Change…", the checkbox, the button.
+  send_keys "$setup_window" Tab ctrl+a
+  type_text "$setup_window" "$(wine_path "$folder")"
+  send_keys "$setup_window" Tab Tab Tab Return
+}
+
+step "install through the window"
+install_through_window "$work/install/Tolva"
+sleep 1
+screenshot "$work/shots/progress.png"
+wait_exit "$setup_pid" 120 || fail "Setup ended with $? after the install"
+build=$(tr -d '\n' <"$work/install/Tolva/current") || fail "no current file"
+[ -f "$work/install/Tolva/Tolva.exe" ] || fail "no root executable"
+[ -f "$work/install/Tolva/app/$build/data.txt" ] || fail "the build's files are missing"
+for _ in $(seq 200); do
+  [ -f "$work/install/Tolva/app/$build/Tolva.exe.record" ] && break
+  sleep 0.1
+done
+[ -f "$work/install/Tolva/app/$build/Tolva.exe.record" ] || fail "the app was not started"
+echo "installed build $build and the app started"
+
+step "uninstall through the window"
+"$TOLVA_ROOT/scripts/wine-run" "$work/install/Tolva/Tolva.exe" --uninstall &
+uninstall_pid=$!
+window=$(wait_for_window "Uninstall Tolva" 90)
+sleep 1
+screenshot "$work/shots/confirm-uninstall.png"
+send_keys "$window" Tab Return
+sleep 4
+screenshot "$work/shots/uninstalled.png"
+send_keys "$window" Tab Return
+wait_exit "$uninstall_pid" 60 || fail "the uninstall window ended with $?"
+for _ in $(seq 600); do
+  [ -e "$work/install/Tolva" ] || break
+  sleep 0.1
+done
+[ ! -e "$work/install/Tolva" ] || fail "clean-up left the install folder"
+echo "uninstalled and cleaned up"
+
+step "close the window during a download"
+for piece in "$work"/release/downloads/chunks/*.gz; do
+  server_rule "$port" "{\"path\": \"/downloads/chunks/$(basename "$piece")\", \"action\": \"stall_body\", \"seconds\": 3}"
+done
+install_through_window "$work/cancelled/Tolva"
+sleep 3
+screenshot "$work/shots/downloading.png"
+send_keys "$setup_window" alt+F4
+wait_exit "$setup_pid" 60 || fail "Setup ended with $? after its window was closed"
+[ ! -e "$work/cancelled/Tolva/current" ] || fail "a cancelled install made its build current"
+if compgen -G "$work/cancelled/Tolva/app/*/Tolva.exe.record" >/dev/null; then fail "a cancelled install launched the app"; fi
+echo "cancelled, nothing launched"
