@@ -100,3 +100,11 @@ wait_exit() {
   done
   return 124
 }
+
+# A picture of one window's client area.
+window_shot() {
+  local window=$1 out=$2 x y w h
+  eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "x=" $4}
+    /Absolute upper-left Y/ {print "y=" $4} /Width:/ {print "w=" $2} /Height:/ {print "h=" $2}')"
+  import -display "$DISPLAY" -window root -crop "${w}x${h}+${x}+${y}" +repage "$out"
+}

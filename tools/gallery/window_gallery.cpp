@@ -1,0 +1,94 @@
+// Opens the real Setup window on one screen, in one theme, with the scene's
+// clock stopped, for screenshots and the pixel check. Nothing is installed:
+// the runs are stubs and the window closes itself after a few seconds.
+//   window_gallery SCREEN light|dark [SECONDS_SHOWN [SCENE_TIME]]
+// Screens: welcome repair confirm progress uninstalling failed uninstalled
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "scene/scene_textures.hpp"
+#include "ui/app.hpp"
+#include "ui/screens.hpp"
+#include "ui/shell/window_shell.hpp"
+#include "ui/theme.hpp"
+
+namespace {
+
+using namespace tolva;
+
+class Gallery final : public ui::WindowClient {
+ public:
+  Gallery(ui::App app, ui::Theme theme, double seconds_shown, double scene_time)
+      : app_(std::move(app)), theme_(theme), seconds_shown_(seconds_shown), scene_time_(scene_time) {}
+
+  void create(scene::TextureManager& textures, void* native_window) override {
+    textures_ = &textures;
+    app_.native_window = native_window;
+    app_.textures = scene::load_scene_textures(textures);
+    started_ = std::chrono::steady_clock::now();
+  }
+  void frame() override {
+    ui::set_theme_in_force(theme_);
+    ImGui::GetCurrentContext()->Time = scene_time_;
+    ui::draw_frame(app_, *textures_);
+  }
+  bool wants_close() const override {
+    return std::chrono::steady_clock::now() - started_ > std::chrono::duration<double>(seconds_shown_);
+  }
+
+ private:
+  ui::App app_;
+  ui::Theme theme_;
+  double seconds_shown_;
+  double scene_time_;
+  scene::TextureManager* textures_ = nullptr;
+  std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s SCREEN light|dark [SECONDS_SHOWN [SCENE_TIME]]\n", argv[0]);
+    return 2;
+  }
+  const std::string screen = argv[1];
+  const ui::Theme theme = std::string(argv[2]) == "dark" ? ui::Theme::Dark : ui::Theme::Light;
+  const double shown = argc > 3 ? std::atof(argv[3]) : 4.0;
+  const double scene_time = argc > 4 ? std::atof(argv[4]) : 0.0;
+
+  ui::RunMode mode = ui::RunMode::Install;
+  if (screen == "repair") mode = ui::RunMode::Repair;
+  if (screen == "confirm" || screen == "uninstalling" || screen == "uninstalled") mode = ui::RunMode::Uninstall;
+  const std::string folder = "C:\\Users\\Ada\\AppData\\Local\\Programs\\Tolva";
+  auto state = std::make_shared<ui::SetupState>();
+  ui::App app = ui::make_app(ui::WindowStart{mode, mode == ui::RunMode::Install ? "" : folder},
+                             "https://releases.tolva.test", state);
+  app.options.folder_text = folder;
+  if (screen == "progress" || screen == "uninstalling") app.status.kind = ui::StatusKind::Working;
+  if (screen == "uninstalled") app.status.kind = ui::StatusKind::Done;
+  if (screen == "failed") {
+    app.status = {ui::StatusKind::Failed,
+                  "Couldn't download Tolva: releases.tolva.test sent a piece whose SHA-256 doesn't match "
+                  "(3f1c…e2a0)."};
+  }
+  if (screen == "progress") {
+    state->publish_live_build({std::string(40, 'a'), "2.4.0"});
+    state->progress.bytes_in_all = 412'300'000;
+    state->progress.bytes_done = 161'700'000;
+  }
+  Gallery gallery(std::move(app), theme, shown, scene_time);
+  const auto shown_ok = ui::run_window(ui::WindowSetup{std::string(ui::window_title(mode)), scene::window_icon()},
+                                       gallery);
+  if (!shown_ok) {
+    std::fprintf(stderr, "%s\n", shown_ok.error().c_str());
+    return 1;
+  }
+  return 0;
+}
