@@ -13,7 +13,7 @@ TOLVA_DEBIAN_PACKAGES=(
   file curl xz-utils python3 openssl
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libz-mingw-w64-dev
-  wine wine64 xvfb xdotool x11-apps imagemagick
+  wine wine64 xvfb xdotool x11-apps x11-utils imagemagick
   fonts-dejavu-core fonts-wqy-microhei
   libcurl4-openssl-dev libssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev
   libimgui-dev libglfw3-dev libgl-dev

@@ -13,7 +13,9 @@ source "$(dirname "$0")/window_driver.sh"
 # A Wine prefix of its own: a fresh registry, Start menu and desktop, and a
 # wineserver that draws on this test's display only.
 WINEPREFIX=$work/prefix
-export WINEPREFIX
+# Wine links the user's Desktop to $HOME: keep the shortcut inside the test.
+HOME=$work/home
+export WINEPREFIX HOME
 cleanup() {
   wineserver -k 2>/dev/null || true
   driver_cleanup
@@ -29,7 +31,7 @@ step() { echo "-- $*"; }
 wine_path() { winepath -w "$1" 2>/dev/null; }
 
 rm -rf "$work"
-mkdir -p "$work/app" "$work/release" "$work/shots"
+mkdir -p "$work/app" "$work/release" "$work/shots" "$HOME"
 start_display
 wineboot -i >/dev/null 2>&1
 wineserver -w
