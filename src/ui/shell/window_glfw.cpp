@@ -9,13 +9,12 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
-#include "os/desktop.hpp"
 #include "scene/scene_drawing.hpp"
 #include "ui/fonts.hpp"
 #include "ui/screens.hpp"
 #include "ui/shell/frame_scale.hpp"
+#include "ui/shell/toolkit.hpp"
 #include "ui/shell/window_shell.hpp"
-#include "ui/theme.hpp"
 
 namespace tolva::ui {
 namespace {
@@ -84,13 +83,8 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
     glfwSetWindowIcon(window, 1, &icon);
   }
 
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  create_toolkit_context();
   ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  apply_theme();
-  set_theme_in_force(os::apps_use_light_theme().value_or(true) ? Theme::Light : Theme::Dark);
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 130");
   float scale = content_scale(window);

@@ -12,14 +12,13 @@
 #include <imgui_impl_dx11.h>
 #include <imgui_impl_win32.h>
 
-#include "os/desktop.hpp"
 #include "os/text.hpp"
 #include "scene/scene_drawing.hpp"
 #include "ui/fonts.hpp"
 #include "ui/screens.hpp"
 #include "ui/shell/frame_scale.hpp"
+#include "ui/shell/toolkit.hpp"
 #include "ui/shell/window_shell.hpp"
-#include "ui/theme.hpp"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM w, LPARAM l);
 
@@ -220,11 +219,6 @@ HICON icon_from(const scene::RgbaImage& image) {
   return icon;
 }
 
-void follow_system_theme() {
-  const auto light = os::apps_use_light_theme();
-  set_theme_in_force(light.value_or(true) ? Theme::Light : Theme::Dark);
-}
-
 // Everything the window created, released in reverse order whatever the
 // path out: a window left behind crashes some drivers at exit.
 struct Teardown {
@@ -311,13 +305,7 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
   if (FAILED(created)) return std::unexpected(hresult_text("D3D11CreateDeviceAndSwapChain", created));
   shell.create_target();
 
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  apply_theme();
-  follow_system_theme();
+  create_toolkit_context();
   teardown.win32_backend = ImGui_ImplWin32_Init(shell.window);
   teardown.dx11_backend = teardown.win32_backend && ImGui_ImplDX11_Init(shell.device, shell.context);
   if (!teardown.dx11_backend) return std::unexpected(std::string("the Direct3D 11 renderer could not start"));
