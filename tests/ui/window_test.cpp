@@ -237,9 +237,11 @@ TEST(SetupWindow, FocusLossResolvesTheFolderText) {
   window.press(testing::kTabKey, true);  // back into the field
   window.frame();  // the field takes keys from the frame after focus arrives
   window.type("x");
+  const std::string typed = window.app().options.folder_text;
+  EXPECT_NE(typed.find('x'), std::string::npos);
   window.press(testing::kTabKey);
-  EXPECT_EQ(window.app().options.folder_text.back(), 'x');
-  EXPECT_EQ(window.app().options.folder_text.substr(0, 4).find('/'), std::string::npos);
+  // A relative path names no folder: the text stays as typed.
+  EXPECT_EQ(window.app().options.folder_text, typed);
 }
 
 TEST(SetupWindow, RepairLocksTheFolderRow) {
