@@ -6,6 +6,7 @@
 #include "os/com_ref_win32.hpp"
 #include "os/desktop.hpp"
 #include "os/filesystem.hpp"
+#include "os/normalize_path.hpp"
 #include "os/shell.hpp"
 #include "os/text.hpp"
 #include "os/wine.hpp"
@@ -30,13 +31,6 @@ std::optional<std::string> nearest_existing_folder(std::string path) {
     }
   }
   return std::nullopt;
-}
-
-std::string trimmed(const std::string& text) {
-  constexpr const char* kSpace = " \t\r\n\v\f";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 }  // namespace
@@ -103,7 +97,7 @@ std::optional<std::string> pick_folder(const std::string& initial_text, void* na
       FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM))) {
     return std::nullopt;
   }
-  if (const auto start = nearest_existing_folder(trimmed(initial_text))) {
+  if (const auto start = nearest_existing_folder(std::string(trim_white_space(initial_text)))) {
     ComRef<IShellItem> item;
     const auto start_wide = utf8_to_utf16(*start);
     if (start_wide &&

@@ -15,16 +15,16 @@ constexpr std::string_view kSeparators = "/";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-std::string_view trimmed(std::string_view text) {
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
   return text;
 }
 
-}  // namespace
-
 NormalizedPath normalize_path(std::string_view text) {
-  text = trimmed(text);
+  text = trim_white_space(text);
   std::string prefix;
 #ifdef _WIN32
   bool rooted = false;

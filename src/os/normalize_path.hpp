@@ -16,4 +16,7 @@ struct NormalizedPath {
 // trailing separators vanish, "." components vanish, ".." stays as it is.
 NormalizedPath normalize_path(std::string_view text);
 
+// The text without white space (space, tab, line breaks) at either end.
+std::string_view trim_white_space(std::string_view text);
+
 }  // namespace tolva::os

@@ -13,6 +13,7 @@ namespace tolva::scene {
 inline constexpr std::string_view kUnreadablePng = "embedded PNG";
 inline constexpr std::string_view kPngSize = "PNG size";
 inline constexpr std::string_view kNotRgba = "embedded PNGs decode to RGBA";
+inline constexpr std::string_view kTextureUpload = "texture upload";
 
 // 8-bit RGBA: palettes and their transparency expanded, 16-bit samples
 // reduced, an opaque alpha added where the picture has none. A grey picture

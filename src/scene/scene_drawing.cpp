@@ -78,6 +78,16 @@ int crossing_step(double t, double offset) {
 
 ImVec2 at(ImVec2 origin, int x, int y) { return ImVec2(origin.x + kPixel * x, origin.y + kPixel * y); }
 
+// The renderer's state for the sprites between these two, where it needs one.
+void begin_art(ImDrawList& painter, const TextureManager& textures) {
+  const TextureManager::ArtState state = textures.art_state();
+  if (state.callback != nullptr) painter.AddCallback(state.callback, state.data);
+}
+
+void end_art(ImDrawList& painter, const TextureManager& textures) {
+  if (textures.art_state().callback != nullptr) painter.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
 }  // namespace
 
 std::uint32_t frame_index(double t, double offset, double period, std::uint32_t frames) {
@@ -113,7 +123,7 @@ void draw_scene(ImDrawList& painter, ImVec2 origin, const TextureManager& textur
   if (scene.scene.size() != kSceneTextureCount) stop_with_internal_error(kNineTexturesMissing);
   const auto& texture = scene.scene;
   painter.PushClipRect(origin, origin + ImVec2(kSceneWidth, kSceneHeight), true);
-  if (const ImDrawCallback nearest = textures.nearest_sampling()) painter.AddCallback(nearest, nullptr);
+  begin_art(painter, textures);
 
   draw_sprite(painter, textures, texture[kBackground], 1, 0, origin);
   for (const DeskCharacter& desk : kDesk) {
@@ -128,7 +138,7 @@ void draw_scene(ImDrawList& painter, ImVec2 origin, const TextureManager& textur
   draw_sprite(painter, textures, texture[kMossback], kStripFrames, walk, at(origin, mossback_x(t), kCrossingY));
   draw_sprite(painter, textures, texture[kHopsy], kStripFrames, hopsy_frame(t), at(origin, kHopsyX, kHopsyY));
 
-  if (textures.nearest_sampling() != nullptr) painter.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+  end_art(painter, textures);
   painter.PopClipRect();
 }
 
@@ -138,10 +148,10 @@ void draw_walker(ImDrawList& painter, const TextureManager& textures, ImTextureI
   const float highest = bar.Max.x - kWalkerReachRight;
   if (highest < lowest) return;
   const float x = std::min(std::max(fill_end - kWalkerHalfWidth, lowest), highest);
-  if (const ImDrawCallback nearest = textures.nearest_sampling()) painter.AddCallback(nearest, nullptr);
+  begin_art(painter, textures);
   draw_sprite(painter, textures, walker, kStripFrames, frame_index(t, 0.0, kWalkPeriod, kStripFrames),
               ImVec2(x, bar.Min.y - kWalkerLift));
-  if (textures.nearest_sampling() != nullptr) painter.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+  end_art(painter, textures);
 }
 
 }  // namespace tolva::scene

@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "scene/png.hpp"
+
 namespace tolva::scene {
 
 ImTextureID TextureManager::create(std::string name, const RgbaImage& image) {
   const ImTextureID texture = upload(image);
+  if (texture == nullptr || textures_.contains(texture)) stop_with_internal_error(kTextureUpload);
   textures_[texture] = TextureInfo{std::move(name), image.width, image.height};
   return texture;
 }

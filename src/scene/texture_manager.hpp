@@ -28,14 +28,22 @@ class TextureManager {
   virtual ~TextureManager() = default;
 
   // Uploads with nearest-neighbour sampling, clamped to the edge, no mipmaps.
+  // A texture the renderer can't make stops the process, as a picture that
+  // can't be decoded does.
   ImTextureID create(std::string name, const RgbaImage& image);
   // Null for a texture the manager doesn't know.
   const TextureInfo* find(ImTextureID texture) const;
 
-  // A draw callback that makes the renderer sample the following textures
-  // by nearest neighbour, where its own sampler would blend; null where the
-  // textures carry their sampling themselves.
-  virtual ImDrawCallback nearest_sampling() const { return nullptr; }
+  // How the renderer must draw the pixel art, where its own state differs:
+  // nearest sampling (a renderer whose sampler blends) and blending of
+  // premultiplied colour. A draw callback the scene adds before its sprites;
+  // the renderer's own state is reset after them. No callback where nothing
+  // differs, as without a renderer.
+  struct ArtState {
+    ImDrawCallback callback = nullptr;
+    void* data = nullptr;
+  };
+  virtual ArtState art_state() const { return {}; }
 
  protected:
   virtual ImTextureID upload(const RgbaImage& image) = 0;

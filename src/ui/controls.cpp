@@ -44,7 +44,9 @@ ButtonResponse button(std::string_view label, bool primary) {
   note_shown_text(label);
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImGuiID id = id_of(label);
-  const ImVec2 size(text_width(label, kBodyTextSize) + kButtonPadding, kControlHeight);
+  const ImVec2 text_size = body_font()->CalcTextSizeA(kBodyTextSize, FLT_MAX, 0.0f, label.data(),
+                                                      label.data() + label.size());
+  const ImVec2 size(text_size.x + kButtonPadding, kControlHeight);
   const ImRect box(window->DC.CursorPos, window->DC.CursorPos + size);
   ImGui::ItemSize(box);
   ButtonResponse response;
@@ -61,8 +63,6 @@ ButtonResponse button(std::string_view label, bool primary) {
   painter.AddRectFilled(box.Min, box.Max, fill, kButtonRadius);
   if (!primary) painter.AddRect(box.Min, box.Max, colours.border, kButtonRadius, 0, 1.0f);
   if (response.focused) draw_focus_ring(painter, box);
-  const ImVec2 text_size = body_font()->CalcTextSizeA(kBodyTextSize, FLT_MAX, 0.0f, label.data(),
-                                                      label.data() + label.size());
   painter.AddText(body_font(), kBodyTextSize, box.GetCenter() - text_size * 0.5f,
                   primary ? kWhite : colours.text, label.data(), label.data() + label.size());
   if (response.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

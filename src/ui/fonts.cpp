@@ -1,6 +1,7 @@
 #include "ui/fonts.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -29,6 +30,27 @@ namespace {
 // Characters every screen may need: Latin-1 and the punctuation of the texts
 // (the ellipsis, the dash).
 constexpr ImWchar kBaseRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
+
+std::uint64_t big_endian(const std::vector<unsigned char>& data, std::size_t at, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | data[at + static_cast<std::size_t>(i)];
+  return value;
+}
+
+// The font reader trusts its input: before it sees a system font file, the
+// file's table directory must lie inside it and point only inside it.
+bool tables_inside(const std::vector<unsigned char>& data, int offset) {
+  const std::uint64_t size = data.size();
+  const std::uint64_t start = static_cast<std::uint64_t>(offset);
+  if (offset < 0 || start + 12 > size) return false;
+  const std::uint64_t tables = big_endian(data, start + 4, 2);
+  if (start + 12 + tables * 16 > size) return false;
+  for (std::uint64_t i = 0; i < tables; ++i) {
+    const std::size_t record = start + 12 + i * 16;
+    if (big_endian(data, record + 8, 4) + big_endian(data, record + 12, 4) > size) return false;
+  }
+  return true;
+}
 
 // A font file read for glyphs Geist lacks, kept while it serves any.
 struct FallbackFont {
@@ -130,8 +152,11 @@ class FontSet {
                        font->data.insert(font->data.end(), bytes, bytes + block.size());
                      }).has_value();
     }
-    const int offset = readable ? stbtt_GetFontOffsetForIndex(font->data.data(), 0) : -1;
-    if (offset < 0 || stbtt_InitFont(&font->info, font->data.data(), offset) == 0) font.reset();
+    // A collection's header is 16 bytes before its first font's offset.
+    const int offset = readable && font->data.size() >= 16 ? stbtt_GetFontOffsetForIndex(font->data.data(), 0) : -1;
+    if (!tables_inside(font->data, offset) || stbtt_InitFont(&font->info, font->data.data(), offset) == 0) {
+      font.reset();
+    }
     return (fallbacks_[path] = std::move(font)).get();
   }
 

@@ -16,7 +16,6 @@ namespace {
 
 constexpr float kFieldMargin = 10.0f;
 constexpr float kFieldRadius = 8.0f;
-constexpr float kCheckboxHeight = 22.0f;
 constexpr float kCheckboxLabelOffset = 26.0f;
 constexpr float kBoxSize = 18.0f;
 constexpr float kBoxRadius = 5.0f;
@@ -69,10 +68,7 @@ void folder_field(float width, InstallOptions& options, bool locked) {
   ImGui::GetWindowDrawList()->AddRect(frame.Min, frame.Max, focused ? colours.focus : colours.border, kFieldRadius,
                                       0, 1.0f);
   if (ImGui::IsItemDeactivated() && !locked) {
-    if (const auto folder = resolve_install_folder(options)) {
-      options.folder_text = *folder;
-      resolve_install_folder(options);
-    }
+    if (const auto folder = resolve_install_folder(options)) options.folder_text = *folder;
   }
 }
 

@@ -55,7 +55,7 @@ void welcome_screen(App& app, const ImRect& content) {
   folder_row(content.Max.x, app.options, repair, app.native_window);
 
   const float row_top = content.Max.y - kControlHeight;
-  set_cursor(ImVec2(content.Min.x, row_top + (kControlHeight - 22.0f) * 0.5f));
+  set_cursor(ImVec2(content.Min.x, row_top + (kControlHeight - kCheckboxHeight) * 0.5f));
   shortcut_checkbox(app.options);
   const std::string_view label = repair ? kRepairButton : kInstallButton;
   set_cursor(ImVec2(content.Max.x - (text_width(label, kBodyTextSize) + kButtonPadding), row_top));

@@ -22,9 +22,12 @@ start_display() {
     [ -s "$file" ] && break
     sleep 0.1
   done
-  DISPLAY=:$(head -n 1 "$file")
-  export DISPLAY
+  local number
+  number=$(head -n 1 "$file")
   rm -f "$file"
+  [ -n "$number" ] || { echo "Xvfb did not start" >&2; return 1; }
+  DISPLAY=:$number
+  export DISPLAY
 }
 
 # Serves a release folder over HTTPS on 127.0.0.1 at a fixed port.

@@ -57,7 +57,11 @@ class HeadlessWindow {
     rebuild_fonts();
     app_.textures = scene::load_scene_textures(textures_);
   }
-  ~HeadlessWindow() { ImGui::DestroyContext(context_); }
+  ~HeadlessWindow() {
+    // A worker still running would call into the test's fakes after them.
+    if (app_.state) app_.state->worker.wait_and_drop();
+    ImGui::DestroyContext(context_);
+  }
   HeadlessWindow(const HeadlessWindow&) = delete;
   HeadlessWindow& operator=(const HeadlessWindow&) = delete;
 

@@ -70,6 +70,8 @@ void run_worker(HeadlessWindow& window) {
     window.frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  ASSERT_TRUE(window.app().status.kind != StatusKind::Working || window.app().close_requested)
+      << "the worker did not end";
 }
 
 // The middles of a button row's buttons: the primary one at the right end,

@@ -23,7 +23,8 @@ std::string g_glfw_error;
 
 void remember_error(int, const char* description) { g_glfw_error = description; }
 
-// Nearest sampling lives in each texture's own parameters here.
+// Nearest sampling lives in each texture's own parameters here; the art's
+// state is only the blending of premultiplied colour.
 class GlTextures final : public scene::TextureManager {
  public:
   GlTextures() = default;
@@ -32,6 +33,8 @@ class GlTextures final : public scene::TextureManager {
   }
   GlTextures(const GlTextures&) = delete;
   GlTextures& operator=(const GlTextures&) = delete;
+
+  ArtState art_state() const override { return {&blend_premultiplied, nullptr}; }
 
  protected:
   ImTextureID upload(const scene::RgbaImage& image) override {
@@ -51,7 +54,24 @@ class GlTextures final : public scene::TextureManager {
   }
 
  private:
+  static void blend_premultiplied(const ImDrawList*, const ImDrawCmd*) { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+
   std::vector<GLuint> names_;
+};
+
+// Everything the window created, released in reverse order on every path out.
+struct Teardown {
+  GLFWwindow* window = nullptr;
+  bool context = false;
+  bool glfw_backend = false;
+  bool gl_backend = false;
+  ~Teardown() {
+    if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
+    if (glfw_backend) ImGui_ImplGlfw_Shutdown();
+    if (context) ImGui::DestroyContext();
+    if (window != nullptr) glfwDestroyWindow(window);
+    glfwTerminate();
+  }
 };
 
 float content_scale(GLFWwindow* window) {
@@ -66,16 +86,15 @@ float content_scale(GLFWwindow* window) {
 std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClient& client) {
   glfwSetErrorCallback(remember_error);
   if (glfwInit() == GLFW_FALSE) return std::unexpected(g_glfw_error.empty() ? "GLFW could not start" : g_glfw_error);
+  Teardown teardown;
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
   GLFWwindow* window = glfwCreateWindow(static_cast<int>(kWindowWidth), static_cast<int>(kWindowHeight),
                                         setup.title.c_str(), nullptr, nullptr);
-  if (window == nullptr) {
-    glfwTerminate();
-    return std::unexpected(g_glfw_error.empty() ? "the window could not be created" : g_glfw_error);
-  }
+  if (window == nullptr) return std::unexpected(g_glfw_error.empty() ? "the window could not be created" : g_glfw_error);
+  teardown.window = window;
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
   if (!setup.icon.pixels.empty()) {
@@ -84,60 +103,55 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
   }
 
   create_toolkit_context();
+  teardown.context = true;
   ImGuiIO& io = ImGui::GetIO();
-  ImGui_ImplGlfw_InitForOpenGL(window, true);
-  ImGui_ImplOpenGL3_Init("#version 130");
+  teardown.glfw_backend = ImGui_ImplGlfw_InitForOpenGL(window, true);
+  teardown.gl_backend = teardown.glfw_backend && ImGui_ImplOpenGL3_Init("#version 130");
+  if (!teardown.gl_backend) return std::unexpected(std::string("the OpenGL 3 renderer could not start"));
   float scale = content_scale(window);
-  {
-    GlTextures textures;
-    client.create(textures, window);
-    build_fonts(scale);
+  GlTextures textures;
+  client.create(textures, window);
+  build_fonts(scale);
 
-    const double repaint = scene::kRepaintSeconds;
-    double last_frame = glfwGetTime() - repaint;
-    while (glfwWindowShouldClose(window) == GLFW_FALSE) {
-      // Sleep until input arrives or the next repaint is due.
-      const double wait = last_frame + repaint - glfwGetTime();
-      if (wait > 0) {
-        glfwWaitEventsTimeout(wait);
-      } else {
-        glfwPollEvents();
-      }
-      last_frame = glfwGetTime();
-
-      const float now_scale = content_scale(window);
-      if (now_scale != scale || fonts_need_rebuild()) {
-        scale = now_scale;
-        build_fonts(scale);
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
-      }
-      ImGui_ImplOpenGL3_NewFrame();
-      ImGui_ImplGlfw_NewFrame();
-      // GLFW gives window coordinates; bring them to framebuffer pixels first.
-      const ImVec2 ratio = io.DisplayFramebufferScale;
-      io.DisplaySize = ImVec2(io.DisplaySize.x * ratio.x, io.DisplaySize.y * ratio.y);
-      if (ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = ImVec2(io.MousePos.x * ratio.x, io.MousePos.y * ratio.y);
-      const ImVec2 pixels = io.DisplaySize;
-      input_to_points(scale);
-      ImGui::NewFrame();
-      client.frame();
-      ImGui::Render();
-      ImDrawData* draw_data = ImGui::GetDrawData();
-      draw_data_to_pixels(*draw_data, scale);
-      glViewport(0, 0, static_cast<GLsizei>(pixels.x), static_cast<GLsizei>(pixels.y));
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-      ImGui_ImplOpenGL3_RenderDrawData(draw_data);
-      glfwSwapBuffers(window);
-      if (client.wants_close()) glfwSetWindowShouldClose(window, GLFW_TRUE);
+  const double repaint = scene::kRepaintSeconds;
+  double last_frame = glfwGetTime() - repaint;
+  while (glfwWindowShouldClose(window) == GLFW_FALSE) {
+    // Sleep until input arrives or the next repaint is due.
+    const double wait = last_frame + repaint - glfwGetTime();
+    if (wait > 0) {
+      glfwWaitEventsTimeout(wait);
+    } else {
+      glfwPollEvents();
     }
+    last_frame = glfwGetTime();
+
+    const float now_scale = content_scale(window);
+    if (now_scale != scale || fonts_need_rebuild()) {
+      scale = now_scale;
+      build_fonts(scale);
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    // GLFW gives window coordinates; bring them to framebuffer pixels first.
+    const ImVec2 ratio = io.DisplayFramebufferScale;
+    io.DisplaySize = ImVec2(io.DisplaySize.x * ratio.x, io.DisplaySize.y * ratio.y);
+    if (ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = ImVec2(io.MousePos.x * ratio.x, io.MousePos.y * ratio.y);
+    const ImVec2 pixels = io.DisplaySize;
+    input_to_points(scale);
+    ImGui::NewFrame();
+    client.frame();
+    ImGui::Render();
+    ImDrawData* draw_data = ImGui::GetDrawData();
+    draw_data_to_pixels(*draw_data, scale);
+    glViewport(0, 0, static_cast<GLsizei>(pixels.x), static_cast<GLsizei>(pixels.y));
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(draw_data);
+    glfwSwapBuffers(window);
+    if (client.wants_close()) glfwSetWindowShouldClose(window, GLFW_TRUE);
   }
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplGlfw_Shutdown();
-  ImGui::DestroyContext();
-  glfwDestroyWindow(window);
-  glfwTerminate();
   return {};
 }
 

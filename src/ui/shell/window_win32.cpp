@@ -45,29 +45,40 @@ std::string hresult_text(std::string_view what, HRESULT result) {
   return std::string(what) + " failed (" + code + ")";
 }
 
-// Textures on the device, and the point sampler the pixel art is drawn with:
-// the renderer's own sampler is linear.
+// Textures on the device, and the state the pixel art is drawn with: a point
+// sampler (the renderer's own is linear) and blending of premultiplied colour.
 class Dx11Textures final : public scene::TextureManager {
  public:
-  explicit Dx11Textures(ID3D11Device* device) : device_(device) {
-    D3D11_SAMPLER_DESC desc{};
-    desc.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
-    desc.AddressU = desc.AddressV = desc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
-    desc.ComparisonFunc = D3D11_COMPARISON_ALWAYS;
-    desc.MaxLOD = 0;
-    device_->CreateSamplerState(&desc, &point_sampler_);
+  Dx11Textures(ID3D11Device* device, ID3D11DeviceContext* context) : device_(device), context_(context) {
+    D3D11_SAMPLER_DESC sampler{};
+    sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    sampler.ComparisonFunc = D3D11_COMPARISON_ALWAYS;
+    sampler.MaxLOD = 0;
+    device_->CreateSamplerState(&sampler, &point_sampler_);
+    D3D11_BLEND_DESC blend{};
+    D3D11_RENDER_TARGET_BLEND_DESC& target = blend.RenderTarget[0];
+    target.BlendEnable = TRUE;
+    target.SrcBlend = D3D11_BLEND_ONE;
+    target.DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
+    target.BlendOp = D3D11_BLEND_OP_ADD;
+    target.SrcBlendAlpha = D3D11_BLEND_ONE;
+    target.DestBlendAlpha = D3D11_BLEND_INV_SRC_ALPHA;
+    target.BlendOpAlpha = D3D11_BLEND_OP_ADD;
+    target.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    device_->CreateBlendState(&blend, &premultiplied_blend_);
   }
   ~Dx11Textures() override {
     for (ID3D11ShaderResourceView*& view : views_) release(view);
     release(point_sampler_);
+    release(premultiplied_blend_);
   }
   Dx11Textures(const Dx11Textures&) = delete;
   Dx11Textures& operator=(const Dx11Textures&) = delete;
 
-  ImDrawCallback nearest_sampling() const override { return &bind_point_sampler; }
-
-  static ID3D11DeviceContext* context;
-  static ID3D11SamplerState* point_sampler;
+  ArtState art_state() const override {
+    return {&set_art_state, const_cast<Dx11Textures*>(this)};
+  }
 
  protected:
   ImTextureID upload(const scene::RgbaImage& image) override {
@@ -89,23 +100,26 @@ class Dx11Textures final : public scene::TextureManager {
       device_->CreateShaderResourceView(texture, nullptr, &view);
       texture->Release();
     }
-    views_.push_back(view);
-    point_sampler = point_sampler_;
+    if (view != nullptr) views_.push_back(view);
     return view;
   }
 
  private:
-  static void bind_point_sampler(const ImDrawList*, const ImDrawCmd*) {
-    if (context != nullptr && point_sampler != nullptr) context->PSSetSamplers(0, 1, &point_sampler);
+  static void set_art_state(const ImDrawList*, const ImDrawCmd* command) {
+    const auto* self = static_cast<const Dx11Textures*>(command->UserCallbackData);
+    if (self->point_sampler_ != nullptr) self->context_->PSSetSamplers(0, 1, &self->point_sampler_);
+    if (self->premultiplied_blend_ != nullptr) {
+      const float factor[4] = {0, 0, 0, 0};
+      self->context_->OMSetBlendState(self->premultiplied_blend_, factor, 0xFFFFFFFF);
+    }
   }
 
   ID3D11Device* device_;
+  ID3D11DeviceContext* context_;
   ID3D11SamplerState* point_sampler_ = nullptr;
+  ID3D11BlendState* premultiplied_blend_ = nullptr;
   std::vector<ID3D11ShaderResourceView*> views_;
 };
-
-ID3D11DeviceContext* Dx11Textures::context = nullptr;
-ID3D11SamplerState* Dx11Textures::point_sampler = nullptr;
 
 struct Shell {
   HWND window = nullptr;
@@ -143,8 +157,9 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
     case WM_SIZE:
       if (shell != nullptr && shell->device != nullptr && w != SIZE_MINIMIZED) {
         release(shell->target);
-        shell->swap_chain->ResizeBuffers(0, LOWORD(l), HIWORD(l), DXGI_FORMAT_UNKNOWN, 0);
-        shell->create_target();
+        if (SUCCEEDED(shell->swap_chain->ResizeBuffers(0, LOWORD(l), HIWORD(l), DXGI_FORMAT_UNKNOWN, 0))) {
+          shell->create_target();
+        }
       }
       return 0;
     case WM_DPICHANGED:
@@ -164,8 +179,9 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
       if ((w & 0xFFF0) == SC_KEYMENU) return 0;  // Alt alone would freeze the loop in the menu
       break;
     case WM_DESTROY:
+      // No WM_QUIT: the loop watches `closed`, and a quit message left in
+      // the queue would close the message box of a failed start at once.
       if (shell != nullptr) shell->closed = true;
-      PostQuitMessage(0);
       return 0;
   }
   return DefWindowProcW(window, message, w, l);
@@ -208,7 +224,9 @@ HICON icon_from(const scene::RgbaImage& image) {
     out[i + 2] = image.pixels[i + 0];
     out[i + 3] = image.pixels[i + 3];
   }
-  HBITMAP mask = CreateBitmap(image.width, image.height, 1, 1, nullptr);
+  // All zero: the alpha channel alone shapes the icon.
+  const std::vector<std::uint8_t> clear_mask(static_cast<std::size_t>((image.width + 15) / 16 * 2 * image.height), 0);
+  HBITMAP mask = CreateBitmap(image.width, image.height, 1, 1, clear_mask.data());
   ICONINFO info{};
   info.fIcon = TRUE;
   info.hbmColor = colour;
@@ -231,7 +249,6 @@ struct Teardown {
     if (dx11_backend) ImGui_ImplDX11_Shutdown();
     if (win32_backend) ImGui_ImplWin32_Shutdown();
     if (textures != nullptr) textures->reset();
-    Dx11Textures::context = nullptr;
     release(shell.target);
     release(shell.swap_chain);
     if (shell.context != nullptr) shell.context->ClearState();
@@ -297,8 +314,11 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
   HRESULT created = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2,
                                                   D3D11_SDK_VERSION, &chain, &shell.swap_chain, &shell.device,
                                                   &level, &shell.context);
-  if (created == DXGI_ERROR_UNSUPPORTED) {
-    // No GPU for Direct3D 11: the software rasteriser still draws the window.
+  if (FAILED(created)) {
+    // No usable GPU for Direct3D 11: the software rasteriser still draws.
+    release(shell.swap_chain);
+    release(shell.context);
+    release(shell.device);
     created = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0, levels, 2, D3D11_SDK_VERSION,
                                             &chain, &shell.swap_chain, &shell.device, &level, &shell.context);
   }
@@ -309,8 +329,7 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
   teardown.win32_backend = ImGui_ImplWin32_Init(shell.window);
   teardown.dx11_backend = teardown.win32_backend && ImGui_ImplDX11_Init(shell.device, shell.context);
   if (!teardown.dx11_backend) return std::unexpected(std::string("the Direct3D 11 renderer could not start"));
-  Dx11Textures::context = shell.context;
-  textures = std::make_unique<Dx11Textures>(shell.device);
+  textures = std::make_unique<Dx11Textures>(shell.device, shell.context);
   client.create(*textures, shell.window);
   build_fonts(shell.scale);
 
@@ -334,7 +353,6 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
-      if (message.message == WM_QUIT) shell.closed = true;
       if (message.message != WM_TIMER && message.message != WM_PAINT) input = true;
       // The toolkit sees a key or button only as down or up at each frame: a
       // press and its release in one frame would be lost, so each one gets
@@ -362,11 +380,14 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
     ImGui::Render();
     ImDrawData* draw_data = ImGui::GetDrawData();
     draw_data_to_pixels(*draw_data, shell.scale);
-    const float clear[4] = {0, 0, 0, 1};
-    shell.context->OMSetRenderTargets(1, &shell.target, nullptr);
-    shell.context->ClearRenderTargetView(shell.target, clear);
-    ImGui_ImplDX11_RenderDrawData(draw_data);
-    shell.swap_chain->Present(1, 0);
+    // Without a render target (a failed resize) the frame is built but not shown.
+    if (shell.target != nullptr) {
+      const float clear[4] = {0, 0, 0, 1};
+      shell.context->OMSetRenderTargets(1, &shell.target, nullptr);
+      shell.context->ClearRenderTargetView(shell.target, clear);
+      ImGui_ImplDX11_RenderDrawData(draw_data);
+      shell.swap_chain->Present(1, 0);
+    }
     if (client.wants_close()) DestroyWindow(shell.window);
   }
   return {};
