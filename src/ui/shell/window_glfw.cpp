@@ -1,6 +1,7 @@
 // The window shell elsewhere: a GLFW window drawn with OpenGL 3.
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,6 +75,32 @@ struct Teardown {
   }
 };
 
+// The toolkit sees a key only as down or up at each frame: a press and its
+// release within one wait would be lost, so such a release is held back
+// until the frame has seen the press.
+struct KeyEvent {
+  int key, scancode, action, mods;
+};
+std::vector<int> g_pressed_since_frame;
+std::vector<KeyEvent> g_held_releases;
+
+void on_key(GLFWwindow* window, int key, int scancode, int action, int mods) {
+  if (action == GLFW_PRESS) g_pressed_since_frame.push_back(key);
+  if (action == GLFW_RELEASE && std::ranges::find(g_pressed_since_frame, key) != g_pressed_since_frame.end()) {
+    g_held_releases.push_back({key, scancode, action, mods});
+    return;
+  }
+  ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
+}
+
+void release_held_keys(GLFWwindow* window) {
+  g_pressed_since_frame.clear();
+  for (const KeyEvent& held : g_held_releases) {
+    ImGui_ImplGlfw_KeyCallback(window, held.key, held.scancode, held.action, held.mods);
+  }
+  g_held_releases.clear();
+}
+
 float content_scale(GLFWwindow* window) {
   float x = 1.0f;
   float y = 1.0f;
@@ -106,6 +133,7 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
   teardown.context = true;
   ImGuiIO& io = ImGui::GetIO();
   teardown.glfw_backend = ImGui_ImplGlfw_InitForOpenGL(window, true);
+  glfwSetKeyCallback(window, on_key);
   teardown.gl_backend = teardown.glfw_backend && ImGui_ImplOpenGL3_Init("#version 130");
   if (!teardown.gl_backend) return std::unexpected(std::string("the OpenGL 3 renderer could not start"));
   float scale = content_scale(window);
@@ -150,6 +178,7 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(draw_data);
     glfwSwapBuffers(window);
+    release_held_keys(window);
     if (client.wants_close()) glfwSetWindowShouldClose(window, GLFW_TRUE);
   }
   return {};
