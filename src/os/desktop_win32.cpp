@@ -9,12 +9,11 @@
 #include "os/normalize_path.hpp"
 #include "os/shell.hpp"
 #include "os/text.hpp"
+#include "os/wide_text_win32.hpp"
 #include "os/wine.hpp"
 
 namespace tolva::os {
 namespace {
-
-std::wstring wide(const std::u16string& text) { return {text.begin(), text.end()}; }
 
 // The folder itself when it exists, else its nearest existing parent.
 std::optional<std::string> nearest_existing_folder(std::string path) {
@@ -99,9 +98,9 @@ std::optional<std::string> pick_folder(const std::string& initial_text, void* na
   }
   if (const auto start = nearest_existing_folder(std::string(trim_white_space(initial_text)))) {
     ComRef<IShellItem> item;
-    const auto start_wide = utf8_to_utf16(*start);
+    const auto start_wide = utf8_to_wide(*start);
     if (start_wide &&
-        SUCCEEDED(SHCreateItemFromParsingName(wide(*start_wide).c_str(), nullptr, IID_IShellItem, item.out()))) {
+        SUCCEEDED(SHCreateItemFromParsingName(start_wide->c_str(), nullptr, IID_IShellItem, item.out()))) {
       dialog->SetFolder(item.get());
     }
   }
@@ -118,9 +117,9 @@ std::optional<std::string> pick_folder(const std::string& initial_text, void* na
 void set_folder_picker_answer(std::optional<std::string>) {}
 
 void show_error_box(const std::string& caption, const std::string& text) {
-  const auto wide_text = utf8_to_utf16(text).value_or(u"");
-  const auto wide_caption = utf8_to_utf16(caption).value_or(u"");
-  MessageBoxW(nullptr, wide(wide_text).c_str(), wide(wide_caption).c_str(), MB_ICONERROR);
+  const std::wstring wide_text = utf8_to_wide(text).value_or(L"");
+  const std::wstring wide_caption = utf8_to_wide(caption).value_or(L"");
+  MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(), MB_ICONERROR);
 }
 
 }  // namespace tolva::os

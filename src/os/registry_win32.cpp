@@ -3,17 +3,12 @@
 #include "os/hresult_win32.hpp"
 #include "os/registry.hpp"
 #include "os/text.hpp"
+#include "os/wide_text_win32.hpp"
 
 namespace tolva::os {
 namespace {
 
 constexpr REGSAM kReadWrite = 0x2001F;  // KEY_READ | KEY_WRITE
-
-std::optional<std::wstring> to_wide(std::string_view text) {
-  const auto wide = utf8_to_utf16(text);
-  if (!wide) return std::nullopt;
-  return std::wstring(wide->begin(), wide->end());
-}
 
 OsError status_error(LSTATUS status) { return error_from_code(static_cast<std::uint32_t>(status)); }
 
@@ -24,7 +19,7 @@ HKEY as_key(void* key) { return static_cast<HKEY>(key); }
 }  // namespace
 
 std::expected<RegistryKey, OsError> RegistryKey::create(const std::string& subkey) {
-  const auto wide = to_wide(subkey);
+  const auto wide = utf8_to_wide(subkey);
   if (!wide) return std::unexpected(invalid_name());
   HKEY key = nullptr;
   const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, wide->c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -36,7 +31,7 @@ std::expected<RegistryKey, OsError> RegistryKey::create(const std::string& subke
 }
 
 std::expected<RegistryKey, OsError> RegistryKey::open(const std::string& subkey, bool writable) {
-  const auto wide = to_wide(subkey);
+  const auto wide = utf8_to_wide(subkey);
   if (!wide) return std::unexpected(invalid_name());
   HKEY key = nullptr;
   const LSTATUS status =
@@ -66,8 +61,8 @@ void RegistryKey::close() {
 }
 
 std::expected<void, OsError> RegistryKey::set_string(const std::string& name, const std::string& value) {
-  const auto wide_name = to_wide(name);
-  const auto wide_value = to_wide(value);
+  const auto wide_name = utf8_to_wide(name);
+  const auto wide_value = utf8_to_wide(value);
   if (!wide_name || !wide_value) return std::unexpected(invalid_name());
   const DWORD bytes = static_cast<DWORD>((wide_value->size() + 1) * sizeof(wchar_t));
   const LSTATUS status = RegSetValueExW(as_key(key_), wide_name->c_str(), 0, REG_SZ,
@@ -77,7 +72,7 @@ std::expected<void, OsError> RegistryKey::set_string(const std::string& name, co
 }
 
 std::expected<void, OsError> RegistryKey::set_dword(const std::string& name, std::uint32_t value) {
-  const auto wide_name = to_wide(name);
+  const auto wide_name = utf8_to_wide(name);
   if (!wide_name) return std::unexpected(invalid_name());
   const DWORD data = value;
   const LSTATUS status = RegSetValueExW(as_key(key_), wide_name->c_str(), 0, REG_DWORD,
@@ -87,7 +82,7 @@ std::expected<void, OsError> RegistryKey::set_dword(const std::string& name, std
 }
 
 std::expected<std::string, OsError> RegistryKey::get_string(const std::string& name) const {
-  const auto wide_name = to_wide(name);
+  const auto wide_name = utf8_to_wide(name);
   if (!wide_name) return std::unexpected(invalid_name());
   std::u16string data;
   DWORD type = 0;
@@ -115,7 +110,7 @@ std::expected<std::string, OsError> RegistryKey::get_string(const std::string& n
 }
 
 std::expected<std::uint32_t, OsError> RegistryKey::get_dword(const std::string& name) const {
-  const auto wide_name = to_wide(name);
+  const auto wide_name = utf8_to_wide(name);
   if (!wide_name) return std::unexpected(invalid_name());
   DWORD type = 0;
   DWORD data = 0;
@@ -129,7 +124,7 @@ std::expected<std::uint32_t, OsError> RegistryKey::get_dword(const std::string& 
 }
 
 std::expected<void, OsError> RegistryKey::delete_value(const std::string& name) {
-  const auto wide_name = to_wide(name);
+  const auto wide_name = utf8_to_wide(name);
   if (!wide_name) return std::unexpected(invalid_name());
   const LSTATUS status = RegDeleteValueW(as_key(key_), wide_name->c_str());
   if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
@@ -137,7 +132,7 @@ std::expected<void, OsError> RegistryKey::delete_value(const std::string& name) 
 }
 
 std::expected<void, OsError> delete_registry_tree(const std::string& subkey) {
-  const auto wide = to_wide(subkey);
+  const auto wide = utf8_to_wide(subkey);
   if (!wide) return std::unexpected(invalid_name());
   // An empty name would empty HKEY_CURRENT_USER itself.
   if (wide->empty()) return std::unexpected(status_error(ERROR_INVALID_PARAMETER));

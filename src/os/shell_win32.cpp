@@ -14,6 +14,7 @@
 #include "os/hresult_win32.hpp"
 #include "os/shell.hpp"
 #include "os/text.hpp"
+#include "os/wide_text_win32.hpp"
 
 namespace tolva::os {
 namespace {
@@ -35,12 +36,6 @@ class PropertyValue {
 };
 
 std::unexpected<OsError> failure(HRESULT hr) { return std::unexpected(error_from_hresult(hr)); }
-
-std::optional<std::wstring> to_wide(std::string_view text) {
-  const auto wide = utf8_to_utf16(text);
-  if (!wide) return std::nullopt;
-  return std::wstring(wide->begin(), wide->end());
-}
 
 // The text up to the first zero; nullopt when the buffer holds none.
 std::optional<std::string> from_buffer(const std::wstring& buffer) {
@@ -79,12 +74,12 @@ std::expected<std::string, OsError> known_folder(KnownFolder folder) {
 }
 
 std::expected<void, OsError> save_shortcut(const std::string& path, const Shortcut& shortcut) {
-  const auto wide_path = to_wide(path);
-  const auto target = to_wide(shortcut.target);
-  const auto working_folder = to_wide(shortcut.working_folder);
-  const auto icon_path = to_wide(shortcut.icon_path);
-  const auto description = to_wide(shortcut.description);
-  const auto app_id = to_wide(shortcut.app_user_model_id);
+  const auto wide_path = utf8_to_wide(path);
+  const auto target = utf8_to_wide(shortcut.target);
+  const auto working_folder = utf8_to_wide(shortcut.working_folder);
+  const auto icon_path = utf8_to_wide(shortcut.icon_path);
+  const auto description = utf8_to_wide(shortcut.description);
+  const auto app_id = utf8_to_wide(shortcut.app_user_model_id);
   if (!wide_path || !target || !working_folder || !icon_path || !description || !app_id) {
     return failure(E_INVALIDARG);
   }
@@ -113,7 +108,7 @@ std::expected<void, OsError> save_shortcut(const std::string& path, const Shortc
 }
 
 std::expected<Shortcut, OsError> load_shortcut(const std::string& path) {
-  const auto wide_path = to_wide(path);
+  const auto wide_path = utf8_to_wide(path);
   if (!wide_path) return failure(E_INVALIDARG);
 
   ComRef<IShellLinkW> link;

@@ -12,7 +12,7 @@
 #include <imgui_impl_dx11.h>
 #include <imgui_impl_win32.h>
 
-#include "os/text.hpp"
+#include "os/wide_text_win32.hpp"
 #include "scene/scene_drawing.hpp"
 #include "ui/fonts.hpp"
 #include "ui/screens.hpp"
@@ -32,11 +32,6 @@ template <class T>
 void release(T*& object) {
   if (object != nullptr) object->Release();
   object = nullptr;
-}
-
-std::wstring wide(std::string_view text) {
-  const auto converted = os::utf8_to_utf16(text).value_or(u"");
-  return {converted.begin(), converted.end()};
 }
 
 std::string hresult_text(std::string_view what, HRESULT result) {
@@ -289,7 +284,7 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
   const POINT origin{0, 0};
   shell.scale = ImGui_ImplWin32_GetDpiScaleForMonitor(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY));
   const SIZE size = shell.outer_size(static_cast<UINT>(shell.scale * USER_DEFAULT_SCREEN_DPI));
-  shell.window = CreateWindowExW(0, kWindowClass, wide(setup.title).c_str(), kWindowStyle, CW_USEDEFAULT,
+  shell.window = CreateWindowExW(0, kWindowClass, os::utf8_to_wide(setup.title).value_or(L"").c_str(), kWindowStyle, CW_USEDEFAULT,
                                  CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, instance, nullptr);
   if (shell.window == nullptr) return std::unexpected(hresult_text("CreateWindowExW", GetLastError()));
   const float window_scale = ImGui_ImplWin32_GetDpiScaleForHwnd(shell.window);
