@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "net/fetch_bytes.hpp"
@@ -193,18 +194,26 @@ TEST_F(HttpAgentTest, SinkCanStopTheTransfer) {
 
 TEST_F(HttpAgentTest, SharedByNineThreads) {
   for (int i = 0; i < 40; ++i) server.put("/piece/" + std::to_string(i), std::string(10000 + i, 'p'));
+  // This is about sharing one agent, not about speed: nine handshakes at once on
+  // a loaded machine may take longer than the quick timeouts of the other tests.
+  AgentTimings timings;
+  timings.retry_wait = 20ms;
+  const HttpAgent shared{server.base_url(), test_settings(timings)};
+  std::mutex mutex;
+  std::vector<std::string> failures;
   std::vector<std::thread> threads;
-  std::atomic<int> good{0};
   for (int t = 0; t < 9; ++t) {
     threads.emplace_back([&, t] {
       for (int i = t; i < 40; i += 9) {
-        const auto body = fetch_bytes(agent, server.url("/piece/" + std::to_string(i)), 1 << 20, cancel);
-        if (body && body->size() == static_cast<std::size_t>(10000 + i)) ++good;
+        const auto body = fetch_bytes(shared, server.url("/piece/" + std::to_string(i)), 1 << 20, cancel);
+        if (body && body->size() == static_cast<std::size_t>(10000 + i)) continue;
+        const std::lock_guard lock(mutex);
+        failures.push_back("piece " + std::to_string(i) + ": " + failure(body));
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(good, 40);
+  EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
 TEST(DescribeHttpError, WordsEveryKind) {
