@@ -26,11 +26,19 @@ AgentSettings test_settings(AgentTimings timings = {}) {
   return AgentSettings{timings, {server.url("/doh-1"), server.url("/doh-2")}};
 }
 
-AgentTimings quick_timings() {
+// Short waits between attempts; the timeouts stay long, because a loaded
+// machine (nine handshakes at once under Wine beside other test programs) can
+// be slower than a quick timeout. The timeout cases make their own agent.
+AgentTimings patient_timings() {
   AgentTimings timings;
+  timings.retry_wait = 20ms;
+  return timings;
+}
+
+AgentTimings quick_timings() {
+  AgentTimings timings = patient_timings();
   timings.read_timeout = 1500ms;
   timings.connect_timeout = 1500ms;
-  timings.retry_wait = 20ms;
   timings.lookup_timeout = 1000ms;
   return timings;
 }
@@ -49,7 +57,8 @@ class HttpAgentTest : public ::testing::Test {
   }
 
   const TestServer& server = TestServer::get();
-  HttpAgent agent{server.base_url(), test_settings(quick_timings())};
+  HttpAgent agent{server.base_url(), test_settings(patient_timings())};
+  HttpAgent quick_agent{server.base_url(), test_settings(quick_timings())};
   std::atomic<bool> cancel{false};
 };
 
@@ -164,18 +173,18 @@ TEST_F(HttpAgentTest, PerReadTimeoutBeforeHeadersAndInsideTheBody) {
   server.put("/slow", std::string(5000, 's'));
   server.add_rule({{"path", "/slow"}, {"action", "stall_headers"}, {"seconds", 20}, {"times", 1}});
   server.add_rule({{"path", "/slow"}, {"action", "stall_body"}, {"bytes", 100}, {"seconds", 20}, {"times", 1}});
-  const auto no_headers = agent.get(server.url("/slow"), 10000, [](std::span<const char>) { return true; });
+  const auto no_headers = quick_agent.get(server.url("/slow"), 10000, [](std::span<const char>) { return true; });
   ASSERT_FALSE(no_headers);
   EXPECT_EQ(describe_http_error(no_headers.error()), "timeout: per read");
   EXPECT_FALSE(no_headers.error().in_body);
-  const auto stalled = agent.get(server.url("/slow"), 10000, [](std::span<const char>) { return true; });
+  const auto stalled = quick_agent.get(server.url("/slow"), 10000, [](std::span<const char>) { return true; });
   ASSERT_FALSE(stalled);
   EXPECT_EQ(describe_http_error(stalled.error()), "timeout: per read");
   EXPECT_TRUE(stalled.error().in_body);
 }
 
 TEST_F(HttpAgentTest, ConnectTimeout) {
-  const auto result = fetch_bytes(agent, "https://127.0.0.1:" + std::to_string(server.blackhole_port()) + "/x",
+  const auto result = fetch_bytes(quick_agent, "https://127.0.0.1:" + std::to_string(server.blackhole_port()) + "/x",
                                   100, cancel);
   EXPECT_EQ(failure(result), std::string("timeout: connect"));
 }
@@ -194,18 +203,13 @@ TEST_F(HttpAgentTest, SinkCanStopTheTransfer) {
 
 TEST_F(HttpAgentTest, SharedByNineThreads) {
   for (int i = 0; i < 40; ++i) server.put("/piece/" + std::to_string(i), std::string(10000 + i, 'p'));
-  // This is about sharing one agent, not about speed: nine handshakes at once on
-  // a loaded machine may take longer than the quick timeouts of the other tests.
-  AgentTimings timings;
-  timings.retry_wait = 20ms;
-  const HttpAgent shared{server.base_url(), test_settings(timings)};
   std::mutex mutex;
   std::vector<std::string> failures;
   std::vector<std::thread> threads;
   for (int t = 0; t < 9; ++t) {
     threads.emplace_back([&, t] {
       for (int i = t; i < 40; i += 9) {
-        const auto body = fetch_bytes(shared, server.url("/piece/" + std::to_string(i)), 1 << 20, cancel);
+        const auto body = fetch_bytes(agent, server.url("/piece/" + std::to_string(i)), 1 << 20, cancel);
         if (body && body->size() == static_cast<std::size_t>(10000 + i)) continue;
         const std::lock_guard lock(mutex);
         failures.push_back("piece " + std::to_string(i) + ": " + failure(body));

@@ -28,7 +28,8 @@ class SecureDnsTest : public ::testing::Test {
   }
 
   const TestServer& server = TestServer::get();
-  SecureDns dns{{server.url("/doh-1"), server.url("/doh-2")}, 2000ms, ProxySetting{}};
+  // No case here waits for the lookup timeout; a long one keeps a loaded machine from failing them.
+  SecureDns dns{{server.url("/doh-1"), server.url("/doh-2")}, 10000ms, ProxySetting{}};
 };
 
 TEST_F(SecureDnsTest, SecondEndpointAnswersWhenTheFirstFails) {
