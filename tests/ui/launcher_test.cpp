@@ -151,7 +151,9 @@ TEST_F(CleanupTest, NotAnInstallIsNotTouched) {
 
 TEST_F(CleanupTest, WaitsForTheUninstallingProcessToEnd) {
   const fs::path uninstaller = root.path() / "elsewhere" / "uninstaller.exe";
-  testing::place_stand_in(uninstaller, "stay 2");
+  // It stays three seconds after writing its record, so that even on a slow
+  // machine more than one is left when the clean-up starts waiting.
+  testing::place_stand_in(uninstaller, "stay 3");
   const auto process_id = os::start_process(os::ChildProgram{.program = uninstaller.string()});
   ASSERT_TRUE(process_id);
   ASSERT_TRUE(testing::wait_for_stand_in(uninstaller).ran);
