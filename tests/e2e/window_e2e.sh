@@ -78,7 +78,13 @@ window=$(wait_for_window "Uninstall Tolva" 90)
 sleep 1
 screenshot "$work/shots/confirm-uninstall.png"
 send_keys "$window" Tab Return
-sleep 4
+# The uninstall's last step copies Setup to the temporary folder for the
+# clean-up; the done screen follows within a frame or two.
+for _ in $(seq 600); do
+  find "$WINEPREFIX/drive_c" -name 'tolva-uninstall-*.exe' 2>/dev/null | grep -q . && break
+  sleep 0.1
+done
+sleep 1.5
 screenshot "$work/shots/uninstalled.png"
 send_keys "$window" Tab Return
 wait_exit "$uninstall_pid" 60 || fail "the uninstall window ended with $?"
