@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "net/tls_stack.hpp"
+
 namespace tolva::download {
 
 namespace {
@@ -11,7 +13,10 @@ namespace {
 // Fetched once: OpenSSL 3 otherwise looks the algorithm up, under a lock
 // every thread shares, at each digest.
 const EVP_MD* sha256_algorithm() {
-  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  static EVP_MD* const algorithm = [] {
+    net::start_tls_stack();
+    return EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  }();
   return algorithm;
 }
 

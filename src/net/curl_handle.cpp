@@ -1,18 +1,13 @@
 #include "net/curl_handle.hpp"
 
 #include <array>
-#include <mutex>
 
 #include "net/root_certificates.hpp"
+#include "net/tls_stack.hpp"
 #include "os/environment.hpp"
 
 namespace tolva::net {
 namespace {
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct CurlUrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -30,7 +25,7 @@ std::string take_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
 }  // namespace
 
 CurlHandle new_curl_handle(bool https_only) {
-  init_curl_once();
+  start_tls_stack();
   CurlHandle handle(curl_easy_init());
   CURL* easy = handle.get();
   const char* protocols = https_only ? "https" : "http,https";

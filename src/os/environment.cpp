@@ -3,6 +3,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "os/text.hpp"
 #else
 #include <cstdlib>
@@ -28,8 +31,11 @@ void set_environment_variable(std::string_view name, const std::optional<std::st
   const auto wide_name = utf8_to_utf16(name);
   const auto wide_value = value ? utf8_to_utf16(*value) : std::nullopt;
   if (!wide_name) return;
-  SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(wide_name->c_str()),
-                          wide_value ? reinterpret_cast<const wchar_t*>(wide_value->c_str()) : nullptr);
+  const auto* w = reinterpret_cast<const wchar_t*>(wide_name->c_str());
+  SetEnvironmentVariableW(w, wide_value ? reinterpret_cast<const wchar_t*>(wide_value->c_str()) : nullptr);
+  // The C runtime keeps its own copy, which getenv reads; a removal must
+  // reach it too.
+  if (!wide_value) _wputenv((std::wstring(w) + L"=").c_str());
 }
 #else
 std::optional<std::string> environment_variable(std::string_view name) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <variant>
 
+#include "net/tls_stack.hpp"
 #include "os/desktop.hpp"
 #include "os/process.hpp"
 #include "scene/scene_drawing.hpp"
@@ -44,6 +45,7 @@ int wind_down(SetupState& state, const std::expected<void, std::string>& window_
 }
 
 int run_setup(int argc, char** argv, std::string base_url) {
+  net::start_tls_stack();
   const os::SplitCommandLine command_line = os::own_command_line(argc, argv);
   const std::string own_path = os::own_executable_path().value_or(std::string());
   const Behaviour behaviour = choose_behaviour(command_line.arguments, own_path);
