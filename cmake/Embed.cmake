@@ -6,7 +6,8 @@ function(tolva_embed target symbol file)
   else()
     set(section ".section .rodata")
   endif()
-  set(asm ${CMAKE_CURRENT_BINARY_DIR}/embed/${symbol}.s)
+  # Per target: two targets may embed different files under one symbol.
+  set(asm ${CMAKE_CURRENT_BINARY_DIR}/embed/${target}/${symbol}.s)
   file(CONFIGURE OUTPUT ${asm} CONTENT
 "${section}
 .balign 16

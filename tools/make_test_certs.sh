@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
 # Creates the certificates the test release server presents:
-#   root.pem/.key               "Tolva Test Root", the root the test builds trust
+#   root.pem/.key               "Tolva Test Root", the root the test builds trust, limited by
+#                             name constraints to loopback and .test names, so that even a
+#                             copied key can sign nothing that exists on a real network
 #   server.pem/.key             leaf for 127.0.0.1, localhost and releases.tolva.test
 #                             (a name only the tests' DNS-over-HTTPS answers know), issued by root
 #   other-root.pem/.key         "Untrusted Test Root", trusted by nobody
 #   other-server.pem/.key       the same leaf, issued by other-root
+#   release-signing{,.pub.pem}  a throwaway Ed25519 key that signs the tests' releases
+#   other-signing{,.pub.pem}    another one, whose signatures the tests refuse
 # Usage: tools/make_test_certs.sh OUTDIR
 # Does nothing when all of them already exist, so builds may call it every time.
 set -euo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
 out=$1
-files=(root.pem root.key server.pem server.key other-root.pem other-root.key other-server.pem other-server.key)
+files=(root.pem root.key server.pem server.key other-root.pem other-root.key other-server.pem other-server.key
+       release-signing release-signing.pub.pem other-signing other-signing.pub.pem)
+# Raised whenever what the certificates say changes, so old sets are made anew.
+generation=2
 
 have_all() {
   local f
   for f in "${files[@]}"; do [ -s "$out/$f" ] || return 1; done
+  [ "$(cat "$out/generation" 2>/dev/null)" = "$generation" ]
 }
 
 mkdir -p "$out"
@@ -45,6 +53,7 @@ basicConstraints = critical, CA:TRUE, pathlen:0
 keyUsage = critical, keyCertSign, cRLSign
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid:always
+nameConstraints = critical, permitted;IP:127.0.0.0/255.0.0.0, permitted;IP:::1/ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff, permitted;DNS:localhost, permitted;DNS:test
 [leaf_ext]
 basicConstraints = critical, CA:FALSE
 keyUsage = critical, digitalSignature
@@ -72,12 +81,19 @@ make_pair() { # ROOT_NAME ROOT_CN LEAF_NAME
   openssl verify -CAfile "$work/$root.pem" "$work/$leaf.pem" >/dev/null
 }
 
+for key in release-signing other-signing; do
+  openssl genpkey -algorithm ed25519 -out "$work/$key" 2>/dev/null
+  openssl pkey -in "$work/$key" -pubout -out "$work/$key.pub.pem"
+done
+
 make_pair root "Tolva Test Root" server
 make_pair other-root "Untrusted Test Root" other-server
 
 # Files appear whole; the roots go last so that have_all() never sees a set
 # whose leaves are missing or stale.
-for f in server.key server.pem other-server.key other-server.pem root.key other-root.key \
+for f in release-signing release-signing.pub.pem other-signing other-signing.pub.pem \
+         server.key server.pem other-server.key other-server.pem root.key other-root.key \
          other-root.pem root.pem; do
   mv -f "$work/$f" "$out/$f"
 done
+echo "$generation" >"$out/generation"

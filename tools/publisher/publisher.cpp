@@ -13,6 +13,8 @@
 #include "list/build_manifest.hpp"
 #include "list/path_rules.hpp"
 #include "list/release_pointer.hpp"
+#include "list/release_signature.hpp"
+#include "publisher/release_signing.hpp"
 
 namespace tolva::tools {
 namespace {
@@ -52,6 +54,24 @@ struct Found {
   std::string path;  // manifest form, "/"-separated
   fs::path file;
 };
+
+// The document, and its signature file beside it when there is a key; without
+// one, a signature left from an earlier publication is removed, since it
+// would no longer match.
+std::expected<void, std::string> write_signed(const fs::path& path, std::string_view document, std::string_view message,
+                                              std::string_view signing_key) {
+  if (auto written = write_file(path, document); !written) return written;
+  fs::path signature_path = path;
+  signature_path += std::string(list::kSignatureSuffix);
+  if (signing_key.empty()) {
+    std::error_code error;
+    fs::remove(signature_path, error);
+    return {};
+  }
+  auto signature = sign_release_message(message, signing_key);
+  if (!signature) return std::unexpected(signature.error());
+  return write_file(signature_path, *signature);
+}
 
 std::expected<std::vector<Found>, std::string> list_files(const fs::path& input) {
   std::vector<Found> found;
@@ -138,13 +158,24 @@ std::expected<Published, std::string> publish_release(const PublishOptions& opti
   if (auto check = list::read_build_manifest(manifest_text, published.build); !check) {
     return std::unexpected("the manifest would be refused: " + check.error());
   }
-  if (auto written = write_file(downloads / "builds" / published.build / ("files-" + std::string(list::kPlatformKey) + ".json"),
-                                manifest_text);
+  std::string signing_key;
+  if (!options.signing_key.empty()) {
+    auto key = read_file(options.signing_key);
+    if (!key) return std::unexpected(key.error());
+    signing_key = std::move(*key);
+  }
+  const fs::path manifest_path =
+      downloads / "builds" / published.build / ("files-" + std::string(list::kPlatformKey) + ".json");
+  if (auto written = write_signed(manifest_path, manifest_text, list::signed_manifest_message(published.build, manifest_text),
+                                  signing_key);
       !written) {
     return std::unexpected(written.error());
   }
   const json pointer = {{"stable", {{"build", published.build}, {"version", options.version}}}};
-  if (auto written = write_file(downloads / "rollout.json", pointer.dump(2)); !written) {
+  const std::string pointer_text = pointer.dump(2);
+  if (auto written = write_signed(downloads / "rollout.json", pointer_text, list::signed_pointer_message(pointer_text),
+                                  signing_key);
+      !written) {
     return std::unexpected(written.error());
   }
   return published;

@@ -17,6 +17,7 @@ struct PublishOptions {
   std::filesystem::path output;  // the release folder (created or added to)
   std::string version;           // e.g. 1.4.0
   std::uint32_t piece_size = kPublishedPieceSize;
+  std::filesystem::path signing_key;  // Ed25519 private key (PEM); empty publishes unsigned
 };
 
 struct Published {
@@ -27,7 +28,8 @@ struct Published {
   std::size_t stored_pieces = 0;  // distinct, each stored once
 };
 
-// Publishes the folder and points the "stable" channel at it. Refuses what the
+// Publishes the folder and points the "stable" channel at it; with a signing
+// key, the pointer and the manifest get their signature files. Refuses what the
 // installer would refuse: unsafe paths, links, more files or bytes than a build may hold.
 std::expected<Published, std::string> publish_release(const PublishOptions& options);
 

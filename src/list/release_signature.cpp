@@ -1,0 +1,100 @@
+#include "list/release_signature.hpp"
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <memory>
+#include <vector>
+
+namespace tolva::list {
+namespace {
+
+constexpr std::string_view kPointerContext = "tolva-release-pointer-v1\n";
+constexpr std::string_view kManifestContext = "tolva-build-manifest-v1\n";
+
+struct PkeyDeleter {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
+struct MdCtxDeleter {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxDeleter>;
+struct BioDeleter {
+  void operator()(BIO* bio) const { BIO_free(bio); }
+};
+using Bio = std::unique_ptr<BIO, BioDeleter>;
+
+// Strict base64 of exactly one signature: 88 characters, "==" at the end.
+std::expected<std::string, std::string> decode_signature(std::string_view line) {
+  constexpr std::size_t kEncodedSize = (kSignatureSize + 2) / 3 * 4;
+  if (line.size() != kEncodedSize || !line.ends_with("==")) return std::unexpected("a signature is malformed");
+  for (char c : line.substr(0, kEncodedSize - 2)) {
+    const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (!base64) return std::unexpected("a signature is malformed");
+  }
+  std::string raw(kEncodedSize / 4 * 3, '\0');
+  const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()),
+                                      reinterpret_cast<const unsigned char*>(line.data()), static_cast<int>(line.size()));
+  if (decoded != static_cast<int>(raw.size())) return std::unexpected("a signature is malformed");
+  raw.resize(kSignatureSize);
+  return raw;
+}
+
+bool verifies(EVP_PKEY* key, std::string_view message, std::string_view signature) {
+  MdCtx ctx(EVP_MD_CTX_new());
+  return ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) == 1 &&
+         EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                          reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+}
+
+std::vector<Pkey> read_public_keys(std::span<const std::string> pems) {
+  std::vector<Pkey> keys;
+  for (const std::string& pem : pems) {
+    Bio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    Pkey key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    if (key && EVP_PKEY_get_id(key.get()) == EVP_PKEY_ED25519) keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+}  // namespace
+
+std::string signed_pointer_message(std::string_view document) {
+  std::string message(kPointerContext);
+  message.append(document);
+  return message;
+}
+
+std::string signed_manifest_message(std::string_view build_id, std::string_view document) {
+  std::string message(kManifestContext);
+  message.append(build_id);
+  message.push_back('\n');
+  message.append(document);
+  return message;
+}
+
+std::expected<void, std::string> check_release_signature(std::string_view message, std::string_view signature_file,
+                                                         std::span<const std::string> public_keys) {
+  const std::vector<Pkey> keys = read_public_keys(public_keys);
+  if (keys.empty()) return std::unexpected("no key to check its signature with");
+  bool any = false;
+  while (!signature_file.empty()) {
+    const std::size_t end = signature_file.find('\n');
+    std::string_view line = signature_file.substr(0, end);
+    signature_file = end == std::string_view::npos ? std::string_view() : signature_file.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    auto signature = decode_signature(line);
+    if (!signature) return std::unexpected(signature.error());
+    any = true;
+    for (const Pkey& key : keys) {
+      if (verifies(key.get(), message, *signature)) return {};
+    }
+  }
+  if (!any) return std::unexpected("its signature is empty");
+  return std::unexpected("its signature doesn't match");
+}
+
+}  // namespace tolva::list

@@ -1,0 +1,124 @@
+// A program with release keys built in (the tests' throwaway key) installs
+// only releases signed with it, end to end against the test server.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "list/build_manifest.hpp"
+#include "list/release_keys.hpp"
+#include "list/release_pointer.hpp"
+#include "support/install_fixture.hpp"
+
+namespace tolva::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+const fs::path kCerts = TOLVA_TEST_CERTS_DIR;
+
+class SignedRelease : public InstallTest {
+ protected:
+  tools::Published publish_signed(const std::string& content, const std::string& version,
+                                  const fs::path& key = kCerts / "release-signing") {
+    TempFolder build;
+    write_file(build.path() / "Tolva.exe", content);
+    const auto published =
+        tools::publish_release({build.path(), server.served_folder(), version, tools::kPublishedPieceSize, key});
+    EXPECT_TRUE(published) << published.error();
+    return *published;
+  }
+  fs::path served(const std::string& path) const { return fs::path(server.served_folder()) / path; }
+  std::string manifest_path(const std::string& build) const {
+    return "downloads/builds/" + build + "/files-" + std::string(list::kPlatformKey) + ".json";
+  }
+  std::string current() const { return read_file(folder_path() / "current"); }
+};
+
+TEST_F(SignedRelease, TheProgramHasTheTestKeyBuiltIn) {
+  ASSERT_EQ(list::release_public_keys().size(), 1u);
+  std::string key = read_file(kCerts / "release-signing.pub.pem");
+  while (key.ends_with('\n')) key.pop_back();
+  EXPECT_EQ(list::release_public_keys()[0], key);
+}
+
+TEST_F(SignedRelease, InstallsASignedRelease) {
+  const auto published = publish_signed("signed app", "1.0.0");
+  ASSERT_TRUE(fs::exists(served("downloads/rollout.json.sig")));
+  ASSERT_TRUE(fs::exists(served(manifest_path(published.build) + ".sig")));
+  const auto installed = install();
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(current(), published.build + "\n");
+  EXPECT_EQ(read_file(folder_path() / "app" / published.build / "Tolva.exe"), "signed app");
+}
+
+// Each way a release can fail its signature, tried on top of a good install:
+// nothing of the new build may land and the old build stays current.
+TEST_F(SignedRelease, RefusesWhatTheKeyDidntSign) {
+  const auto good = publish_signed("version one", "1.0.0");
+  ASSERT_TRUE(install());
+
+  struct Case {
+    const char* what;
+    std::function<void(const tools::Published&)> tamper;
+  };
+  const std::vector<Case> cases = {
+      {"the pointer altered by one byte",
+       [&](const tools::Published&) {
+         std::string pointer = read_file(served("downloads/rollout.json"));
+         pointer[pointer.find("2.0.0") + 4] = '1';
+         write_file(served("downloads/rollout.json"), pointer);
+       }},
+      {"the manifest altered by one byte",
+       [&](const tools::Published& p) {
+         std::string manifest = read_file(served(manifest_path(p.build)));
+         manifest[manifest.find("\"size\":") + 7] ^= 1;
+         write_file(served(manifest_path(p.build)), manifest);
+       }},
+      {"the pointer's signature altered by one byte",
+       [&](const tools::Published&) {
+         std::string signature = read_file(served("downloads/rollout.json.sig"));
+         signature[20] = signature[20] == 'A' ? 'B' : 'A';
+         write_file(served("downloads/rollout.json.sig"), signature);
+       }},
+      {"the pointer's signature missing", [&](const tools::Published&) { fs::remove(served("downloads/rollout.json.sig")); }},
+      {"the manifest's signature missing",
+       [&](const tools::Published& p) { fs::remove(served(manifest_path(p.build) + ".sig")); }},
+      {"signed with another key", [&](const tools::Published&) {}},
+      {"build one's manifest served as this build's",
+       [&](const tools::Published& p) {
+         fs::copy_file(served(manifest_path(good.build)), served(manifest_path(p.build)),
+                       fs::copy_options::overwrite_existing);
+         fs::copy_file(served(manifest_path(good.build) + ".sig"), served(manifest_path(p.build) + ".sig"),
+                       fs::copy_options::overwrite_existing);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool other_key = std::string_view(c.what) == "signed with another key";
+    const auto next = publish_signed(std::string("version two, ") + c.what, "2.0.0",
+                                     kCerts / (other_key ? "other-signing" : "release-signing"));
+    c.tamper(next);
+    const auto refused = install();
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), HasSubstr(server.base_url().substr(8) + " sent a release Setup can't verify: "));
+    EXPECT_EQ(current(), good.build + "\n");
+    EXPECT_FALSE(fs::exists(folder_path() / "app" / next.build));
+    EXPECT_FALSE(fs::exists(folder_path() / "app" / (next.build + ".partial")));
+  }
+}
+
+TEST_F(SignedRelease, AnUnsignedReleaseIsRefused) {
+  TempFolder build;
+  write_file(build.path() / "Tolva.exe", "unsigned");
+  ASSERT_TRUE(tools::publish_release({build.path(), server.served_folder(), "1.0.0"}));
+  ASSERT_FALSE(fs::exists(served("downloads/rollout.json.sig")));
+  const auto refused = install();
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error(), HasSubstr("sent a release Setup can't verify: its signature couldn't be fetched ("));
+  EXPECT_FALSE(fs::exists(folder_path() / "current"));
+}
+
+}  // namespace
+}  // namespace tolva::testing
