@@ -38,7 +38,9 @@ wineserver -w
 # The app of the release is the stand-in, which records that it ran.
 cp "$stand_in" "$work/app/Tolva.exe"
 printf 'placeholder data of the release\n' >"$work/app/data.txt"
-"$TOLVA_ROOT/scripts/wine-run" "$publish" "$(wine_path "$work/app")" "$(wine_path "$work/release")" 2.4.0 >/dev/null
+# The program checks release signatures with the tests' key built in.
+"$TOLVA_ROOT/scripts/wine-run" "$publish" --sign "$(wine_path "$certs/release-signing")" \
+  "$(wine_path "$work/app")" "$(wine_path "$work/release")" 2.4.0 >/dev/null
 
 start_release_server "$work/release" "$certs" "$port"
 

@@ -88,10 +88,8 @@ TEST_F(SignedRelease, RefusesWhatTheKeyDidntSign) {
       {"signed with another key", [&](const tools::Published&) {}},
       {"build one's manifest served as this build's",
        [&](const tools::Published& p) {
-         fs::copy_file(served(manifest_path(good.build)), served(manifest_path(p.build)),
-                       fs::copy_options::overwrite_existing);
-         fs::copy_file(served(manifest_path(good.build) + ".sig"), served(manifest_path(p.build) + ".sig"),
-                       fs::copy_options::overwrite_existing);
+         write_file(served(manifest_path(p.build)), read_file(served(manifest_path(good.build))));
+         write_file(served(manifest_path(p.build) + ".sig"), read_file(served(manifest_path(good.build) + ".sig")));
        }},
   };
   for (const Case& c : cases) {
