@@ -6,20 +6,52 @@
 namespace tolva::ui {
 namespace {
 
+struct Focusable {
+  ImGuiID id;
+  ImVec2 min;  // where it lies, for reading order
+  ImVec2 max;
+};
+
 struct FocusState {
-  std::vector<ImGuiID> chain;       // this frame's focusable controls, in order
+  std::vector<Focusable> chain;     // this frame's focusable controls
   ImGuiID focused = 0;
   ImGuiID arrived = 0;              // moved here by Tab in the last frame
   bool any_registered_click = false;
+  ImGuiContext* context = nullptr;  // whose frames these are
+  int frame = -1;
 };
 
 FocusState g_focus;
 
-bool key_pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key)); }
+// Activation waits for a fresh press: a held key acts once. Tab repeats, as
+// it does everywhere else.
+bool key_pressed(ImGuiKey key, bool repeat = false) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), repeat); }
+
+// Top to bottom, then left to right, whatever order the screen drew them in
+// (a button row is laid out from its right end). Controls whose heights
+// overlap share a row: a small checkbox beside a tall button reads as one line.
+void sort_in_reading_order(std::vector<Focusable>& chain) {
+  std::stable_sort(chain.begin(), chain.end(),
+                   [](const Focusable& a, const Focusable& b) { return a.min.y + a.max.y < b.min.y + b.max.y; });
+  auto row_start = chain.begin();
+  while (row_start != chain.end()) {
+    float row_bottom = row_start->max.y;
+    auto row_end = row_start + 1;
+    for (; row_end != chain.end() && row_end->min.y < row_bottom; ++row_end) row_bottom = std::max(row_bottom, row_end->max.y);
+    std::stable_sort(row_start, row_end, [](const Focusable& a, const Focusable& b) { return a.min.x < b.min.x; });
+    row_start = row_end;
+  }
+}
 
 }  // namespace
 
 void begin_focus_frame() {
+  // A new toolkit context is a new window: nothing in it has focus yet. (A
+  // new context may reuse an old one's address, but its frames start again.)
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  const int frame = ImGui::GetFrameCount();
+  if (g_focus.context != context || frame < g_focus.frame) g_focus = FocusState{.context = context};
+  g_focus.frame = frame;
   g_focus.chain.clear();
   g_focus.any_registered_click = false;
 }
@@ -28,9 +60,10 @@ void end_focus_frame() {
   // A click on nothing focusable takes focus away, as on any other window.
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !g_focus.any_registered_click) g_focus.focused = 0;
   g_focus.arrived = 0;
-  if (!key_pressed(ImGuiKey_Tab) || g_focus.chain.empty()) return;
-  const auto& chain = g_focus.chain;
-  const auto at = std::find(chain.begin(), chain.end(), g_focus.focused);
+  if (!key_pressed(ImGuiKey_Tab, true) || g_focus.chain.empty()) return;
+  auto& chain = g_focus.chain;
+  sort_in_reading_order(chain);
+  const auto at = std::find_if(chain.begin(), chain.end(), [](const Focusable& f) { return f.id == g_focus.focused; });
   const bool backwards = ImGui::GetIO().KeyShift;
   std::size_t next = 0;
   if (at == chain.end()) {
@@ -39,12 +72,12 @@ void end_focus_frame() {
     const std::size_t index = static_cast<std::size_t>(at - chain.begin());
     next = backwards ? (index + chain.size() - 1) % chain.size() : (index + 1) % chain.size();
   }
-  g_focus.focused = chain[next];
-  g_focus.arrived = chain[next];
+  g_focus.focused = chain[next].id;
+  g_focus.arrived = chain[next].id;
 }
 
 bool take_part_in_focus(ImGuiID id) {
-  g_focus.chain.push_back(id);
+  g_focus.chain.push_back({id, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && ImGui::IsItemHovered()) {
     g_focus.focused = id;
     g_focus.any_registered_click = true;

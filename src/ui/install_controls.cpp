@@ -51,10 +51,10 @@ void folder_field(float width, InstallOptions& options, bool locked) {
   ImGui::SetNextItemWidth(width);
   // Tab is ours (focus.hpp); the toolkit's own tabbing would fight it.
   ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
-  ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
+  ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue;
   if (locked) flags |= ImGuiInputTextFlags_ReadOnly;
-  ImGui::InputText("##install-folder", options.folder_text.data(), options.folder_text.capacity() + 1, flags,
-                   grow_text, &options.folder_text);
+  const bool entered = ImGui::InputText("##install-folder", options.folder_text.data(),
+                                        options.folder_text.capacity() + 1, flags, grow_text, &options.folder_text);
   ImGui::PopItemFlag();
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar(3);
@@ -67,7 +67,10 @@ void folder_field(float width, InstallOptions& options, bool locked) {
   const ImRect frame(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   ImGui::GetWindowDrawList()->AddRect(frame.Min, frame.Max, focused ? colours.focus : colours.border, kFieldRadius,
                                       0, 1.0f);
-  if (ImGui::IsItemDeactivated() && !locked) {
+  // Enter settles the text as leaving the field does; the field lets go of
+  // its own copy first, or it would write the old text back.
+  if (entered && ImGui::GetActiveID() == id) ImGui::ClearActiveID();
+  if ((entered || ImGui::IsItemDeactivated()) && !locked) {
     if (const auto folder = resolve_install_folder(options)) options.folder_text = *folder;
   }
 }

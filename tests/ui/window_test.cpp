@@ -225,6 +225,49 @@ TEST(SetupWindow, KeyboardTabsToTheCheckboxAndSpaceFlipsIt) {
   EXPECT_EQ(runs.installs.size(), 1u);
 }
 
+// Focus moves in reading order, left to right along the button row, so Tab
+// then Enter on "Uninstall Tolva?" keeps Tolva rather than removing it.
+TEST(SetupWindow, TabFollowsReadingOrder) {
+  testing::TempFolder root;
+  FakeRuns runs;
+  HeadlessWindow window(make_test_app(RunMode::Uninstall, root.string(), runs));
+  window.frames(2);
+  window.press(testing::kTabKey);
+  window.press(testing::kEnterKey);
+  EXPECT_EQ(runs.uninstalls, 0);
+  EXPECT_TRUE(window.app().close_requested);
+}
+
+// A key held down activates once, whatever the keyboard's repeat rate.
+TEST(SetupWindow, AHeldKeyActivatesOnce) {
+  FakeRuns runs;
+  testing::TempFolder root;
+  HeadlessWindow window(make_test_app(RunMode::Install, (root.path() / "Tolva").string(), runs));
+  window.frames(2);
+  window.click(kCheckbox);
+  ASSERT_FALSE(window.app().options.desktop_shortcut);
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeysDown[testing::kSpaceKey] = true;
+  window.frames(90);  // a second and a half, far past the repeat delay
+  io.KeysDown[testing::kSpaceKey] = false;
+  window.frame();
+  EXPECT_TRUE(window.app().options.desktop_shortcut);
+}
+
+// Enter in the folder field settles the text as leaving the field does.
+TEST(SetupWindow, EnterInTheFolderFieldResolvesTheText) {
+  FakeRuns runs;
+  HeadlessWindow window(make_test_app(RunMode::Install, "", runs));
+  const bool windows = testing::is_windows_build();
+  window.app().options.folder_text = windows ? " C:/Users/me//Tolva/ " : " /home/me//Tolva/ ";
+  window.frames(2);
+  window.press(testing::kTabKey);  // into the field
+  window.frame();
+  window.press(testing::kEnterKey);
+  EXPECT_EQ(window.app().options.folder_text, windows ? "C:\\Users\\me\\Tolva" : "/home/me/Tolva");
+  EXPECT_TRUE(runs.installs.empty());
+}
+
 TEST(SetupWindow, FocusLossResolvesTheFolderText) {
   FakeRuns runs;
   HeadlessWindow window(make_test_app(RunMode::Install, "", runs));
