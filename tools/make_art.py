@@ -896,6 +896,10 @@ def rounded_square(n, radius, inset=0):
 
 
 def paint_icon(budling_parts, palette):
+    return rgba_rows(paint_icon_grid(budling_parts), ICON_UNIT, palette)
+
+
+def paint_icon_grid(budling_parts):
     n = ICON_SIZE // ICON_UNIT
     grid = Canvas(n, n)
     outer = rounded_square(n, 7)
@@ -918,14 +922,64 @@ def paint_icon(budling_parts, palette):
     grid.blit(ball, ox, oy + len(leaves))
     if not grid.get(0, 0) == TRANSPARENT:
         raise ArtError("icon corner should be transparent")
+    return grid
+
+
+# The icon set of the executable: each size Windows asks for, every one of
+# them whole pixels of a grid drawn for it. 32, 64 and 256 are the big grid at
+# 1, 2 and 8 device pixels a cell; 16, 20 and 24 have grids of their own with
+# a small Budling, and 40 and 48 are the 20 and 24 grids doubled.
+ICON_SET = ((16, 16, 1), (20, 20, 1), (24, 24, 1), (32, 32, 1), (40, 20, 2), (48, 24, 2), (64, 32, 2),
+            (256, 32, 8))
+# grid size -> (corner radius, rings inside the outline, sprout part, sprout top)
+SMALL_ICONS = {16: (4, 1, "icon_sprout_8", 4), 20: (5, 1, "icon_sprout_12", 4), 24: (6, 2, "icon_sprout_12", 6)}
+
+
+def paint_small_icon_grid(n, budling_parts):
+    radius, rings, sprout_name, top = SMALL_ICONS[n]
+    grid = Canvas(n, n)
+    grid.paint(rounded_square(n, radius), "H")
+    band = rounded_square(n, radius, 1)
+    grid.paint(band, "G")
+    for x, y in band - rounded_square(n, radius, 2):
+        if y < n // 2 and x + y < n:
+            grid.put(x, y, "g")
+    if rings == 2:
+        grid.paint(rounded_square(n, radius, 2), "h")
+    grid.paint(rounded_square(n, radius, 1 + rings), "c")
+    sprout = budling_parts[sprout_name]
+    grid.blit(sprout, (n - len(sprout[0])) // 2, top)
+    if grid.get(0, 0) != TRANSPARENT:
+        raise ArtError("icon corner should be transparent")
+    return grid
+
+
+def icon_grid(n, budling_parts):
+    return paint_icon_grid(budling_parts) if n == 32 else paint_small_icon_grid(n, budling_parts)
+
+
+def rgba_rows(grid, unit, palette):
     rows = []
-    for y in range(ICON_SIZE):
-        src = grid.px[y // ICON_UNIT]
+    for y in range(grid.h * unit):
+        src = grid.px[y // unit]
         row = bytearray()
-        for x in range(ICON_SIZE):
-            row += bytes(palette[src[x // ICON_UNIT]])
+        for x in range(grid.w * unit):
+            row += bytes(palette[src[x // unit]])
         rows.append(bytes(row))
     return rows
+
+
+def encode_ico(images):
+    """images: [(size, png bytes)]; an ICO file of PNG entries."""
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries, blobs = b"", b""
+    for size, png in images:
+        dim = 0 if size >= 256 else size
+        entries += struct.pack("<BBBBHHII", dim, dim, 0, 0, 1, 32, len(png), offset)
+        offset += len(png)
+        blobs += png
+    return header + entries + blobs
 
 
 # ---------------------------------------------------------------------------
@@ -1216,7 +1270,13 @@ def build_all():
     icon = paint_icon(all_parts["budling"], palette)
     if len(icon) != ICON_SIZE or any(len(r) != ICON_SIZE * 4 for r in icon):
         raise ArtError("icon painted at the wrong size")
-    return palette, pictures, icon
+    icon_set = []
+    for size, grid_size, unit in ICON_SET:
+        rows = rgba_rows(icon_grid(grid_size, all_parts["budling"]), unit, palette)
+        if len(rows) != size or any(len(r) != size * 4 for r in rows):
+            raise ArtError("the %d px icon painted at the wrong size" % size)
+        icon_set.append((size, rows))
+    return palette, pictures, icon, icon_set
 
 
 def frame_rows(canvas, n, i):
@@ -1263,7 +1323,7 @@ def main(argv):
         else:
             raise SystemExit("usage: make_art.py [--preview out.png [--only a,b]]")
     try:
-        palette, pictures, icon = build_all()
+        palette, pictures, icon, icon_set = build_all()
         total = 0
         for name in ["walker", "scene"] + [n for n in SPRITES if n != "walker"]:
             canvas = pictures[name]
@@ -1281,6 +1341,15 @@ def main(argv):
             raise ArtError("icon.png does not decode to what was drawn")
         print("%-14s %4dx%-4d %6d bytes" % ("icon.png", ICON_SIZE, ICON_SIZE, len(data)))
         print("scene pictures: %d bytes, icon: %d bytes" % (total, len(data)))
+        images = []
+        for size, rows in icon_set:
+            png = encode_rgba(size, size, rows)
+            if decode_png(png)["rows"] != rows:
+                raise ArtError("the %d px icon does not decode to what was drawn" % size)
+            images.append((size, png))
+        path = os.path.join(OUT, "icon.ico")
+        write(path, encode_ico(images))
+        print("%-14s %s px" % ("icon.ico", ", ".join(str(size) for size, _ in images)))
         if preview:
             write_preview(preview, palette, pictures, icon, only)
             print("preview written to", preview)
