@@ -3,6 +3,7 @@
 // folder picker and the message box. Linux has stand-ins.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,21 @@ namespace tolva::os {
 // The AppsUseLightTheme setting: true for light, false for dark, nullopt
 // where the system gives no answer.
 std::optional<bool> apps_use_light_theme();
+
+// The system colours that high-contrast mode sets, as 0xRRGGBB.
+struct HighContrastColours {
+  std::uint32_t window = 0;
+  std::uint32_t window_text = 0;
+  std::uint32_t highlight = 0;
+  std::uint32_t highlight_text = 0;
+  std::uint32_t button_face = 0;
+  std::uint32_t gray_text = 0;
+  std::uint32_t hotlight = 0;
+};
+
+// The colours while high-contrast mode is on; nullopt while it is off (and
+// on Linux).
+std::optional<HighContrastColours> high_contrast_colours();
 
 // Font files of the system, most wanted first, that may hold characters of
 // other scripts (Cyrillic, Greek, CJK, ...). Only existing files are listed.

@@ -14,6 +14,8 @@ std::optional<std::string> g_picker_answer;
 
 std::optional<bool> apps_use_light_theme() { return std::nullopt; }
 
+std::optional<HighContrastColours> high_contrast_colours() { return std::nullopt; }
+
 std::vector<std::string> fallback_font_files() {
   static constexpr const char* kCandidates[] = {
       "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",

@@ -44,6 +44,27 @@ std::optional<bool> apps_use_light_theme() {
   return value != 0;
 }
 
+std::optional<HighContrastColours> high_contrast_colours() {
+  HIGHCONTRASTW setting{};
+  setting.cbSize = sizeof setting;
+  if (!SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof setting, &setting, 0) ||
+      (setting.dwFlags & HCF_HIGHCONTRASTON) == 0) {
+    return std::nullopt;
+  }
+  const auto colour = [](int index) {
+    const COLORREF c = GetSysColor(index);  // 0x00BBGGRR
+    return static_cast<std::uint32_t>(GetRValue(c)) << 16 | static_cast<std::uint32_t>(GetGValue(c)) << 8 |
+           GetBValue(c);
+  };
+  return HighContrastColours{.window = colour(COLOR_WINDOW),
+                             .window_text = colour(COLOR_WINDOWTEXT),
+                             .highlight = colour(COLOR_HIGHLIGHT),
+                             .highlight_text = colour(COLOR_HIGHLIGHTTEXT),
+                             .button_face = colour(COLOR_BTNFACE),
+                             .gray_text = colour(COLOR_GRAYTEXT),
+                             .hotlight = colour(COLOR_HOTLIGHT)};
+}
+
 std::vector<std::string> fallback_font_files() {
   // Latin, Greek and Cyrillic first, then Chinese, Japanese and Korean, then
   // whatever else covers many scripts.

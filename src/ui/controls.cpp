@@ -64,7 +64,7 @@ ButtonResponse button(std::string_view label, bool primary) {
   if (!primary) painter.AddRect(box.Min, box.Max, colours.border, kButtonRadius, 0, 1.0f);
   if (response.focused) draw_focus_ring(painter, box);
   painter.AddText(body_font(), kBodyTextSize, box.GetCenter() - text_size * 0.5f,
-                  primary ? kWhite : colours.text, label.data(), label.data() + label.size());
+                  primary ? colours.on_accent : colours.text, label.data(), label.data() + label.size());
   if (response.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   return response;
 }

@@ -128,7 +128,7 @@ void shortcut_checkbox(InstallOptions& options) {
     painter.AddRectFilled(box.Min, box.Max, colours.accent, kBoxRadius);
     ImVec2 points[3];
     for (int i = 0; i < 3; ++i) points[i] = box.Min + kCheckPoints[i];
-    painter.AddPolyline(points, 3, kWhite, 0, kCheckWidth);
+    painter.AddPolyline(points, 3, colours.on_accent, 0, kCheckWidth);
   } else {
     painter.AddRectFilled(box.Min, box.Max, colours.field, kBoxRadius);
     painter.AddRect(box.Min, box.Max, hovered ? colours.text_muted : colours.border, kBoxRadius, 0, 1.0f);

@@ -363,6 +363,46 @@ TEST(SetupWindowLook, PanelAndPrimaryButtonFollowTheTheme) {
   }
 }
 
+// In high contrast the panel and controls take the system's colours, and
+// follow the setting as it changes; the scene stays as drawn.
+TEST(SetupWindowLook, HighContrastUsesTheSystemColours) {
+  const os::HighContrastColours system{.window = 0x000000, .window_text = 0xFFFF00, .highlight = 0x1AEBFF,
+                                       .highlight_text = 0x000001, .button_face = 0x101010, .gray_text = 0x3FF23F,
+                                       .hotlight = 0x8080FF};
+  const auto col = [](std::uint32_t hex) { return IM_COL32((hex >> 16) & 0xFF, (hex >> 8) & 0xFF, hex & 0xFF, 0xFF); };
+  FakeRuns runs;
+  HeadlessWindow window(make_test_app(RunMode::Install, "/x/Tolva", runs));
+  set_high_contrast(system);
+  ASSERT_EQ(theme_in_force(), Theme::HighContrast);
+  window.move_mouse_away();
+  window.press(testing::kTabKey);  // focus on the folder field: a ring in hot-light
+  const ImDrawData& data = window.frame();
+  const auto panel = HeadlessWindow::largest(data, col(system.window));
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->Min, ImVec2(0, 432));
+  const auto primary = HeadlessWindow::largest(data, col(system.highlight));
+  ASSERT_TRUE(primary);
+  EXPECT_EQ(primary->Max, content_rectangle(kWindowSize).Max);
+  bool label = false, body_text = false, focus_ring = false, old_colour = false;
+  for (const auto& shape : HeadlessWindow::shapes(data)) {
+    label |= shape.colour == col(system.highlight_text) && primary->Contains(shape.box);
+    body_text |= shape.colour == col(system.window_text);
+    focus_ring |= shape.colour == col(system.hotlight);
+    // Below the scene, nothing keeps the theme's own colours.
+    old_colour |= shape.box.Min.y >= panel->Min.y &&
+                  (shape.colour == kWhite || shape.colour == palette_for(Theme::Light).accent ||
+                   shape.colour == palette_for(Theme::Light).text);
+  }
+  EXPECT_TRUE(label);
+  EXPECT_TRUE(body_text);
+  EXPECT_TRUE(focus_ring);
+  EXPECT_FALSE(old_colour);
+
+  set_high_contrast(std::nullopt);
+  EXPECT_EQ(theme_in_force(), Theme::Light);
+  EXPECT_TRUE(HeadlessWindow::largest(window.frame(), palette_for(Theme::Light).surface));
+}
+
 TEST(SetupWindowLook, EmptyButtonContentAndProgressBar) {
   FakeRuns runs;
   HeadlessWindow window(make_test_app(RunMode::Install, "/x/Tolva", runs));

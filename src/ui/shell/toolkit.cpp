@@ -19,6 +19,7 @@ void create_toolkit_context() {
 
 void follow_system_theme() {
   set_theme_in_force(os::apps_use_light_theme().value_or(true) ? Theme::Light : Theme::Dark);
+  set_high_contrast(os::high_contrast_colours());
 }
 
 }  // namespace tolva::ui
