@@ -2,6 +2,7 @@
 // with Direct3D 11.
 #include <windows.h>
 #include <d3d11.h>
+#include <dwmapi.h>
 #include <dxgi.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "ui/shell/frame_scale.hpp"
 #include "ui/shell/toolkit.hpp"
 #include "ui/shell/window_shell.hpp"
+#include "ui/theme.hpp"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM w, LPARAM l);
 
@@ -167,7 +169,8 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
                      SWP_NOZORDER | SWP_NOACTIVATE);
       }
       return 0;
-    case WM_SETTINGCHANGE:
+    case WM_SETTINGCHANGE:  // the app theme, high contrast
+    case WM_SYSCOLORCHANGE:
       if (shell != nullptr) shell->theme_stale = true;
       break;
     case WM_SYSCOMMAND:
@@ -234,9 +237,25 @@ HICON icon_from(const scene::RgbaImage& image) {
 
 // Everything the window created, released in reverse order whatever the
 // path out: a window left behind crashes some drivers at exit.
+// A dark title bar over a dark panel. Older Windows (and Wine) ignore the
+// attribute, which only costs the light bar.
+void match_title_bar(HWND window) {
+  constexpr DWORD kUseImmersiveDarkMode = 20;  // DWMWA_USE_IMMERSIVE_DARK_MODE
+  const BOOL dark = theme_is_dark();
+  DwmSetWindowAttribute(window, kUseImmersiveDarkMode, &dark, sizeof dark);
+}
+
+// The executable's own icon set (resource 1), at the size Windows asks for;
+// null where the program carries none (test programs).
+HICON resource_icon(HINSTANCE instance, int width_metric, int height_metric) {
+  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(width_metric),
+                                       GetSystemMetrics(height_metric), LR_DEFAULTCOLOR));
+}
+
 struct Teardown {
   Shell& shell;
   HICON icon = nullptr;
+  HICON small_icon = nullptr;
   bool win32_backend = false;
   bool dx11_backend = false;
   std::unique_ptr<Dx11Textures>* textures = nullptr;
@@ -252,6 +271,7 @@ struct Teardown {
     if (shell.window != nullptr && !shell.closed) DestroyWindow(shell.window);
     UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
     if (icon != nullptr) DestroyIcon(icon);
+    if (small_icon != nullptr) DestroyIcon(small_icon);
     if (ImGui::GetCurrentContext() != nullptr) ImGui::DestroyContext();
     g_shell = nullptr;
   }
@@ -268,14 +288,17 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
   teardown.textures = &textures;
 
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  teardown.icon = icon_from(setup.icon);
+  // The icon set drawn for each size; the window's own picture otherwise.
+  teardown.icon = resource_icon(instance, SM_CXICON, SM_CYICON);
+  teardown.small_icon = resource_icon(instance, SM_CXSMICON, SM_CYSMICON);
+  if (teardown.icon == nullptr) teardown.icon = icon_from(setup.icon);
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
   window_class.style = CS_CLASSDC;
   window_class.lpfnWndProc = window_procedure;
   window_class.hInstance = instance;
   window_class.hIcon = teardown.icon;
-  window_class.hIconSm = teardown.icon;
+  window_class.hIconSm = teardown.small_icon != nullptr ? teardown.small_icon : teardown.icon;
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = kWindowClass;
   if (RegisterClassExW(&window_class) == 0) return std::unexpected(hresult_text("RegisterClassExW", GetLastError()));
@@ -287,6 +310,7 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
   shell.window = CreateWindowExW(0, kWindowClass, os::utf8_to_wide(setup.title).value_or(L"").c_str(), kWindowStyle, CW_USEDEFAULT,
                                  CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, instance, nullptr);
   if (shell.window == nullptr) return std::unexpected(hresult_text("CreateWindowExW", GetLastError()));
+  match_title_bar(shell.window);
   const float window_scale = ImGui_ImplWin32_GetDpiScaleForHwnd(shell.window);
   if (window_scale != shell.scale) {
     shell.scale = window_scale;
@@ -360,6 +384,7 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
 
     if (shell.theme_stale) {
       follow_system_theme();
+      match_title_bar(shell.window);
       shell.theme_stale = false;
     }
     if (shell.fonts_stale || fonts_need_rebuild()) {
