@@ -144,7 +144,13 @@ TEST(ReadBuildManifest, FileReasons) {
       {changed("chunks", json::array()), "p's chunks don't add up to its size"},
       {manifest(json::array({file("a", 1), file("a/b", 1)})), "a is both a file and a folder"},
       {manifest(json::array({file("a/b", 1), file("a", 1)})), "a is both a file and a folder"},
-      {manifest(json::array({file("a/b", 1), file("a/c", 1), file("A", 1)})), "(accepted)"},
+      {manifest(json::array({file("a/b", 1), file("a/c", 1), file("A", 1)})), "a is both a file and a folder"},
+      {manifest(json::array({file("A", 1), file("a/b", 1)})), "a is both a file and a folder"},
+      {manifest(json::array({file("Readme.txt", 1), file("README.txt", 1)})), "README.txt is listed twice"},
+      {manifest(json::array({file("Dir/a", 1), file("dir/b", 1)})), "(accepted)"},
+      {with(file("CONOUT$", 1)), "a file has an unsafe path: \"CONOUT$\""},
+      {with(file("bin/com\xC2\xB2.dll", 1)), "a file has an unsafe path: \"bin/com\xC2\xB2.dll\""},
+      {with(file("LONGFI~1.TXT", 1)), "a file has an unsafe path: \"LONGFI~1.TXT\""},
   };
   for (const auto& [document, expected] : cases) EXPECT_EQ(reason(document), expected) << document.dump();
 }
