@@ -188,6 +188,17 @@ TEST(ReadBuildManifest, LastOfARepeatedMemberCounts) {
   EXPECT_EQ(files->files[0].path, "b");
 }
 
+TEST(ReadBuildManifest, SignedZeroIsNoSize) {
+  auto with_size = [](std::string_view size) {
+    return R"({"build":")" + kBuild + R"(","key":"win-x64","version":"1.0.0","files":[{"path":"a","size":)" +
+           std::string(size) + R"(,"sha256":")" + kHashA + R"(","chunks":[]}]})";
+  };
+  EXPECT_TRUE(read_build_manifest(with_size("0"), kBuild));
+  const auto negative_zero = read_build_manifest(with_size("-0"), kBuild);
+  ASSERT_FALSE(negative_zero);
+  EXPECT_EQ(negative_zero.error(), "a is malformed");
+}
+
 TEST(ReadBuildManifest, NestedValuesElsewhereAreIgnored) {
   json doc = manifest(json::array({file("a", 1)}));
   doc["files"][0]["meta"] = {{"path", "../evil"}, {"chunks", json::array({json::array({1, 2, 3})})}};
