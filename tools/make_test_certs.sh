@@ -49,7 +49,7 @@ authorityKeyIdentifier = keyid:always
 basicConstraints = critical, CA:FALSE
 keyUsage = critical, digitalSignature
 extendedKeyUsage = serverAuth
-subjectAltName = IP:127.0.0.1, DNS:localhost, DNS:releases.tolva.test
+subjectAltName = IP:127.0.0.1, DNS:localhost, DNS:releases.tolva.test, DNS:cdn.tolva.test
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid, issuer
 EOF
