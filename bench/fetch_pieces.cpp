@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   for (std::string line; std::getline(list, line);) urls.push_back(line);
 
   tolva::net::HttpAgent agent(argv[1], tolva::net::AgentSettings{{}, {"https://127.0.0.1:1/dns-query"}});
+  const std::atomic<bool> never_cancelled{false};
   std::atomic<std::size_t> next{0};
   std::atomic<std::uint64_t> bytes{0};
   std::atomic<int> failures{0};
@@ -30,10 +31,13 @@ int main(int argc, char** argv) {
       workers.emplace_back([&] {
         for (std::size_t index; (index = next.fetch_add(1)) < urls.size();) {
           std::uint64_t got = 0;
-          const auto result = agent.get(urls[index], 1 << 20, [&got](std::span<const char> data) {
-            got += data.size();
-            return true;
-          });
+          const auto result = agent.get(
+              urls[index], 1 << 20,
+              [&got](std::span<const char> data) {
+                got += data.size();
+                return true;
+              },
+              never_cancelled);
           if (!result && failures++ == 0) {
             std::fprintf(stderr, "%s: %s\n", urls[index].c_str(),
                          tolva::net::describe_http_error(result.error()).c_str());

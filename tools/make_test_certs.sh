@@ -18,7 +18,7 @@ out=$1
 files=(root.pem root.key server.pem server.key other-root.pem other-root.key other-server.pem other-server.key
        release-signing release-signing.pub.pem other-signing other-signing.pub.pem)
 # Raised whenever what the certificates say changes, so old sets are made anew.
-generation=2
+generation=3
 
 have_all() {
   local f
@@ -58,7 +58,7 @@ nameConstraints = critical, permitted;IP:127.0.0.0/255.0.0.0, permitted;IP:::1/f
 basicConstraints = critical, CA:FALSE
 keyUsage = critical, digitalSignature
 extendedKeyUsage = serverAuth
-subjectAltName = IP:127.0.0.1, DNS:localhost, DNS:releases.tolva.test
+subjectAltName = IP:127.0.0.1, DNS:localhost, DNS:releases.tolva.test, DNS:cdn.tolva.test
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid, issuer
 EOF

@@ -35,7 +35,9 @@ LOG_LIMIT = 1000
 REASONS = {200: "OK", 302: "Found", 400: "Bad Request", 404: "Not Found",
            500: "Internal Server Error", 503: "Service Unavailable"}
 ACTIONS = {"status", "body", "stall_headers", "stall_body", "truncate", "corrupt",
-           "big_header", "redirect", "redirect_loop", "close"}
+           "big_header", "redirect", "redirect_loop", "close", "trickle"}
+# A client that names this server so (through SNI) gets a failed TLS handshake.
+REFUSED_NAME_PREFIX = "tls-refused."
 
 
 class Drop(Exception):
@@ -210,6 +212,17 @@ class Connection:
             return self.send(200, [big, ("Content-Type", "application/octet-stream")], body)
         if file is None:
             return self.send(404, [("Content-Type", "text/plain")], b"not found\n")
+        if action == "trickle":
+            # The whole file, a few bytes at a time: a server that never stalls
+            # long enough for a per-read timeout, yet never finishes.
+            step, interval = int(rule.get("bytes", 100)), float(rule.get("interval", 1))
+            data = open(file, "rb").read()
+            self.sock.sendall(f"HTTP/1.1 200 OK\r\nContent-Length: {size}\r\n"
+                              "Content-Type: application/octet-stream\r\n\r\n".encode())
+            for at in range(0, size, step):
+                time.sleep(interval)
+                self.sock.sendall(data[at:at + step])
+            return None
         if action == "stall_body":
             self.send_file(file, size, limit=int(rule.get("bytes", 100)))
             time.sleep(float(rule.get("seconds", 60)))
@@ -219,6 +232,12 @@ class Connection:
             raise Drop()
         flip = int(rule.get("offset", size // 2)) if action == "corrupt" and size else None
         self.send_file(file, size, flip=flip, head=method == "HEAD")
+
+
+def refuse_named(_sock, server_name, _context):
+    if server_name and server_name.startswith(REFUSED_NAME_PREFIX):
+        return ssl.ALERT_DESCRIPTION_HANDSHAKE_FAILURE
+    return None
 
 
 class Server:
@@ -233,6 +252,7 @@ class Server:
             context.load_cert_chain(os.path.join(args.certs, name + ".pem"),
                                     os.path.join(args.certs, name + ".key"))
             context.set_alpn_protocols(["http/1.1"])
+            context.sni_callback = refuse_named
             listener = socket.create_server((args.host, port), backlog=256)
             self.listeners.append((listener, context))
         # A port that never takes a connection: its one-place queue is filled

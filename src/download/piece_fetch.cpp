@@ -13,14 +13,19 @@ std::string damaged(std::string_view description) {
 
 // One attempt: the unpacked bytes, or the reason it failed.
 std::expected<std::string, std::string> attempt(const net::HttpAgent& agent, const std::string& url,
-                                                const list::PieceRef& piece) {
+                                                const list::PieceRef& piece, const std::atomic<bool>& cancel) {
   std::string body;
   body.reserve(piece.size + kPieceBodySlack);
-  const auto got = agent.get(url, piece.size + kPieceBodySlack, [&body](std::span<const char> data) {
-    body.append(data.data(), data.size());
-    return true;
-  });
-  if (!got && !got.error().in_body) return std::unexpected(net::describe_http_error(got.error()));
+  const auto got = agent.get(
+      url, piece.size + kPieceBodySlack,
+      [&body](std::span<const char> data) {
+        body.append(data.data(), data.size());
+        return true;
+      },
+      cancel);
+  if (!got && (!got.error().in_body || got.error().kind == net::HttpErrorKind::Cancelled)) {
+    return std::unexpected(net::describe_http_error(got.error()));
+  }
 
   std::string unpacked;
   unpacked.reserve(piece.size);
@@ -31,7 +36,9 @@ std::expected<std::string, std::string> attempt(const net::HttpAgent& agent, con
     // comes before the transfer's own error.
     const bool decoder_saw_more = !unpack && unpack.error() != kIncompleteDeflate && unpack.error() != kUnexpectedEnd;
     if (decoder_saw_more) return std::unexpected(damaged(unpack.error()));
-    if (unpack || unpacked.size() <= piece.size) return std::unexpected(damaged(net::client_description(got.error())));
+    // Past the unpacked limit, reading would have stopped before the body
+    // broke off: the size decides, below.
+    if (unpacked.size() <= piece.size) return std::unexpected(damaged(net::client_description(got.error())));
   } else if (!unpack) {
     return std::unexpected(damaged(unpack.error()));
   }
@@ -54,12 +61,11 @@ std::expected<std::string, std::string> fetch_piece(const net::HttpAgent& agent,
                                                     const list::PieceRef& piece, const std::atomic<bool>& cancel) {
   const std::string url = piece_url(base_url, piece.sha256);
   for (int number = 1;; ++number) {
-    auto result = attempt(agent, url, piece);
+    auto result = attempt(agent, url, piece, cancel);
     if (result) return result;
-    if (number == net::kFetchAttempts || cancel.load()) {
+    if (number == net::kFetchAttempts || !net::wait_before_retry(agent, number, cancel)) {
       return std::unexpected("Couldn't download Tolva: " + result.error() + ".");
     }
-    net::wait_before_retry(agent, number);
   }
 }
 

@@ -30,11 +30,6 @@ struct RawManifest {
   std::vector<RawFile> files;  // at most kMaxFiles + 1 are kept
 };
 
-std::optional<std::uint64_t> as_size(const nlohmann::json::number_integer_t value) {
-  if (value < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(value);
-}
-
 // Reads the manifest straight into RawManifest as the parser walks it, so a
 // large file list never exists as a tree of generic values.
 class ManifestHandler {
@@ -45,9 +40,9 @@ class ManifestHandler {
 
   bool null() { return scalar(Scalar{}); }
   bool boolean(bool value) { return scalar(Scalar{.kind = Kind::Boolean, .boolean = value}); }
-  bool number_integer(json::number_integer_t value) {
-    return scalar(Scalar{.kind = Kind::Integer, .integer = as_size(value)});
-  }
+  // The reader gives signed numbers only for a number written with "-": none
+  // is a size, not even -0.
+  bool number_integer(json::number_integer_t) { return scalar(Scalar{.kind = Kind::Integer}); }
   bool number_unsigned(json::number_unsigned_t value) { return scalar(Scalar{.kind = Kind::Integer, .integer = value}); }
   bool number_float(json::number_float_t, const json::string_t&) { return scalar(Scalar{.kind = Kind::Other}); }
   bool string(json::string_t& value) { return scalar(Scalar{.kind = Kind::String, .text = &value}); }

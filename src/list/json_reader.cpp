@@ -43,18 +43,22 @@ Place place_of(std::string_view bytes, std::size_t offset) {
 
 }  // namespace
 
-Fault parse_fault(const nlohmann::detail::exception& fault) {
-  // nlohmann's text reads "[json.exception.parse_error.101] parse error at line
-  // 1, column 4: syntax error while parsing value - ...": keep what follows the
-  // place, which is computed here in our own terms.
-  std::string_view text = fault.what();
-  if (const auto colon = text.find(": "); colon != std::string_view::npos) text.remove_prefix(colon + 2);
-  std::size_t offset = 0;
-  if (const auto* parse = dynamic_cast<const nlohmann::detail::parse_error*>(&fault); parse && parse->byte > 0) {
-    offset = parse->byte - 1;
+Fault parse_fault(std::size_t position, std::string_view token, const nlohmann::detail::exception& fault) {
+  if (const auto* parse = dynamic_cast<const nlohmann::detail::parse_error*>(&fault)) {
+    // nlohmann's text reads "[json.exception.parse_error.101] parse error at
+    // line 1, column 4: syntax error while parsing value - ...": keep what
+    // follows the place, which is computed here in our own terms.
+    std::string_view text = fault.what();
+    if (const auto colon = text.find(": "); colon != std::string_view::npos) text.remove_prefix(colon + 2);
+    return Fault{shown_text(text), parse->byte > 0 ? parse->byte - 1 : 0};
   }
-  return Fault{shown_text(text), offset};
+  // The only other fault of a parse is a number beyond the range of a double;
+  // the position is then just past the number.
+  const std::size_t start = position >= token.size() ? position - token.size() : 0;
+  return Fault{shown_text("number out of range: " + std::string(token)), start};
 }
+
+Fault bom_fault() { return Fault{"byte-order mark before the value", 0}; }
 
 Fault depth_fault(std::string_view bytes) {
   // Only called once the parser accepted everything up to the level too deep,

@@ -20,7 +20,8 @@ struct Fault {
   std::size_t offset;  // of the byte where the reader stopped
 };
 
-Fault parse_fault(const nlohmann::detail::exception& fault);
+Fault parse_fault(std::size_t position, std::string_view token, const nlohmann::detail::exception& fault);
+Fault bom_fault();
 Fault depth_fault(std::string_view bytes);
 Fault nul_fault(std::size_t offset);
 std::string describe(std::string_view bytes, const Fault& fault);
@@ -51,8 +52,8 @@ class DepthLimit {
   bool end_object() { return leave() && handler_.end_object(); }
   bool end_array() { return leave() && handler_.end_array(); }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& fault) {
-    fault_ = parse_fault(fault);
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& fault) {
+    fault_ = parse_fault(position, token, fault);
     return false;
   }
 
@@ -81,6 +82,9 @@ std::expected<void, std::string> read_json(std::string_view bytes, Handler& hand
   // nlohmann's reader takes a NUL byte for the end of the input, so it reads
   // only up to the first one; JSON allows a raw NUL nowhere, so wherever one
   // is reached it is the fault.
+  // The library skips a leading byte-order mark unasked; JSON on the wire has
+  // none, and the value must start the document.
+  if (bytes.starts_with("\xEF\xBB\xBF")) return std::unexpected(detail::describe(bytes, detail::bom_fault()));
   const std::size_t nul = bytes.find('\0');
   const std::string_view before_nul = bytes.substr(0, nul);
   detail::DepthLimit<Handler> limit(before_nul, handler);

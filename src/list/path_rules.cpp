@@ -22,28 +22,67 @@ bool starts_with_lowered(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// CON, nul.txt, com1.log and the like open a device instead of a file. Only
-// what follows the stem decides: nothing, or an extension. Windows has at times
-// let such names through when U+2028 or U+2029 follow; they are refused here
-// like every other reserved name.
+// After a device stem Windows drops spaces, then looks for the end of the name
+// or an extension.
+bool only_extension_follows(std::string_view rest) {
+  const std::size_t end = rest.find_first_not_of(' ');
+  return end == std::string_view::npos || rest[end] == '.';
+}
+
+// What Windows takes for the digit of COM1 or LPT1: an ASCII digit, or one of
+// the superscript digits of Latin-1 (U+00B9, U+00B2, U+00B3).
+std::size_t port_digit_length(std::string_view text) {
+  if (!text.empty() && text[0] >= '0' && text[0] <= '9') return 1;
+  for (const std::string_view superscript : {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"}) {
+    if (text.starts_with(superscript)) return superscript.size();
+  }
+  return 0;
+}
+
+// CON, nul.txt, com1.log, CONIN$ and the like open a device instead of a file.
+// Only what follows the stem decides: nothing, or an extension, after any
+// spaces. Windows has at times let such names through when U+2028 or U+2029
+// follow; they are refused here like every other reserved name.
 bool is_reserved_device_name(std::string_view component) {
-  std::size_t stem = 0;
-  for (const std::string_view name : {"con", "prn", "aux", "nul"}) {
-    if (starts_with_lowered(component, name)) stem = 3;
+  for (const std::string_view stem : {"con", "prn", "aux", "nul", "conin$", "conout$", "clock$"}) {
+    if (starts_with_lowered(component, stem) && only_extension_follows(component.substr(stem.size()))) return true;
   }
-  if (stem == 0 && component.size() > 3 &&
-      (starts_with_lowered(component, "com") || starts_with_lowered(component, "lpt")) &&
-      component[3] >= '0' && component[3] <= '9') {
-    stem = 4;
+  for (const std::string_view stem : {"com", "lpt"}) {
+    if (!starts_with_lowered(component, stem)) continue;
+    const std::size_t digit = port_digit_length(component.substr(stem.size()));
+    if (digit > 0 && only_extension_follows(component.substr(stem.size() + digit))) return true;
   }
-  if (stem == 0) return false;
-  return component.size() == stem || component[stem] == '.';
+  return false;
+}
+
+std::size_t code_points(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+// LONGFI~1.TXT: the shape of the 8.3 short name Windows may give a long name.
+// On a volume that makes short names, a file written under such a name can
+// open another file of the build instead (LongFileName.txt, made first), so
+// such names are refused whatever else the build holds: at most 8 characters
+// before a single dot, ending in "~" and digits, and at most 3 after the dot.
+bool has_short_name_shape(std::string_view component) {
+  const std::size_t dot = component.find('.');
+  const std::string_view base = component.substr(0, dot);
+  if (dot != std::string_view::npos) {
+    const std::string_view extension = component.substr(dot + 1);
+    if (extension.find('.') != std::string_view::npos || code_points(extension) > 3) return false;
+  }
+  if (code_points(base) > 8) return false;
+  const std::size_t tilde = base.rfind('~');
+  if (tilde == std::string_view::npos || tilde + 1 == base.size()) return false;
+  return base.substr(tilde + 1).find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 bool is_safe_component(std::string_view component, std::size_t units) {
   if (component.empty() || units > kMaxComponentUnits) return false;
   if (component == "." || component == "..") return false;
-  if (is_reserved_device_name(component)) return false;
+  if (is_reserved_device_name(component) || has_short_name_shape(component)) return false;
   const char last = component.back();
   return last != '.' && last != ' ';
 }
@@ -129,18 +168,30 @@ std::string quoted_path(std::string_view path) {
   return out;
 }
 
+// Windows compares names through its table of capitals. Some letters share a
+// capital without sharing a small letter (the two small sigmas), and lowering
+// the capitals then joins the rest; a key that joins a little more than Windows
+// does only refuses a build that no one would publish.
+std::string name_key(std::string_view path) { return os::unicode_lowercase(os::unicode_uppercase(path)); }
+
 bool check_duplicate(SeenPaths& seen, std::string_view path) {
-  return !seen.emplace(path).second;
+  return !seen.emplace(name_key(path)).second;
 }
 
 std::optional<std::string> find_file_folder_clash(const std::vector<FileEntry>& entries) {
-  std::unordered_set<std::string_view> files;
-  files.reserve(entries.size());
-  for (const FileEntry& entry : entries) files.insert(entry.path);
-  for (const FileEntry& entry : entries) {
-    const std::string_view path = entry.path;
-    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
-      if (files.contains(path.substr(0, slash))) return std::string(path.substr(0, slash));
+  std::vector<std::string> keys;
+  keys.reserve(entries.size());
+  for (const FileEntry& entry : entries) keys.push_back(name_key(entry.path));
+  const std::unordered_set<std::string_view> files(keys.begin(), keys.end());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    // Case mapping keeps every "/" and maps nothing to one, so the n-th "/" of
+    // the key ends the same folder as the n-th "/" of the path.
+    const std::string_view path = entries[i].path;
+    const std::string_view key = keys[i];
+    std::size_t path_slash = path.find('/');
+    for (std::size_t slash = key.find('/'); slash != std::string_view::npos && path_slash != std::string_view::npos;
+         slash = key.find('/', slash + 1), path_slash = path.find('/', path_slash + 1)) {
+      if (files.contains(key.substr(0, slash))) return std::string(path.substr(0, path_slash));
     }
   }
   return std::nullopt;

@@ -22,6 +22,10 @@ bool is_safe_path(std::string_view path);
 // the unsafe-path message.
 std::string quoted_path(std::string_view path);
 
+// The form in which Windows compares names: two paths with the same key name
+// the same file.
+std::string name_key(std::string_view path);
+
 // True when the path was seen before; otherwise it is remembered.
 bool check_duplicate(SeenPaths& seen, std::string_view path);
 

@@ -15,11 +15,12 @@ inline constexpr int kFetchAttempts = 3;
 
 // GET the URL and return its body (at most body_limit bytes), or the error
 // text of the last attempt. A failure is tried again twice, after 0.5 s and
-// 1 s; the cancel flag is read between attempts only.
+// 1 s. The cancel flag stops an attempt in flight and any further one.
 std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std::string_view url,
                                                     std::uint64_t body_limit, const std::atomic<bool>& cancel);
 
-// Blocks between attempts: the wait before attempt number attempt + 1.
-void wait_before_retry(const HttpAgent& agent, int attempt);
+// Blocks between attempts: the wait before attempt number attempt + 1. False
+// when the cancel flag was set before or during the wait: no attempt follows.
+bool wait_before_retry(const HttpAgent& agent, int attempt, const std::atomic<bool>& cancel);
 
 }  // namespace tolva::net

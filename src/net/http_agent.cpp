@@ -1,47 +1,55 @@
 #include "net/http_agent.hpp"
 
 #include <mutex>
+#include <optional>
 
 #include "net/curl_handle.hpp"
 #include "net/secure_dns.hpp"
+#include "net/watched_transfer.hpp"
 
 namespace tolva::net {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr long kMaxRedirects = 10;
-constexpr long kMaxIdleConnectionsPerHandle = 1;
+constexpr int kMaxRedirects = 10;
 constexpr long kIdleSeconds = 15;
+// A redirect's own body is read and dropped, so that its connection can serve
+// the next hop; a longer one is cut off, and the hop made all the same.
+constexpr std::uint64_t kMaxRedirectBody = 65536;
+constexpr std::string_view kTlsStack = "OpenSSL";
 
-// What one transfer's callbacks observed, so that the outcome can be told
-// apart after curl_easy_perform returns.
+// What one hop's callbacks observed, so that the outcome can be told apart
+// after the transfer ends.
 struct Transfer {
   const BodySink* sink;
   std::uint64_t limit;
-  std::chrono::milliseconds read_timeout;
   CURL* easy;
-  bool https_only;
-  Clock::time_point last_activity = Clock::now();
   std::uint64_t received = 0;
   std::uint64_t header_bytes = 0;
-  bool in_body = false;
+  std::uint64_t redirect_body = 0;
+  bool in_body = false;      // the header block of a successful answer has ended
+  bool redirecting = false;  // the header block of a redirect has ended
   bool body_too_large = false;
   bool header_too_big = false;
   bool refused = false;
-  bool read_timed_out = false;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
-  t.last_activity = Clock::now();
-  // Each response of a redirect chain has its own header block.
-  if (std::string_view(data, length).starts_with("HTTP/")) t.header_bytes = 0;
+  const std::string_view line(data, length);
+  // An interim answer (100 Continue) has a header block of its own.
+  if (line.starts_with("HTTP/")) t.header_bytes = 0;
   t.header_bytes += length;
   if (t.header_bytes > kMaxResponseHeaderBytes) {
     t.header_too_big = true;
     return 0;
+  }
+  if (line == "\r\n" || line == "\n") {
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    // The body begins where the header block ends, before its first byte.
+    t.in_body = status >= 200 && status < 300;
+    t.redirecting = status >= 300 && status < 400;
   }
   return length;
 }
@@ -49,8 +57,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
-  t.last_activity = Clock::now();
-  t.in_body = true;
+  if (t.redirecting) {
+    t.redirect_body += length;
+    return t.redirect_body > kMaxRedirectBody ? 0 : length;
+  }
   if (t.received + length > t.limit) {
     // The reader still gets the part within the limit, as if it had read up
     // to the limit and no further.
@@ -68,32 +78,20 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return length;
 }
 
-// libcurl has no timeout for a single read, so the progress callback, which
-// runs at least once a second, measures the silence since the last byte once
-// the request is on its way.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& t = *static_cast<Transfer*>(user);
-  curl_off_t pretransfer = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-  const auto now = Clock::now();
-  if (pretransfer == 0) {
-    t.last_activity = now;
-    return 0;
+// libcurl's texts for TLS failures begin with the stack's name, sometimes
+// twice ("OpenSSL SSL_read: OpenSSL/3.0.11: error:..."); the wording adds it
+// once.
+std::string without_stack_name(std::string detail) {
+  while (detail.starts_with(kTlsStack)) {
+    const std::size_t colon = detail.find(": ");
+    if (colon == std::string::npos) break;
+    detail.erase(0, colon + 2);
   }
-  if (now - t.last_activity > t.read_timeout) {
-    t.read_timed_out = true;
-    return 1;
-  }
-  return 0;
+  return detail;
 }
 
-bool connected(CURL* easy) {
-  curl_off_t pretransfer = 0;
-  curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-  return pretransfer > 0;
-}
-
-HttpError classify(CURLcode code, const Transfer& t, const char* error_buffer) {
+HttpError classify(const WatchedOutcome& outcome, const Transfer& t, const char* error_buffer) {
+  const CURLcode code = outcome.code;
   std::string detail = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
   HttpError error{HttpErrorKind::Other, detail, 0, t.in_body};
   auto make = [&](HttpErrorKind kind, std::uint64_t number = 0) {
@@ -101,10 +99,16 @@ HttpError classify(CURLcode code, const Transfer& t, const char* error_buffer) {
     error.number = number;
     return error;
   };
+  switch (outcome.stop) {
+    case WatchStop::Cancelled: return make(HttpErrorKind::Cancelled);
+    case WatchStop::ReadTimeout: return make(HttpErrorKind::ReadTimeout);
+    // Headers that trickle in count as a timeout; a body that does, as stalled.
+    case WatchStop::TooSlow: return make(t.in_body ? HttpErrorKind::Stalled : HttpErrorKind::ReadTimeout);
+    case WatchStop::None: break;
+  }
   if (t.body_too_large) return make(HttpErrorKind::BodyTooLarge, t.limit);
   if (t.header_too_big) return make(HttpErrorKind::HeaderTooBig, t.header_bytes);
   if (t.refused) return make(HttpErrorKind::BodyRefused);
-  if (t.read_timed_out) return make(HttpErrorKind::ReadTimeout);
 
   long status = 0;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
@@ -118,16 +122,15 @@ HttpError classify(CURLcode code, const Transfer& t, const char* error_buffer) {
     case CURLE_COULDNT_RESOLVE_PROXY: return make(HttpErrorKind::InvalidProxy);
     case CURLE_COULDNT_CONNECT: return make(HttpErrorKind::ConnectionFailed);
     case CURLE_OPERATION_TIMEDOUT:
-      return make(connected(t.easy) ? HttpErrorKind::ReadTimeout : HttpErrorKind::ConnectTimeout);
-    case CURLE_TOO_MANY_REDIRECTS: return make(HttpErrorKind::TooManyRedirects);
-    case CURLE_UNSUPPORTED_PROTOCOL: {
-      // The first URL was checked before sending, so this is a redirect whose
-      // target libcurl refused; it has become the effective URL.
-      char* target = nullptr;
-      curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &target);
-      if (target != nullptr) error.detail = target;
-      return make(t.https_only ? HttpErrorKind::HttpsOnly : HttpErrorKind::BadUri);
-    }
+      return make(request_was_sent(t.easy) ? HttpErrorKind::ReadTimeout : HttpErrorKind::ConnectTimeout);
+    case CURLE_OUT_OF_MEMORY:
+      // libcurl keeps a single header line to 100 KiB and reports a longer
+      // one as out of memory. The size given is what had arrived by then.
+      if (request_was_sent(t.easy) && !t.in_body) {
+        return make(HttpErrorKind::HeaderTooBig, t.header_bytes + CURL_MAX_HTTP_HEADER);
+      }
+      return make(HttpErrorKind::Other);
+    case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT: return make(HttpErrorKind::BadUri);
     case CURLE_PEER_FAILED_VERIFICATION: return make(HttpErrorKind::Certificate);
     case CURLE_SEND_ERROR:
@@ -146,10 +149,20 @@ HttpError classify(CURLcode code, const Transfer& t, const char* error_buffer) {
     case CURLE_SSL_SHUTDOWN_FAILED:
     case CURLE_SSL_CRL_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_CLIENTCERT: return make(HttpErrorKind::Tls);
+    case CURLE_SSL_CLIENTCERT:
+      error.detail = without_stack_name(std::move(error.detail));
+      return make(HttpErrorKind::Tls);
     default: return make(HttpErrorKind::Other);
   }
 }
+
+// An easy handle with the multi handle that drives it. Each pair keeps its own
+// kept-alive connection, so a thread that takes a pair back reuses the
+// connection of its last request.
+struct Connection {
+  CurlHandle easy;
+  CurlMulti multi;
+};
 
 }  // namespace
 
@@ -159,18 +172,16 @@ struct HttpAgent::Impl {
   ProxySetting proxy;
   std::unique_ptr<SecureDns> resolver;
 
-  // Easy handles not in use. Each keeps its own kept-alive connection, so a
-  // thread that takes a handle back reuses the connection of its last request.
   std::mutex idle_mutex;
-  std::vector<CurlHandle> idle;
+  std::vector<Connection> idle;
 
-  CurlHandle take_handle() {
+  Connection take_connection() {
     {
       std::lock_guard lock(idle_mutex);
       if (!idle.empty()) {
-        CurlHandle handle = std::move(idle.back());
+        Connection connection = std::move(idle.back());
         idle.pop_back();
-        return handle;
+        return connection;
       }
     }
     CurlHandle handle = new_curl_handle(https_only);
@@ -178,25 +189,78 @@ struct HttpAgent::Impl {
     curl_easy_setopt(easy, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.timings.connect_timeout.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 0L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Redirects are followed here, hop by hop, so that every host a request
+    // reaches is resolved through DNS-over-HTTPS.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXCONNECTS, kMaxIdleConnectionsPerHandle);
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleSeconds);
     // libcurl's own 16 KiB receive buffer: a 128 KiB one made TLS transfers
     // on loopback five times slower (78 against 374 MiB/s on one thread).
     curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    // A request given up (cancelled, timed out) must not wait for a system
+    // name lookup to come back.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     apply_proxy(easy, proxy);
-    return handle;
+    return Connection{std::move(handle), new_curl_multi()};
   }
 
-  void return_handle(CurlHandle handle) {
+  void return_connection(Connection connection) {
     std::lock_guard lock(idle_mutex);
-    idle.push_back(std::move(handle));
+    idle.push_back(std::move(connection));
+  }
+
+  // One request without following a redirect: the redirect's target, nothing
+  // for the answer itself, or the error.
+  std::expected<std::optional<std::string>, HttpError> hop(Connection& connection, const std::string& url,
+                                                           std::uint64_t body_limit, const BodySink& sink,
+                                                           const std::atomic<bool>& cancel) {
+    if (https_only && !url.starts_with("https://")) return std::unexpected(HttpError{HttpErrorKind::HttpsOnly, url});
+    if (!proxy.usable) return std::unexpected(HttpError{HttpErrorKind::InvalidProxy, {}});
+    UrlHost host;
+    std::string detail;
+    if (!split_url(url, host, detail)) return std::unexpected(HttpError{HttpErrorKind::BadUri, detail});
+
+    // Addresses from DNS-over-HTTPS go to libcurl as pre-resolved entries;
+    // without them libcurl asks the system resolver itself.
+    CurlList resolved;
+    if (const std::string entry = resolver->resolve_entry(host.host, host.port, cancel); !entry.empty()) {
+      resolved.reset(curl_slist_append(nullptr, entry.c_str()));
+    }
+    if (cancel.load()) return std::unexpected(HttpError{HttpErrorKind::Cancelled, {}});
+
+    CURL* easy = connection.easy.get();
+    Transfer transfer{&sink, body_limit, easy};
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(easy, CURLOPT_RESOLVE, resolved.get());
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    const TransferWatch watch{&cancel, settings.timings.read_timeout, settings.timings.floor_window,
+                              settings.timings.floor_rate};
+    const WatchedOutcome outcome = run_watched(connection.multi.get(), easy, watch);
+
+    std::expected<std::optional<std::string>, HttpError> result;
+    const bool cut_redirect = outcome.stop == WatchStop::None && outcome.code == CURLE_WRITE_ERROR && transfer.redirecting;
+    if (outcome.stop != WatchStop::None || (outcome.code != CURLE_OK && !cut_redirect)) {
+      result = std::unexpected(classify(outcome, transfer, error_buffer));
+    } else if (transfer.redirecting) {
+      char* target = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target);
+      if (target == nullptr) {
+        result = std::unexpected(HttpError{HttpErrorKind::RedirectFailed, {}});
+      } else {
+        result = std::optional<std::string>(target);
+      }
+    }
+    // The handle outlives this call in the idle list; it must not point at this frame.
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_RESOLVE, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+    return result;
   }
 };
 
@@ -214,49 +278,25 @@ const AgentTimings& HttpAgent::timings() const { return impl_->settings.timings;
 
 SecureDns& HttpAgent::resolver() const { return *impl_->resolver; }
 
-std::expected<void, HttpError> HttpAgent::get(std::string_view url, std::uint64_t body_limit,
-                                              const BodySink& sink) const {
-  if (impl_->https_only && !url.starts_with("https://")) {
-    return std::unexpected(HttpError{HttpErrorKind::HttpsOnly, std::string(url)});
-  }
-  if (!impl_->proxy.usable) return std::unexpected(HttpError{HttpErrorKind::InvalidProxy, {}});
-  UrlHost host;
-  std::string detail;
-  if (!split_url(url, host, detail)) return std::unexpected(HttpError{HttpErrorKind::BadUri, detail});
-
-  CurlHandle handle = impl_->take_handle();
-  CURL* easy = handle.get();
-  // Addresses from DNS-over-HTTPS go to libcurl as pre-resolved entries;
-  // without them libcurl asks the system resolver itself.
-  CurlList resolved;
-  if (const std::string entry = impl_->resolver->resolve_entry(host.host, host.port); !entry.empty()) {
-    resolved.reset(curl_slist_append(nullptr, entry.c_str()));
-  }
-  curl_easy_setopt(easy, CURLOPT_RESOLVE, resolved.get());
-
-  Transfer transfer{&sink, body_limit, impl_->settings.timings.read_timeout, easy, impl_->https_only};
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  const std::string url_text(url);
-  curl_easy_setopt(easy, CURLOPT_URL, url_text.c_str());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-
-  const CURLcode code = curl_easy_perform(easy);
+std::expected<void, HttpError> HttpAgent::get(std::string_view url, std::uint64_t body_limit, const BodySink& sink,
+                                              const std::atomic<bool>& cancel) const {
+  Connection connection = impl_->take_connection();
+  std::string current(url);
   std::expected<void, HttpError> result;
-  if (code != CURLE_OK) {
-    result = std::unexpected(classify(code, transfer, error_buffer));
-  } else {
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    // A redirect that libcurl could not follow (no Location) is no answer.
-    if (status >= 300 && status < 400) result = std::unexpected(HttpError{HttpErrorKind::RedirectFailed, {}});
+  for (int redirects = 0;; ++redirects) {
+    auto hop = impl_->hop(connection, current, body_limit, sink, cancel);
+    if (!hop) {
+      result = std::unexpected(std::move(hop.error()));
+      break;
+    }
+    if (!*hop) break;
+    if (redirects == kMaxRedirects) {
+      result = std::unexpected(HttpError{HttpErrorKind::TooManyRedirects, {}});
+      break;
+    }
+    current = std::move(**hop);
   }
-  // The handle outlives this call in the idle list; it must not point at this frame.
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(easy, CURLOPT_RESOLVE, nullptr);
-  impl_->return_handle(std::move(handle));
+  impl_->return_connection(std::move(connection));
   return result;
 }
 

@@ -2,6 +2,7 @@
 // worker and the piece workers.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -23,6 +24,10 @@ struct AgentTimings {
   std::chrono::milliseconds connect_timeout{20000};
   std::chrono::milliseconds retry_wait{500};   // times the attempt number before the next attempt
   std::chrono::milliseconds lookup_timeout{5000};  // of one DNS-over-HTTPS request
+  // The least progress a response must make, so that no server can hold a
+  // request for ever by trickling: 1 KiB a second, averaged over a minute.
+  std::chrono::milliseconds floor_window{60000};
+  std::uint64_t floor_rate = 1024;  // bytes a second
 };
 
 // Cloudflare's and Google's JSON APIs, addressed by IP so that reaching them
@@ -49,8 +54,11 @@ class HttpAgent {
   HttpAgent(const HttpAgent&) = delete;
   HttpAgent& operator=(const HttpAgent&) = delete;
 
-  // One GET request. The body goes to the sink, at most body_limit bytes of it.
-  std::expected<void, HttpError> get(std::string_view url, std::uint64_t body_limit, const BodySink& sink) const;
+  // One GET request, redirects followed. The body goes to the sink, at most
+  // body_limit bytes of it. The cancel flag stops the request within a tenth
+  // of a second, wherever it is.
+  std::expected<void, HttpError> get(std::string_view url, std::uint64_t body_limit, const BodySink& sink,
+                                     const std::atomic<bool>& cancel) const;
 
   const AgentTimings& timings() const;
   SecureDns& resolver() const;

@@ -33,6 +33,8 @@ std::string client_description(const HttpError& error) {
     case HttpErrorKind::Http: return "http: " + detail;
     case HttpErrorKind::InvalidProxy: return "invalid proxy url";
     case HttpErrorKind::ProxyConnect: return "CONNECT proxy failed: " + detail;
+    case HttpErrorKind::Stalled: return "body data reading stalled";
+    case HttpErrorKind::Cancelled: return "cancelled";
     case HttpErrorKind::BodyRefused:
     case HttpErrorKind::Other: return "other: " + detail;
   }

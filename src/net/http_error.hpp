@@ -26,6 +26,8 @@ enum class HttpErrorKind : std::uint8_t {
   InvalidProxy,
   ProxyConnect,      // the proxy refused the tunnel
   BodyRefused,       // the caller's body reader stopped the transfer
+  Stalled,           // the body came in slower than the least progress allowed
+  Cancelled,         // the cancel flag stopped the transfer
   Other,
 };
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/watched_transfer.hpp"
 #include "os/text.hpp"
 
 namespace tolva::net {
@@ -83,15 +84,19 @@ std::vector<std::string> addresses_in_answer(std::string_view body) {
 SecureDns::SecureDns(std::vector<std::string> endpoints, std::chrono::milliseconds lookup_timeout, ProxySetting proxy)
     : endpoints_(std::move(endpoints)), lookup_timeout_(lookup_timeout), proxy_(std::move(proxy)) {}
 
-std::string SecureDns::resolve_entry(std::string_view host, long port) {
+std::string SecureDns::resolve_entry(std::string_view host, long port, const std::atomic<bool>& cancel) {
   if (is_ip_literal(host) || os::ascii_lowercase(host) == "localhost") return {};
   std::vector<std::string> addresses;
   {
     std::lock_guard lock(found_mutex_);
     const std::string key = os::ascii_lowercase(host);
-    auto found = found_.find(key);
-    if (found == found_.end()) found = found_.emplace(key, lookup_doh(host)).first;
-    addresses = found->second;
+    if (const auto found = found_.find(key); found != found_.end()) {
+      addresses = found->second;
+    } else {
+      addresses = lookup_doh(host, cancel);
+      if (cancel.load()) return {};
+      found_.emplace(key, addresses);
+    }
   }
   if (addresses.empty()) return {};
   std::string entry = std::string(host) + ":" + std::to_string(port) + ":";
@@ -102,8 +107,9 @@ std::string SecureDns::resolve_entry(std::string_view host, long port) {
   return entry;
 }
 
-std::vector<std::string> SecureDns::lookup_doh(std::string_view name) const {
+std::vector<std::string> SecureDns::lookup_doh(std::string_view name, const std::atomic<bool>& cancel) const {
   for (const std::string& endpoint : endpoints_) {
+    if (cancel.load()) return {};
     CurlHandle handle = new_curl_handle(/*https_only=*/true);
     CURL* easy = handle.get();
     const std::string url = endpoint + "?" + percent_encoded("name") + "=" + percent_encoded(name) + "&" +
@@ -116,8 +122,11 @@ std::vector<std::string> SecureDns::lookup_doh(std::string_view name) const {
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append_limited);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     apply_proxy(easy, proxy_);
-    if (curl_easy_perform(easy) != CURLE_OK) continue;
+    const CurlMulti multi = new_curl_multi();
+    const WatchedOutcome outcome = run_watched(multi.get(), easy, TransferWatch{.cancel = &cancel});
+    if (outcome.stop != WatchStop::None || outcome.code != CURLE_OK) continue;
     std::vector<std::string> addresses = addresses_in_answer(body);
     if (!addresses.empty()) return addresses;
   }

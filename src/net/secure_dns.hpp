@@ -3,6 +3,7 @@
 // (whose certificate then proves it).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -29,11 +30,13 @@ class SecureDns {
   SecureDns(std::vector<std::string> endpoints, std::chrono::milliseconds lookup_timeout, ProxySetting proxy);
 
   // The pre-resolved entry "host:port:addr,addr" for libcurl, or empty when the
-  // system resolver is to answer (IP literals, localhost, nothing found).
-  std::string resolve_entry(std::string_view host, long port);
+  // system resolver is to answer (IP literals, localhost, nothing found, or a
+  // lookup that the cancel flag stopped; that one is not remembered).
+  std::string resolve_entry(std::string_view host, long port, const std::atomic<bool>& cancel);
 
-  // Asks the endpoints in order for the name's A records; never fails.
-  std::vector<std::string> lookup_doh(std::string_view name) const;
+  // Asks the endpoints in order for the name's A records; never fails. The
+  // cancel flag ends it within a tenth of a second, with nothing.
+  std::vector<std::string> lookup_doh(std::string_view name, const std::atomic<bool>& cancel) const;
 
  private:
   std::vector<std::string> endpoints_;

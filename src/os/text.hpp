@@ -42,7 +42,8 @@ inline bool equals_ascii_case_insensitive(std::string_view a, std::string_view b
   return true;
 }
 
-// Full Unicode lower-casing, as the system does it (not only A to Z).
+// Full Unicode lower- and upper-casing, as the system does it (not only A to Z).
 std::string unicode_lowercase(std::string_view text);
+std::string unicode_uppercase(std::string_view text);
 
 }  // namespace tolva::os

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <thread>
+
 #include "download/sha256.hpp"
 #include "publisher/publisher.hpp"
 #include "support/test_server.hpp"
@@ -110,8 +113,74 @@ TEST_F(PieceFetchTest, RetriesAndGivesUp) {
 TEST_F(PieceFetchTest, CancelAfterAFailedAttempt) {
   const auto piece = serve(content);
   server.add_rule({{"path", path_of(piece)}, {"action", "status"}, {"code", 500}});
-  cancel = true;
-  EXPECT_EQ(fetch(piece), "Couldn't download Tolva: the server answered 500.");
+  net::HttpAgent waiting{server.base_url(), net::AgentSettings{{}, {server.url("/doh")}}};  // half a second's wait
+  std::thread closer([&] {
+    while (server.count(path_of(piece)) == 0) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(100ms);
+    cancel = true;
+  });
+  const auto bytes = fetch_piece(waiting, server.base_url(), piece, cancel);
+  closer.join();
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error(), "Couldn't download Tolva: the server answered 500.");
+  EXPECT_EQ(server.count(path_of(piece)), 1);
+}
+
+// The body begins where the header block ends: a connection that breaks
+// before the first body byte has still delivered a damaged piece.
+TEST_F(PieceFetchTest, BrokenOffBeforeTheFirstBodyByte) {
+  net::HttpAgent quick{server.base_url(), net::AgentSettings{net::AgentTimings{1000ms, 20000ms, 20ms, 1000ms, 1500ms},
+                                                             {server.url("/doh")}}};
+  const std::vector<std::pair<nlohmann::json, std::string>> cases = {
+      {{{"action", "truncate"}, {"bytes", 0}}, damaged("protocol: ")},
+      {{{"action", "stall_body"}, {"bytes", 0}, {"seconds", 20}}, damaged("timeout: per read")},
+      // Under the least progress allowed (here over 1.5 s instead of a minute).
+      {{{"action", "trickle"}, {"bytes", 100}, {"interval", 0.25}}, damaged("body data reading stalled")},
+  };
+  std::mt19937 random(3);
+  std::string noisy(20000, '\0');  // packs into as many bytes, so the trickle lasts
+  for (char& c : noisy) c = static_cast<char>(random());
+  for (auto [rule, message] : cases) {
+    server.reset();
+    const auto piece = serve(noisy);
+    rule["path"] = path_of(piece);
+    server.add_rule(rule);
+    const auto bytes = fetch_piece(quick, server.base_url(), piece, cancel);
+    ASSERT_FALSE(bytes) << rule.dump();
+    // The protocol detail is libcurl's; everything up to it is ours.
+    const std::string_view expected = std::string_view(message).substr(0, message.size() - 2);
+    EXPECT_TRUE(bytes.error().starts_with(expected)) << bytes.error();
+    EXPECT_EQ(server.count(path_of(piece)), 3);
+  }
+}
+
+// Too long twice over: the unpacked bytes overflow before the body reaches its
+// limit, so the reading stops there, on the size.
+TEST_F(PieceFetchTest, OverlongBodyThatUnpacksTooLongIsTheWrongSize) {
+  const std::string small(1000, 'm');
+  std::mt19937 random(7);
+  std::string noise(40000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const list::PieceRef piece{sha256_hex(small), static_cast<std::uint32_t>(small.size())};
+  const std::string body = tools::gzip_piece(noise);
+  ASSERT_GT(body.size(), small.size() + kPieceBodySlack);
+  server.put(path_of(piece), body);
+  EXPECT_EQ(fetch(piece), "Couldn't download Tolva: a piece of Tolva arrived with the wrong size.");
+}
+
+TEST_F(PieceFetchTest, CancelStopsAStalledPieceAtOnce) {
+  const auto piece = serve(std::string(200000, 'c'));
+  server.add_rule({{"path", path_of(piece)}, {"action", "stall_body"}, {"bytes", 50}, {"seconds", 20}});
+  std::thread closer([this] {
+    std::this_thread::sleep_for(500ms);
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto bytes = fetch_piece(agent, server.base_url(), piece, cancel);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  closer.join();
+  EXPECT_FALSE(bytes);
+  EXPECT_LT(waited, 500ms + 500ms);
   EXPECT_EQ(server.count(path_of(piece)), 1);
 }
 

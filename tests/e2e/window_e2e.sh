@@ -2,7 +2,7 @@
 # End to end through the window under Wine and Xvfb, driven by the keyboard:
 # an install from the local release server into a fresh folder, the app
 # started by it, an uninstall with its clean-up, and a window closed during
-# a download, which cancels it and launches nothing.
+# a stalled download, which cancels it at once and launches nothing.
 # Usage: window_e2e.sh SETUP_EXE STAND_IN_EXE PUBLISH_EXE CERT_DIR PORT WORK_DIR
 set -euo pipefail
 setup=$1 stand_in=$2 publish=$3 certs=$4 port=$5 work=$6
@@ -97,15 +97,21 @@ done
 [ ! -e "$work/install/Tolva" ] || fail "clean-up left the install folder"
 echo "uninstalled and cleaned up"
 
-step "close the window during a download"
+step "close the window during a stalled download"
+# Every piece stops after its first bytes and stays silent for longer than the
+# per-read timeout: only the cancel can end the transfers in time.
 for piece in "$work"/release/downloads/chunks/*.gz; do
-  server_rule "$port" "{\"path\": \"/downloads/chunks/$(basename "$piece")\", \"action\": \"stall_body\", \"seconds\": 3}"
+  server_rule "$port" "{\"path\": \"/downloads/chunks/$(basename "$piece")\", \"action\": \"stall_body\", \"bytes\": 20, \"seconds\": 120}"
 done
 install_through_window "$work/cancelled/Tolva"
 sleep 3
 screenshot "$work/shots/downloading.png"
 send_keys "$setup_window" alt+F4
+closed=$(date +%s%N)
 wait_exit "$setup_pid" 60 || fail "Setup ended with $? after its window was closed"
+gone_ms=$((($(date +%s%N) - closed) / 1000000))
+echo "Setup was gone ${gone_ms} ms after its window closed"
+[ "$gone_ms" -le 2000 ] || fail "Setup took ${gone_ms} ms to end after its window closed"
 [ ! -e "$work/cancelled/Tolva/current" ] || fail "a cancelled install made its build current"
 if compgen -G "$work/cancelled/Tolva/app/*/Tolva.exe.record" >/dev/null; then fail "a cancelled install launched the app"; fi
 echo "cancelled, nothing launched"

@@ -144,7 +144,13 @@ TEST(ReadBuildManifest, FileReasons) {
       {changed("chunks", json::array()), "p's chunks don't add up to its size"},
       {manifest(json::array({file("a", 1), file("a/b", 1)})), "a is both a file and a folder"},
       {manifest(json::array({file("a/b", 1), file("a", 1)})), "a is both a file and a folder"},
-      {manifest(json::array({file("a/b", 1), file("a/c", 1), file("A", 1)})), "(accepted)"},
+      {manifest(json::array({file("a/b", 1), file("a/c", 1), file("A", 1)})), "a is both a file and a folder"},
+      {manifest(json::array({file("A", 1), file("a/b", 1)})), "a is both a file and a folder"},
+      {manifest(json::array({file("Readme.txt", 1), file("README.txt", 1)})), "README.txt is listed twice"},
+      {manifest(json::array({file("Dir/a", 1), file("dir/b", 1)})), "(accepted)"},
+      {with(file("CONOUT$", 1)), "a file has an unsafe path: \"CONOUT$\""},
+      {with(file("bin/com\xC2\xB2.dll", 1)), "a file has an unsafe path: \"bin/com\xC2\xB2.dll\""},
+      {with(file("LONGFI~1.TXT", 1)), "a file has an unsafe path: \"LONGFI~1.TXT\""},
   };
   for (const auto& [document, expected] : cases) EXPECT_EQ(reason(document), expected) << document.dump();
 }
@@ -180,6 +186,17 @@ TEST(ReadBuildManifest, LastOfARepeatedMemberCounts) {
   ASSERT_TRUE(files) << files.error();
   ASSERT_EQ(files->files.size(), 1u);
   EXPECT_EQ(files->files[0].path, "b");
+}
+
+TEST(ReadBuildManifest, SignedZeroIsNoSize) {
+  auto with_size = [](std::string_view size) {
+    return R"({"build":")" + kBuild + R"(","key":"win-x64","version":"1.0.0","files":[{"path":"a","size":)" +
+           std::string(size) + R"(,"sha256":")" + kHashA + R"(","chunks":[]}]})";
+  };
+  EXPECT_TRUE(read_build_manifest(with_size("0"), kBuild));
+  const auto negative_zero = read_build_manifest(with_size("-0"), kBuild);
+  ASSERT_FALSE(negative_zero);
+  EXPECT_EQ(negative_zero.error(), "a is malformed");
 }
 
 TEST(ReadBuildManifest, NestedValuesElsewhereAreIgnored) {

@@ -39,6 +39,7 @@ TEST(JsonTestSuite, EveryCaseJudgedAsTheSuiteSays) {
     } else if (name.starts_with("n_")) {
       EXPECT_FALSE(pointer_json) << name;
       EXPECT_NE(pointer.error().find(" at line "), std::string::npos) << name << ": " << pointer.error();
+      EXPECT_EQ(pointer.error().find("json.exception"), std::string::npos) << name << ": " << pointer.error();
     }
     ++checked;
   }

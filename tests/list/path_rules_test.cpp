@@ -50,8 +50,27 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"console", true}, PathCase{"conf", true}, PathCase{"com", true},
                     PathCase{"com10", true}, PathCase{"lpt", true}, PathCase{"prn_", true},
                     PathCase{"aux-1.txt", true}, PathCase{"icon", true}, PathCase{"con2", true},
-                    PathCase{"com\xC2\xB9", true},           // superscript one is not a digit
-                    PathCase{"con.\xE2\x80\xA8x", false}));  // U+2028 after the stem is no way out
+                    PathCase{"con.\xE2\x80\xA8x", false},  // U+2028 after the stem is no way out
+                    // Windows counts the superscript digits of Latin-1 as digits too.
+                    PathCase{"com\xC2\xB9", false}, PathCase{"COM\xC2\xB2.txt", false},
+                    PathCase{"lpt\xC2\xB3", false}, PathCase{"x/LPT\xC2\xB9.log", false},
+                    PathCase{"com\xE2\x81\xB4", true},  // superscript four is not among them
+                    PathCase{"CONIN$", false}, PathCase{"conout$.log", false}, PathCase{"Clock$", false},
+                    PathCase{"a/clock$.x", false}, PathCase{"conin", true}, PathCase{"clock", true},
+                    PathCase{"conin$x", true},
+                    // Spaces between the stem and the end or the extension are dropped by Windows.
+                    PathCase{"con .txt", false}, PathCase{"NUL  .x", false}, PathCase{"com1 .log", false},
+                    PathCase{"con x.txt", true}));
+
+// A name of the shape Windows gives a file as its 8.3 short name could open
+// another file of the build under that name.
+INSTANTIATE_TEST_SUITE_P(
+    ShortNames, SafePath,
+    testing::Values(PathCase{"LONGFI~1.TXT", false}, PathCase{"longfi~1.txt", false}, PathCase{"dir/AB~12", false},
+                    PathCase{"PROGRA~1/x.txt", false}, PathCase{"x~1", false}, PathCase{"AB12CD~9.J", false},
+                    PathCase{"my~file.txt", true}, PathCase{"backup~", true}, PathCase{"FILE~1.JSON", true},
+                    PathCase{"file~1.tar.gz", true}, PathCase{"VERYLONG~1.txt", true}, PathCase{"a~b1.txt", true},
+                    PathCase{"~", true}));
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, SafePath,
@@ -80,11 +99,25 @@ TEST(QuotedPath, EscapesWhatCannotBeShown) {
   for (const auto& [path, quoted] : cases) EXPECT_EQ(quoted_path(path), quoted);
 }
 
-TEST(CheckDuplicate, ExactAndCaseSensitive) {
+TEST(CheckDuplicate, LetterCaseDoesNotMakeTwoFiles) {
   SeenPaths seen;
   EXPECT_FALSE(check_duplicate(seen, "Readme.txt"));
-  EXPECT_FALSE(check_duplicate(seen, "README.txt"));
+  EXPECT_TRUE(check_duplicate(seen, "README.txt"));
   EXPECT_TRUE(check_duplicate(seen, "Readme.txt"));
+  EXPECT_FALSE(check_duplicate(seen, "docs/Readme.txt"));
+  EXPECT_TRUE(check_duplicate(seen, "DOCS/readme.TXT"));
+  EXPECT_FALSE(check_duplicate(seen, "\xC3\x89t\xC3\xA9.txt"));     // Été.txt
+  EXPECT_TRUE(check_duplicate(seen, "\xC3\xA9t\xC3\x89.TXT"));      // éTÉ.TXT
+  EXPECT_FALSE(check_duplicate(seen, "\xCF\x83"));                   // σ
+  EXPECT_TRUE(check_duplicate(seen, "\xCE\xA3"));                    // Σ
+  EXPECT_TRUE(check_duplicate(seen, "\xCF\x82"));                    // ς, whose capital is Σ as well
+}
+
+TEST(NameKey, EqualForNamesWindowsHoldsToBeOne) {
+  EXPECT_EQ(name_key("Readme.TXT"), name_key("README.txt"));
+  EXPECT_EQ(name_key("\xC3\x84/b"), name_key("\xC3\xA4/B"));  // Ä/b and ä/B
+  EXPECT_NE(name_key("a.txt"), name_key("b.txt"));
+  EXPECT_NE(name_key("e.txt"), name_key("\xC3\xA9.txt"));
 }
 
 std::vector<FileEntry> entries(std::initializer_list<std::string> paths) {
@@ -99,7 +132,10 @@ TEST(FileFolderClash, FindsShortestPrefixOfFirstEntry) {
   EXPECT_EQ(find_file_folder_clash(entries({"x/y/z", "x/y", "x"})), "x");
   EXPECT_EQ(find_file_folder_clash(entries({"p/q", "x/y/z", "x/y"})), "x/y");
   EXPECT_EQ(find_file_folder_clash(entries({"a/b", "a/c"})), std::nullopt);
-  EXPECT_EQ(find_file_folder_clash(entries({"A", "a/b"})), std::nullopt);
+  EXPECT_EQ(find_file_folder_clash(entries({"A", "a/b"})), "a");
+  EXPECT_EQ(find_file_folder_clash(entries({"Docs/Guide/x", "docs/guide"})), "Docs/Guide");
+  EXPECT_EQ(find_file_folder_clash(entries({"\xC3\x89/x", "\xC3\xA9"})), "\xC3\x89");  // É/x beside é
+  EXPECT_EQ(find_file_folder_clash(entries({"Dir/a", "dir/b"})), std::nullopt);
   EXPECT_EQ(find_file_folder_clash(entries({})), std::nullopt);
 }
 

@@ -72,6 +72,23 @@ TEST(ReadReleasePointer, NotJsonNamesThePlace) {
   }
 }
 
+// Faults that the reader's library words in its own terms or places elsewhere:
+// each is said in plain words at the place of the offending text.
+TEST(ReadReleasePointer, NotJsonWordedPlainly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"stable": 1e400})", "not JSON: number out of range: 1e400 at line 1 column 12"},
+      {"{\n  \"stable\": {\"build\": -2E+999}\n}", "not JSON: number out of range: -2E+999 at line 2 column 23"},
+      // A byte-order mark is no part of JSON on the wire, and our publisher never writes one.
+      {"\xEF\xBB\xBF{}", "not JSON: byte-order mark before the value at line 1 column 1"},
+      {"\xEF\xBB\xBF", "not JSON: byte-order mark before the value at line 1 column 1"},
+  };
+  for (const auto& [document, reason] : cases) {
+    const auto live = read_release_pointer(document);
+    ASSERT_FALSE(live) << document;
+    EXPECT_EQ(live.error(), reason);
+  }
+}
+
 TEST(ReadReleasePointer, NestingLimit) {
   auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   const std::string inside_stable_127 = "{\"stable\":" + nested(126) + "}";

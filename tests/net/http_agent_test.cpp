@@ -90,11 +90,30 @@ TEST_F(HttpAgentTest, RetriesUntilTheThirdAttemptSucceeds) {
   EXPECT_EQ(server.count("/flaky"), 3);
 }
 
+// The flag set while the first attempt's failure waits for its retry: no
+// second attempt, the first one's text, and the wait cut short.
 TEST_F(HttpAgentTest, CancelStopsRetryingAfterTheFirstFailure) {
-  cancel = true;
+  HttpAgent waiting(server.base_url(), test_settings());  // the program's own half-second wait
   server.add_rule({{"path", "/gone"}, {"action", "status"}, {"code", 500}});
-  EXPECT_EQ(failure(fetch("/gone")), std::string("the server answered 500"));
+  std::thread closer([this] {
+    while (server.count("/gone") == 0) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(100ms);
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = fetch_bytes(waiting, server.url("/gone"), 100, cancel);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  closer.join();
+  EXPECT_EQ(failure(result), std::string("the server answered 500"));
   EXPECT_EQ(server.count("/gone"), 1);
+  EXPECT_LT(waited, 500ms);
+}
+
+TEST_F(HttpAgentTest, NothingIsSentOnceCancelled) {
+  cancel = true;
+  server.put("/never", "x");
+  EXPECT_EQ(failure(fetch("/never")), std::string("cancelled"));
+  EXPECT_EQ(server.count("/never"), 0);
 }
 
 TEST_F(HttpAgentTest, BodyLimitIsExact) {
@@ -110,7 +129,7 @@ TEST_F(HttpAgentTest, BodyLimitIsExact) {
 TEST_F(HttpAgentTest, BodyLimitHoldsWithoutAContentLength) {
   // A server that lies about the length is caught while the body streams in.
   server.add_rule({{"path", "/chunky"}, {"action", "body"}, {"body", std::string(2000, 'y')}, {"chunked", true}});
-  const auto result = agent.get(server.url("/chunky"), 1000, [](std::span<const char>) { return true; });
+  const auto result = agent.get(server.url("/chunky"), 1000, [](std::span<const char>) { return true; }, cancel);
   ASSERT_FALSE(result);
   EXPECT_EQ(describe_http_error(result.error()), "the response body is larger than request limit: 1000");
   EXPECT_TRUE(result.error().in_body);
@@ -130,6 +149,17 @@ TEST_F(HttpAgentTest, Redirects) {
 
   server.add_rule({{"path", "/nowhere"}, {"action", "status"}, {"code", 302}});
   EXPECT_EQ(failure(fetch("/nowhere")), std::string("redirect failed"));
+}
+
+TEST_F(HttpAgentTest, TenRedirectsAreFollowedAndAnEleventhIsNot) {
+  server.put("/end", "arrived");
+  for (int hop = 0; hop < 11; ++hop) {
+    const std::string next = hop == 10 ? "/end" : "/hop/" + std::to_string(hop + 1);
+    server.add_rule({{"path", "/hop/" + std::to_string(hop)}, {"action", "redirect"}, {"location", next}});
+  }
+  EXPECT_EQ(fetch("/hop/1"), "arrived");
+  EXPECT_EQ(failure(fetch("/hop/0")), std::string("too many redirects"));
+  EXPECT_EQ(server.count("/end"), 1);  // the eleventh redirect's target is never asked for
 }
 
 TEST_F(HttpAgentTest, RefusesPlainHttpBeforeSendingAnything) {
@@ -152,17 +182,33 @@ TEST_F(HttpAgentTest, ConnectionRefused) {
 }
 
 TEST_F(HttpAgentTest, OversizedHeader) {
-  server.add_rule({{"path", "/fat"}, {"action", "big_header"}, {"size", 70000}});
-  const auto result = fetch("/fat");
+  // The second is one line longer than libcurl keeps for a single header line.
+  for (const int size : {70000, 150000}) {
+    server.reset();
+    server.add_rule({{"path", "/fat"}, {"action", "big_header"}, {"size", size}});
+    const auto result = fetch("/fat");
+    ASSERT_FALSE(result) << size;
+    EXPECT_TRUE(result.error().starts_with("response header is too big: ")) << result.error();
+    EXPECT_TRUE(result.error().ends_with(" > 65536")) << result.error();
+  }
+}
+
+// A handshake the server breaks off: the stack's name once, then its own words.
+TEST_F(HttpAgentTest, TlsFailureNamesTheStackOnce) {
+  server.add_rule({{"path", "/doh-1"}, {"action", "body"},
+                   {"body", R"({"Status": 0, "Answer": [{"type": 1, "data": "127.0.0.1"}]})"}});
+  const auto result =
+      fetch_bytes(agent, "https://tls-refused.tolva.test:" + std::to_string(server.port()) + "/x", 100, cancel);
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().starts_with("response header is too big: ")) << result.error();
-  EXPECT_TRUE(result.error().ends_with(" > 65536")) << result.error();
+  EXPECT_TRUE(result.error().starts_with("OpenSSL: ")) << result.error();
+  EXPECT_EQ(result.error().find("OpenSSL", 1), std::string::npos) << result.error();
+  EXPECT_NE(result.error().find("handshake failure"), std::string::npos) << result.error();
 }
 
 TEST_F(HttpAgentTest, TruncatedBody) {
   server.put("/short", std::string(5000, 'z'));
   server.add_rule({{"path", "/short"}, {"action", "truncate"}, {"bytes", 100}});
-  const auto result = agent.get(server.url("/short"), 10000, [](std::span<const char>) { return true; });
+  const auto result = agent.get(server.url("/short"), 10000, [](std::span<const char>) { return true; }, cancel);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, HttpErrorKind::Protocol);
   EXPECT_TRUE(result.error().in_body);
@@ -173,14 +219,70 @@ TEST_F(HttpAgentTest, PerReadTimeoutBeforeHeadersAndInsideTheBody) {
   server.put("/slow", std::string(5000, 's'));
   server.add_rule({{"path", "/slow"}, {"action", "stall_headers"}, {"seconds", 20}, {"times", 1}});
   server.add_rule({{"path", "/slow"}, {"action", "stall_body"}, {"bytes", 100}, {"seconds", 20}, {"times", 1}});
-  const auto no_headers = quick_agent.get(server.url("/slow"), 10000, [](std::span<const char>) { return true; });
+  const auto no_headers = quick_agent.get(server.url("/slow"), 10000, [](std::span<const char>) { return true; }, cancel);
   ASSERT_FALSE(no_headers);
   EXPECT_EQ(describe_http_error(no_headers.error()), "timeout: per read");
   EXPECT_FALSE(no_headers.error().in_body);
-  const auto stalled = quick_agent.get(server.url("/slow"), 10000, [](std::span<const char>) { return true; });
+  const auto stalled = quick_agent.get(server.url("/slow"), 10000, [](std::span<const char>) { return true; }, cancel);
   ASSERT_FALSE(stalled);
   EXPECT_EQ(describe_http_error(stalled.error()), "timeout: per read");
   EXPECT_TRUE(stalled.error().in_body);
+}
+
+// The silence is measured to the millisecond, not at libcurl's once-a-second
+// progress calls.
+TEST_F(HttpAgentTest, PerReadTimeoutFiresOnTime) {
+  AgentTimings timings = patient_timings();
+  timings.read_timeout = 1300ms;
+  HttpAgent timed(server.base_url(), test_settings(timings));
+  server.put("/warm", "w");
+  ASSERT_EQ(fetch_bytes(timed, server.url("/warm"), 10, cancel), "w");  // the connection is made before the clock starts
+  server.add_rule({{"path", "/late"}, {"action", "stall_headers"}, {"seconds", 20}});
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = timed.get(server.url("/late"), 100, [](std::span<const char>) { return true; }, cancel);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(result);
+  EXPECT_EQ(describe_http_error(result.error()), "timeout: per read");
+  EXPECT_GE(waited, 1300ms);
+  EXPECT_LT(waited, 1300ms + 100ms);
+}
+
+// Cancel ends a transfer in flight, whatever the server does meanwhile.
+TEST_F(HttpAgentTest, CancelStopsAStalledBodyAtOnce) {
+  server.put("/stuck", std::string(5000, 's'));
+  server.add_rule({{"path", "/stuck"}, {"action", "stall_body"}, {"bytes", 100}, {"seconds", 20}});
+  std::thread closer([this] {
+    std::this_thread::sleep_for(500ms);
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = fetch("/stuck");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  closer.join();
+  EXPECT_FALSE(result);
+  EXPECT_LT(waited, 500ms + 500ms);
+  EXPECT_EQ(server.count("/stuck"), 1);
+}
+
+// A server that sends a little now and then is never silent for a whole
+// per-read timeout, yet must not hold a request for ever.
+TEST_F(HttpAgentTest, TrickleBelowTheFloorFails) {
+  AgentTimings timings = patient_timings();
+  timings.floor_window = 1000ms;  // 1 KiB a second, as in the program, over a second instead of a minute
+  HttpAgent floored(server.base_url(), test_settings(timings));
+  server.put("/drip", std::string(30000, 'd'));
+  server.add_rule({{"path", "/drip"}, {"action", "trickle"}, {"bytes", 100}, {"interval", 0.25}, {"times", 1}});
+  const auto start = std::chrono::steady_clock::now();
+  const auto slow = floored.get(server.url("/drip"), 1 << 20, [](std::span<const char>) { return true; }, cancel);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(slow);
+  EXPECT_EQ(describe_http_error(slow.error()), "body data reading stalled");
+  EXPECT_TRUE(slow.error().in_body);
+  EXPECT_LT(waited, 5s);
+
+  // Above the floor, however slow, the body arrives whole.
+  server.add_rule({{"path", "/drip"}, {"action", "trickle"}, {"bytes", 3000}, {"interval", 0.25}, {"times", 1}});
+  EXPECT_EQ(fetch_bytes(floored, server.url("/drip"), 1 << 20, cancel), std::string(30000, 'd'));
 }
 
 TEST_F(HttpAgentTest, ConnectTimeout) {
@@ -192,10 +294,13 @@ TEST_F(HttpAgentTest, ConnectTimeout) {
 TEST_F(HttpAgentTest, SinkCanStopTheTransfer) {
   server.put("/big", std::string(300000, 'b'));
   std::size_t seen = 0;
-  const auto result = agent.get(server.url("/big"), 1 << 20, [&](std::span<const char> data) {
-    seen += data.size();
-    return false;
-  });
+  const auto result = agent.get(
+      server.url("/big"), 1 << 20,
+      [&](std::span<const char> data) {
+        seen += data.size();
+        return false;
+      },
+      cancel);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, HttpErrorKind::BodyRefused);
   EXPECT_GT(seen, 0u);

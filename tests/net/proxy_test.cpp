@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "net/fetch_bytes.hpp"
 #include "net/http_agent.hpp"
 #include "os/environment.hpp"
 #include "support/test_server.hpp"
@@ -30,9 +29,17 @@ class ProxyTest : public ::testing::Test {
 
   std::string fetch_proxied() {
     HttpAgent agent(server.base_url(), AgentSettings{{}, {server.url("/doh-1")}});
-    std::atomic<bool> cancel{true};  // one attempt is enough here
-    const auto body = fetch_bytes(agent, server.url("/proxied"), 1000, cancel);
-    return body ? *body : body.error();
+    const std::atomic<bool> cancel{false};
+    std::string body;
+    // One attempt is enough here.
+    const auto got = agent.get(
+        server.url("/proxied"), 1000,
+        [&body](std::span<const char> data) {
+          body.append(data.data(), data.size());
+          return true;
+        },
+        cancel);
+    return got ? body : describe_http_error(got.error());
   }
 
   std::string proxy_url() const { return "http://127.0.0.1:" + std::to_string(server.proxy_port()); }

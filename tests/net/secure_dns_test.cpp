@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "net/fetch_bytes.hpp"
 #include "net/http_agent.hpp"
 #include "support/test_server.hpp"
@@ -30,12 +32,13 @@ class SecureDnsTest : public ::testing::Test {
   const TestServer& server = TestServer::get();
   // No case here waits for the lookup timeout; a long one keeps a loaded machine from failing them.
   SecureDns dns{{server.url("/doh-1"), server.url("/doh-2")}, 10000ms, ProxySetting{}};
+  std::atomic<bool> cancel{false};
 };
 
 TEST_F(SecureDnsTest, SecondEndpointAnswersWhenTheFirstFails) {
   server.add_rule({{"path", "/doh-1"}, {"action", "status"}, {"code", 503}});
   answer_at("/doh-2", answer(0, json::array({a_record("10.1.2.3")})));
-  EXPECT_EQ(dns.resolve_entry("releases.example", 8443), "releases.example:8443:10.1.2.3");
+  EXPECT_EQ(dns.resolve_entry("releases.example", 8443, cancel), "releases.example:8443:10.1.2.3");
   const json asked = server.log("/doh-2");
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0]["query"], "name=releases.example&type=A");
@@ -46,8 +49,8 @@ TEST_F(SecureDnsTest, SecondEndpointAnswersWhenTheFirstFails) {
 TEST_F(SecureDnsTest, NoSuchNameIsCachedAndLeftToTheSystem) {
   answer_at("/doh-1", answer(3, json::array()));
   answer_at("/doh-2", answer(3, json::array()));
-  EXPECT_EQ(dns.resolve_entry("nowhere.example", 443), "");
-  EXPECT_EQ(dns.resolve_entry("nowhere.example", 443), "");
+  EXPECT_EQ(dns.resolve_entry("nowhere.example", 443, cancel), "");
+  EXPECT_EQ(dns.resolve_entry("nowhere.example", 443, cancel), "");
   EXPECT_EQ(server.count("/doh-1"), 1);
   EXPECT_EQ(server.count("/doh-2"), 1);
 }
@@ -57,7 +60,7 @@ TEST_F(SecureDnsTest, KeepsARecordsInOrderAndAtMostSixteen) {
   for (int i = 1; i <= 17; ++i) records.push_back(a_record("10.0.0." + std::to_string(i)));
   records.push_back(a_record("010.0.0.1"));  // not a dotted quad
   answer_at("/doh-1", answer(0, records));
-  const std::string entry = dns.resolve_entry("many.example", 443);
+  const std::string entry = dns.resolve_entry("many.example", 443, cancel);
   std::string expected = "many.example:443:";
   for (int i = 1; i <= 16; ++i) expected += (i > 1 ? "," : "") + std::string("10.0.0.") + std::to_string(i);
   EXPECT_EQ(entry, expected);
@@ -67,19 +70,19 @@ TEST_F(SecureDnsTest, KeepsARecordsInOrderAndAtMostSixteen) {
 TEST_F(SecureDnsTest, CnameThenTwoAddresses) {
   answer_at("/doh-1", answer(0, json::array({{{"type", 5}, {"data", "cdn.example."}}, a_record("10.9.9.1"),
                                              a_record("10.9.9.2")})));
-  EXPECT_EQ(dns.resolve_entry("www.example", 443), "www.example:443:10.9.9.1,10.9.9.2");
+  EXPECT_EQ(dns.resolve_entry("www.example", 443, cancel), "www.example:443:10.9.9.1,10.9.9.2");
 }
 
 TEST_F(SecureDnsTest, LetterCaseIsLookedUpOnce) {
   answer_at("/doh-1", answer(0, json::array({a_record("10.4.4.4")})));
-  EXPECT_EQ(dns.resolve_entry("Mixed.Example", 443), "Mixed.Example:443:10.4.4.4");
-  EXPECT_EQ(dns.resolve_entry("mixed.example", 443), "mixed.example:443:10.4.4.4");
+  EXPECT_EQ(dns.resolve_entry("Mixed.Example", 443, cancel), "Mixed.Example:443:10.4.4.4");
+  EXPECT_EQ(dns.resolve_entry("mixed.example", 443, cancel), "mixed.example:443:10.4.4.4");
   EXPECT_EQ(server.count("/doh-1"), 1);
   EXPECT_EQ(server.log("/doh-1")[0]["query"], "name=Mixed.Example&type=A");
 }
 
 TEST_F(SecureDnsTest, LiteralsAndLocalhostNeverAsk) {
-  for (const char* host : {"127.0.0.1", "LOCALHOST", "localhost", "[::1]"}) EXPECT_EQ(dns.resolve_entry(host, 443), "");
+  for (const char* host : {"127.0.0.1", "LOCALHOST", "localhost", "[::1]"}) EXPECT_EQ(dns.resolve_entry(host, 443, cancel), "");
   EXPECT_EQ(server.count("/doh-1"), 0);
   EXPECT_EQ(server.count("/doh-2"), 0);
 }
@@ -87,7 +90,7 @@ TEST_F(SecureDnsTest, LiteralsAndLocalhostNeverAsk) {
 TEST_F(SecureDnsTest, BrokenAnswersYieldNothing) {
   answer_at("/doh-1", "not json");
   answer_at("/doh-2", json{{"Status", 0}, {"Answer", "none"}}.dump());
-  EXPECT_EQ(dns.resolve_entry("broken.example", 443), "");
+  EXPECT_EQ(dns.resolve_entry("broken.example", 443, cancel), "");
 }
 
 TEST(AddressesInAnswer, Rules) {
@@ -115,6 +118,47 @@ TEST(SecureDnsAgent, AgentConnectsToTheLookedUpAddress) {
   EXPECT_EQ(fetch_bytes(agent, base + "/hello", 100, cancel), "hello by name");
   EXPECT_EQ(fetch_bytes(agent, base + "/hello", 100, cancel), "hello by name");
   EXPECT_EQ(server.count("/doh-1"), 1);
+}
+
+// A redirect to another name (a CDN's, typically) is resolved the same way:
+// through DNS-over-HTTPS, which alone knows both names here.
+TEST(SecureDnsAgent, RedirectHopsAreResolvedToo) {
+  const TestServer& server = TestServer::get();
+  server.reset();
+  server.add_rule({{"path", "/doh-1"}, {"action", "body"}, {"body", answer(0, json::array({a_record("127.0.0.1")}))}});
+  server.put("/moved-here", "found by name");
+  const std::string port = std::to_string(server.port());
+  server.add_rule({{"path", "/start"}, {"action", "redirect"}, {"location", "https://cdn.tolva.test:" + port + "/moved-here"}});
+  const std::string base = "https://releases.tolva.test:" + port;
+  HttpAgent agent(base, AgentSettings{{}, {server.url("/doh-1"), server.url("/doh-2")}});
+  std::atomic<bool> cancel{false};
+  EXPECT_EQ(fetch_bytes(agent, base + "/start", 100, cancel), "found by name");
+  const json asked = server.log("/doh-1");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0]["query"], "name=releases.tolva.test&type=A");
+  EXPECT_EQ(asked[1]["query"], "name=cdn.tolva.test&type=A");
+}
+
+// Closing the window must not wait for a resolver that doesn't answer.
+TEST(SecureDnsAgent, CancelStopsALookupInFlight) {
+  const TestServer& server = TestServer::get();
+  server.reset();
+  server.add_rule({{"path", "/doh-1"}, {"action", "stall_headers"}, {"seconds", 20}});
+  const std::string base = "https://releases.tolva.test:" + std::to_string(server.port());
+  AgentTimings timings;
+  timings.lookup_timeout = 10000ms;
+  HttpAgent agent(base, AgentSettings{timings, {server.url("/doh-1"), server.url("/doh-2")}});
+  std::atomic<bool> cancel{false};
+  std::thread closer([&cancel] {
+    std::this_thread::sleep_for(500ms);
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(fetch_bytes(agent, base + "/hello", 100, cancel));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  closer.join();
+  EXPECT_LT(waited, 500ms + 500ms);
+  EXPECT_EQ(server.count("/doh-2"), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -73,6 +74,26 @@ std::expected<void, std::string> write_signed(const fs::path& path, std::string_
   return write_file(signature_path, *signature);
 }
 
+// Windows doesn't tell names apart by letter case: what this file system holds
+// as two files, or as a file beside a folder, would become one on Windows. The
+// installer refuses such a build too, but with less to say about it.
+std::string find_case_clash(const std::vector<Found>& found) {
+  std::unordered_map<std::string, const std::string*> files;
+  for (const Found& entry : found) {
+    const auto [place, added] = files.emplace(list::name_key(entry.path), &entry.path);
+    if (!added) return *place->second + " and " + entry.path + " differ only in letter case, which Windows doesn't tell apart";
+  }
+  for (const Found& entry : found) {
+    for (std::size_t slash = entry.path.find('/'); slash != std::string::npos; slash = entry.path.find('/', slash + 1)) {
+      if (const auto file = files.find(list::name_key(entry.path.substr(0, slash))); file != files.end()) {
+        return *file->second + " is a file and " + entry.path +
+               " needs a folder of that name, which Windows doesn't tell apart by letter case";
+      }
+    }
+  }
+  return {};
+}
+
 std::expected<std::vector<Found>, std::string> list_files(const fs::path& input) {
   std::vector<Found> found;
   std::error_code error;
@@ -90,6 +111,7 @@ std::expected<std::vector<Found>, std::string> list_files(const fs::path& input)
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
   if (found.size() > list::kMaxFiles) return std::unexpected("more than 50000 files");
+  if (auto clash = find_case_clash(found); !clash.empty()) return std::unexpected(clash);
   return found;
 }
 
