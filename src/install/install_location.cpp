@@ -1,9 +1,12 @@
 #include "install/install_location.hpp"
 
+#include "install/current_file.hpp"
 #include "install/layout.hpp"
 #include "list/hex.hpp"
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
+#include "os/folder.hpp"
+#include "os/normalize_path.hpp"
 #include "os/process.hpp"
 #include "os/shell.hpp"
 #include "os/text.hpp"
@@ -32,6 +35,8 @@ std::string folder_failure(const std::string& folder, const os::OsError& error) 
 
 }  // namespace
 
+bool is_full_path(const std::string& folder) { return os::normalize_path(folder).absolute; }
+
 std::string default_install_folder() {
   const auto programs = os::known_folder(os::KnownFolder::UserProgramFiles);
   if (!programs) return std::string(kFolderName);
@@ -53,8 +58,13 @@ std::string choose_install_folder(const std::string& picked) {
 }
 
 bool holds_install(const std::string& folder) {
-  if (is_file(os::join_path(folder, kCurrentFile))) return true;
-  const auto entries = os::list_folder(app_folder(folder));
+  // A relative path would be looked up in whatever the working folder is, and
+  // a link would lead anywhere.
+  if (!is_full_path(folder) || os::path_kind(folder) != os::PathKind::Folder) return false;
+  if (read_current_build_id(folder)) return true;
+  const auto app = os::Folder::open(app_folder(folder));
+  if (!app) return false;
+  const auto entries = app->list();
   if (!entries) return false;
   for (const os::FolderEntry& entry : *entries) {
     if (entry.valid_unicode && entry.name.size() >= list::kBuildIdLength &&

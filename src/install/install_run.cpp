@@ -14,6 +14,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   const std::string& folder = job.install_folder;
   ui::SetupState& state = *job.state;
 
+  if (!is_full_path(folder)) return std::unexpected(std::string(kNotAFullPath));
   if (auto writable = check_folder_writable(folder); !writable) return writable;
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
   if (auto legacy = run_legacy_uninstaller(folder); !legacy) return legacy;

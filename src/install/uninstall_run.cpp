@@ -13,8 +13,17 @@
 namespace tolva::install {
 namespace {
 
+// The folder appears in the command as a whole path: followed by a separator,
+// a quote or the end, so that "...\\Tolva" never claims "...\\Tolva Beta".
 bool contains_folder(const std::string& command, const std::string& folder) {
-  return os::unicode_lowercase(command).find(os::unicode_lowercase(folder)) != std::string::npos;
+  const std::string haystack = os::unicode_lowercase(command);
+  const std::string needle = os::unicode_lowercase(folder);
+  if (needle.empty()) return false;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) {
+    const std::size_t end = at + needle.size();
+    if (end == haystack.size() || haystack[end] == '\\' || haystack[end] == '/' || haystack[end] == '"') return true;
+  }
+  return false;
 }
 
 std::optional<std::string> read_string(std::string_view key, const std::string& name) {
@@ -48,6 +57,7 @@ std::expected<void, std::string> remove_shortcuts(const std::string& install_fol
 }
 
 std::expected<void, std::string> remove_registration(const std::string& install_folder) {
+  if (!is_full_path(install_folder)) return std::unexpected(std::string(kNotAFullPath));
   if (const auto location = read_string(kUninstallKey, "InstallLocation");
       location && os::equals_ascii_case_insensitive(*location, install_folder)) {
     if (auto deleted = os::delete_registry_tree(std::string(kUninstallKey)); !deleted) {
@@ -84,6 +94,7 @@ std::expected<void, std::string> prepare_removal(const std::string& install_fold
 
 std::expected<void, std::string> run_uninstall(const UninstallJob& job) {
   const std::string& folder = job.install_folder;
+  if (!is_full_path(folder)) return std::unexpected(std::string(kNotAFullPath));
   if (!holds_install(folder)) return std::unexpected(folder + " doesn't hold a Tolva install.");
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
   os::initialize_com();

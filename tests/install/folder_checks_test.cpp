@@ -47,7 +47,7 @@ TEST(ChooseInstallFolder, Rules) {
 TEST(HoldsInstall, CurrentFileOrABuildEntry) {
   TempFolder root;
   const fs::path& r = root.path();
-  write_file(r / "current-only" / "current", "anything");
+  write_file(r / "current-only" / "current", kBuildId + "\n");
   fs::create_directories(r / "partial" / "app" / (kBuildId + ".partial"));
   write_file(r / "trash" / "app" / (kBuildId + ".trash"), "x");
   write_file(r / "unrelated" / "app" / "readme.txt", "x");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
@@ -108,6 +109,64 @@ TEST_F(UninstallTest, OtherFoldersProtocolStays) {
   ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))->set_string("", "\"C:\\Other\\Tolva.exe\" \"%1\""));
   ASSERT_TRUE(uninstall());
   EXPECT_TRUE(key_exists(kProtocolKey));
+}
+
+// "...\\Tolva" must not claim what belongs to "...\\Tolva Beta": the folder
+// matches only where a path component ends.
+TEST_F(UninstallTest, ProtocolAndRunAtLoginMatchTheFolderOnlyWhole) {
+  installed();
+  const std::string beta = os::join_path(folder() + " Beta", "Tolva.exe");
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"\"" + beta + "\" \"%1\"", false},
+      {beta + " --hidden", false},
+      {folder() + "2\\Tolva.exe", false},
+      {"\"" + os::join_path(folder(), "Tolva.exe") + "\" \"%1\"", true},
+      {"\"" + folder() + "\" --open", true},
+      {"run " + folder(), true},
+  };
+  for (const auto& [command, ours] : cases) {
+    ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))->set_string("", command));
+    ASSERT_TRUE(os::RegistryKey::create(std::string(kRunKey))->set_string(std::string(kRunValue), command));
+    ASSERT_TRUE(remove_registration(folder())) << command;
+    EXPECT_EQ(key_exists(kProtocolKey), !ours) << command;
+    EXPECT_EQ(os::RegistryKey::open(std::string(kRunKey), false)->get_string(std::string(kRunValue)).has_value(), !ours)
+        << command;
+  }
+}
+
+TEST_F(UninstallTest, AFolderThatIsNotAFullPathIsRefused) {
+  installed();
+  const std::string other_command = "\"" + os::join_path(folder() + "2", "Tolva.exe") + "\" \"%1\"";
+  ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))->set_string("", other_command));
+  write_file(root.path() / "current", read_file(folder_path() / "current"));
+  const fs::path before = fs::current_path();
+  fs::current_path(root.path());
+  std::vector<std::expected<void, std::string>> results;
+  for (const std::string relative : {"", "Programs", "Programs/Tolva"}) {
+    results.push_back(run_uninstall(UninstallJob{relative, state}));
+    results.push_back(remove_registration(relative));
+  }
+  fs::current_path(before);
+  for (const auto& result : results) {
+    EXPECT_EQ(result, std::unexpected(std::string(kNotAFullPath)));
+  }
+  EXPECT_TRUE(key_exists(kProtocolKey));
+  EXPECT_TRUE(key_exists(kUninstallKey));
+  EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
+  EXPECT_FALSE(state->take_removal());
+}
+
+TEST_F(UninstallTest, InstallRefusesAFolderThatIsNotAFullPath) {
+  publish({{"Tolva.exe", "app"}});
+  const fs::path before = fs::current_path();
+  fs::current_path(root.path());
+  const auto empty = run_install(InstallJob{"", server.base_url(), true, state});
+  const auto relative = run_install(InstallJob{"Tolva", server.base_url(), true, state});
+  fs::current_path(before);
+  EXPECT_EQ(empty, std::unexpected(std::string(kNotAFullPath)));
+  EXPECT_EQ(relative, std::unexpected(std::string(kNotAFullPath)));
+  EXPECT_FALSE(fs::exists(root.path() / "Tolva"));
+  EXPECT_FALSE(fs::exists(root.path() / "app"));
 }
 
 }  // namespace

@@ -149,6 +149,54 @@ TEST_F(CleanupTest, NotAnInstallIsNotTouched) {
   EXPECT_TRUE(fs::exists(install() / "Tolva.exe"));
 }
 
+// A stray file called current (a download, say) doesn't make a folder an
+// install, and the clean-up touches nothing in it.
+TEST_F(CleanupTest, AStrayCurrentFileIsNoInstall) {
+  const fs::path downloads = root.path() / "Downloads";
+  write_file(downloads / "current", "some download");
+  write_file(downloads / "app" / "src" / "main.c", "int main() {}");
+  EXPECT_EQ(cleanup({u"--remove-dir", os::utf8_to_utf16(downloads.string()).value(), u"--wait-pid", gone_process}), 2);
+  EXPECT_TRUE(fs::exists(downloads / "current"));
+  EXPECT_TRUE(fs::exists(downloads / "app" / "src" / "main.c"));
+}
+
+// Inside app only build names are Tolva's: the rest stays, and so do app and
+// the folder.
+TEST_F(CleanupTest, OnlyTolvasNamesGoFromApp) {
+  write_file(install() / "app" / (kBuildId + ".partial") / "half", "x");
+  write_file(install() / "app" / "src" / "main.c", "int main() {}");
+  EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process}), 0);
+  EXPECT_TRUE(fs::exists(install() / "app" / "src" / "main.c"));
+  EXPECT_FALSE(fs::exists(install() / "app" / kBuildId));
+  EXPECT_FALSE(fs::exists(install() / "app" / (kBuildId + ".partial")));
+  EXPECT_FALSE(fs::exists(install() / "current"));
+  EXPECT_FALSE(fs::exists(install() / "Tolva.exe"));
+}
+
+TEST_F(CleanupTest, AnEmptyOrRelativeFolderIsRefused) {
+  write_file(root.path() / "current", kBuildId + "\n");
+  write_file(root.path() / "app" / kBuildId / "Tolva.exe", "x");
+  const fs::path before = fs::current_path();
+  fs::current_path(root.path());
+  const int empty = cleanup({u"--remove-dir", u"", u"--wait-pid", gone_process});
+  const int relative = cleanup({u"--remove-dir", u"Tolva", u"--wait-pid", gone_process});
+  fs::current_path(before);
+  EXPECT_EQ(empty, 2);
+  EXPECT_EQ(relative, 2);
+  EXPECT_TRUE(fs::exists(root.path() / "current"));
+  EXPECT_TRUE(fs::exists(root.path() / "app" / kBuildId / "Tolva.exe"));
+  EXPECT_TRUE(fs::exists(install() / "current"));
+}
+
+TEST_F(CleanupTest, AFolderThatIsALinkIsRefused) {
+  const fs::path link = root.path() / "linked";
+  const auto made = os::create_folder_link(link.string(), install().string());
+  if (!made || os::path_kind(link.string()) != os::PathKind::Other) GTEST_SKIP() << "no folder link can be made here";
+  EXPECT_EQ(cleanup({u"--remove-dir", os::utf8_to_utf16(link.string()).value(), u"--wait-pid", gone_process}), 2);
+  EXPECT_TRUE(fs::exists(install() / "app" / kBuildId / "Tolva.exe"));
+  EXPECT_TRUE(fs::exists(install() / "current"));
+}
+
 TEST_F(CleanupTest, WaitsForTheUninstallingProcessToEnd) {
   const fs::path uninstaller = root.path() / "elsewhere" / "uninstaller.exe";
   // It stays three seconds after writing its record, so that even on a slow
