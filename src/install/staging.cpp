@@ -1,5 +1,6 @@
 #include "install/staging.hpp"
 
+#include "install/fault_point.hpp"
 #include "install/layout.hpp"
 #include "install/retry.hpp"
 #include "os/file.hpp"
@@ -48,11 +49,13 @@ std::expected<void, std::string> move_into_place(const std::string& staging_fold
     if (auto aside = retry_while_locked([&] { return app->rename(build_name, trash_name); }); !aside) {
       return std::unexpected(could_not("replace", build_folder, aside.error()));
     }
+    fault_point("swap: previous build aside");
   }
   if (auto moved = retry_while_locked([&] { return app->rename(staging_name, build_name); }); !moved) {
     if (replacing) (void)retry_while_locked([&] { return app->rename(trash_name, build_name); });
     return std::unexpected(could_not("move Tolva into", build_folder, moved.error()));
   }
+  fault_point("swap: new build in place");
   // What can't be deleted now (a file still open) goes with a later install.
   if (replacing) (void)retry_while_locked([&] { return app->remove(trash_name); });
   return {};
