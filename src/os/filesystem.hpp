@@ -44,6 +44,13 @@ std::expected<void, OsError> rename_path(const std::string& from, const std::str
 // Copies contents and attributes, replacing an existing file at the target.
 std::expected<void, OsError> copy_file(const std::string& from, const std::string& to);
 
+// Copies contents and attributes to a file that must not exist yet.
+std::expected<void, OsError> copy_to_new_file(const std::string& from, const std::string& to);
+
+// Creates one folder that must not exist yet, in a folder that must; on
+// Linux readable by its owner only.
+std::expected<void, OsError> create_new_folder(const std::string& path);
+
 std::expected<std::uint64_t, OsError> file_size(const std::string& path);
 
 // The path with links and short names resolved (GetFinalPathNameByHandleW,

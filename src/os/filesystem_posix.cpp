@@ -223,14 +223,16 @@ std::expected<void, OsError> rename_path(const std::string& from, const std::str
   return {};
 }
 
-std::expected<void, OsError> copy_file(const std::string& from, const std::string& to) {
+namespace {
+
+std::expected<void, OsError> copy_contents(const std::string& from, const std::string& to, int create_flags) {
   const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) return std::unexpected(last_error());
   File source_file = File::from_descriptor(source);
   struct stat info{};
   if (::fstat(source, &info) != 0) return std::unexpected(last_error());
   const mode_t mode = info.st_mode & 07777;
-  const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | create_flags | O_CLOEXEC, mode);
   if (target < 0) return std::unexpected(last_error());
   const File target_file = File::from_descriptor(target);
 
@@ -244,6 +246,21 @@ std::expected<void, OsError> copy_file(const std::string& from, const std::strin
   if (!written) return written;
   // An existing target keeps its old mode through O_CREAT; the copy takes the source's.
   if (::fchmod(target, mode) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, OsError> copy_file(const std::string& from, const std::string& to) {
+  return copy_contents(from, to, O_TRUNC);
+}
+
+std::expected<void, OsError> copy_to_new_file(const std::string& from, const std::string& to) {
+  return copy_contents(from, to, O_EXCL);
+}
+
+std::expected<void, OsError> create_new_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), S_IRWXU) != 0) return std::unexpected(last_error());
   return {};
 }
 

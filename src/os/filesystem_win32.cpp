@@ -404,6 +404,21 @@ std::expected<void, OsError> copy_file(const std::string& from, const std::strin
   return {};
 }
 
+std::expected<void, OsError> copy_to_new_file(const std::string& from, const std::string& to) {
+  const auto wide_from = win32_path(from);
+  const auto wide_to = win32_path(to);
+  if (!wide_from || !wide_to) return std::unexpected(invalid_name());
+  if (!CopyFileW(wide_from->c_str(), wide_to->c_str(), TRUE)) return std::unexpected(last_error());
+  return {};
+}
+
+std::expected<void, OsError> create_new_folder(const std::string& path) {
+  const auto wide = win32_path(path);
+  if (!wide) return std::unexpected(invalid_name());
+  if (!CreateDirectoryW(wide->c_str(), nullptr)) return std::unexpected(last_error());
+  return {};
+}
+
 std::expected<std::uint64_t, OsError> file_size(const std::string& path) {
   const auto wide = win32_path(path);
   if (!wide) return std::unexpected(invalid_name());
