@@ -2,6 +2,7 @@
 
 #include "download/parallel_download.hpp"
 #include "install/fault_point.hpp"
+#include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "install/legacy_uninstaller.hpp"
@@ -34,6 +35,8 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   ui::SetupState& state = *job.state;
 
   if (!is_full_path(folder)) return std::unexpected(std::string(kNotAFullPath));
+  const auto lock = lock_install_folder(folder);
+  if (!lock) return std::unexpected(lock.error());
   if (auto writable = check_folder_writable(folder); !writable) return writable;
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
   fault_point("legacy");

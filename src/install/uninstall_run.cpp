@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "install/fault_point.hpp"
+#include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
 #include "install/install_run.hpp"
 #include "install/layout.hpp"
@@ -162,6 +163,8 @@ std::expected<std::string, std::string> prepare_removal() {
 std::expected<void, std::string> run_uninstall(const UninstallJob& job) {
   const std::string& folder = job.install_folder;
   if (!is_full_path(folder)) return std::unexpected(std::string(kNotAFullPath));
+  const auto lock = lock_install_folder(folder);
+  if (!lock) return std::unexpected(lock.error());
   if (!holds_install(folder)) return std::unexpected(folder + " doesn't hold a Tolva install.");
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
   os::initialize_com();

@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "os/filesystem.hpp"
@@ -14,6 +15,7 @@
 namespace tolva::ui {
 namespace {
 
+constexpr int kDeletionFailed = 1;
 constexpr int kBadArguments = 2;
 
 // The names an install creates, in the order they go. Inside app only build
@@ -68,6 +70,9 @@ int run_cleanup(std::span<const os::Argument> arguments) {
   if (!install::holds_install(*folder)) return kBadArguments;
 
   os::wait_for_process_exit(*process_id, kCleanupWait);
+  // Nor one that another Setup is working on: wait for it as for the process.
+  const auto lock = install::wait_for_install_folder(*folder, kCleanupWait);
+  if (!lock) return kDeletionFailed;
   for (int round = 0; round < kCleanupRounds; ++round) {
     if (remove_install_names(*folder)) {
       const auto removed = os::remove_empty_folder(*folder);
@@ -78,7 +83,7 @@ int run_cleanup(std::span<const os::Argument> arguments) {
     }
     std::this_thread::sleep_for(kCleanupPause);
   }
-  return 1;
+  return kDeletionFailed;
 }
 
 }  // namespace tolva::ui

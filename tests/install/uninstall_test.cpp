@@ -78,9 +78,10 @@ TEST_F(UninstallTest, NoCopyNoChange) {
   installed();
   const fs::path missing = root.path() / "no-such-temp";
   for (const char* name : kTempVariables) os::set_environment_variable(name, missing.string());
-  const auto result = uninstall();
-  ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().starts_with("Couldn't prepare the removal in " + missing.string())) << result.error();
+  const auto prepared = prepare_removal();
+  ASSERT_FALSE(prepared);
+  EXPECT_TRUE(prepared.error().starts_with("Couldn't prepare the removal in " + missing.string())) << prepared.error();
+  EXPECT_FALSE(uninstall());
   EXPECT_TRUE(key_exists(kUninstallKey));
   EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
   EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Desktop)));

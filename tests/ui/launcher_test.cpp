@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
+#include "install/folder_lock.hpp"
 #include "os/path.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
@@ -195,6 +197,20 @@ TEST_F(CleanupTest, AFolderThatIsALinkIsRefused) {
   EXPECT_EQ(cleanup({u"--remove-dir", os::utf8_to_utf16(link.string()).value(), u"--wait-pid", gone_process}), 2);
   EXPECT_TRUE(fs::exists(install() / "app" / kBuildId / "Tolva.exe"));
   EXPECT_TRUE(fs::exists(install() / "current"));
+}
+
+// A Setup still working on the folder (an install started again while the
+// uninstaller's window closed) is waited for, as the process is.
+TEST_F(CleanupTest, WaitsForTheFolderLock) {
+  auto held = std::make_unique<install::FolderLock>(install::lock_install_folder(install().string()).value());
+  auto cleaning = std::async(std::launch::async, [&] {
+    return cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process});
+  });
+  EXPECT_EQ(cleaning.wait_for(std::chrono::milliseconds(1000)), std::future_status::timeout);
+  EXPECT_TRUE(fs::exists(install() / "current"));
+  held.reset();
+  EXPECT_EQ(cleaning.get(), 0);
+  EXPECT_FALSE(fs::exists(install()));
 }
 
 TEST_F(CleanupTest, WaitsForTheUninstallingProcessToEnd) {
