@@ -40,7 +40,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   if (auto writable = check_folder_writable(folder); !writable) return writable;
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
   fault_point("legacy");
-  if (auto legacy = run_legacy_uninstaller(folder); !legacy) return legacy;
+  if (auto legacy = run_legacy_uninstaller(folder, state.cancel); !legacy) return legacy;
   fault_point("fetch");
 
   // One agent, with its connections and name cache, for the whole run.

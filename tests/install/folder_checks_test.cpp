@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "download/parallel_download.hpp"
 #include "install/install_location.hpp"
 #include "install/legacy_uninstaller.hpp"
 #include "os/path.hpp"
@@ -19,6 +21,7 @@ using testing::TempFolder;
 using testing::write_file;
 
 const std::string kBuildId = "0123456789abcdef0123456789abcdef01234567";
+const std::atomic<bool> kNoCancel{false};
 
 TEST(ChooseInstallFolder, Rules) {
   TempFolder root;
@@ -119,14 +122,14 @@ TEST(LegacyUninstaller, RunsSilentlyWithTheFolderVerbatim) {
   const fs::path folder = root.path() / "Old Tolva" / "with spaces";
   const fs::path uninstaller = folder / "Uninstall Tolva.exe";
 
-  EXPECT_TRUE(run_legacy_uninstaller(folder.string()));  // none there: nothing runs
+  EXPECT_TRUE(run_legacy_uninstaller(folder.string(), kNoCancel));  // none there: nothing runs
 
   fs::create_directories(uninstaller);  // a folder of that name is not run
-  EXPECT_TRUE(run_legacy_uninstaller(folder.string()));
+  EXPECT_TRUE(run_legacy_uninstaller(folder.string(), kNoCancel));
   fs::remove(uninstaller);
 
   testing::place_stand_in(uninstaller, "exit 0");
-  ASSERT_TRUE(run_legacy_uninstaller(folder.string()));
+  ASSERT_TRUE(run_legacy_uninstaller(folder.string(), kNoCancel));
   EXPECT_FALSE(fs::exists(uninstaller));
   const auto record = testing::read_stand_in_record(uninstaller);
   ASSERT_TRUE(record.ran);
@@ -138,18 +141,47 @@ TEST(LegacyUninstaller, RunsSilentlyWithTheFolderVerbatim) {
   EXPECT_EQ(rest, "_?=" + folder.string());
 
   testing::place_stand_in(uninstaller, "exit 1");
-  EXPECT_EQ(run_legacy_uninstaller(folder.string()),
+  EXPECT_EQ(run_legacy_uninstaller(folder.string(), kNoCancel),
             std::unexpected(std::string("The old Tolva uninstaller failed (exit code: 1).")));
   EXPECT_TRUE(fs::exists(uninstaller));
 
   if (testing::is_windows_build()) {
     testing::place_stand_in(uninstaller, "exit 0xC0000005");
-    EXPECT_EQ(run_legacy_uninstaller(folder.string()),
+    EXPECT_EQ(run_legacy_uninstaller(folder.string(), kNoCancel),
               std::unexpected(std::string("The old Tolva uninstaller failed (exit code: 0xc0000005).")));
   }
 
   testing::place_stand_in(uninstaller, "move-away exit 0");  // removes its own file
-  EXPECT_TRUE(run_legacy_uninstaller(folder.string()));
+  EXPECT_TRUE(run_legacy_uninstaller(folder.string(), kNoCancel));
+}
+
+// An old uninstaller that never ends must not hold Setup forever, and
+// closing the window stops the wait; the folder stays as it is either way.
+TEST(LegacyUninstaller, TheWaitIsBoundedAndStopsOnCancel) {
+  TempFolder root;
+  const fs::path folder = root.path() / "Old Tolva";
+  const fs::path uninstaller = folder / "Uninstall Tolva.exe";
+  testing::place_stand_in(uninstaller, "stay 6");
+  std::atomic<bool> cancel{false};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_legacy_uninstaller(folder.string(), cancel, std::chrono::milliseconds(1500)),
+            std::unexpected(std::string(kLegacyUninstallerTooLong)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(fs::exists(uninstaller));
+
+  // Another folder: the first uninstaller still runs.
+  const fs::path second = root.path() / "Older Tolva";
+  testing::place_stand_in(second / "Uninstall Tolva.exe", "stay 6");
+  std::thread closing([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    cancel = true;
+  });
+  const auto cancelled_start = std::chrono::steady_clock::now();
+  const auto cancelled = run_legacy_uninstaller(second.string(), cancel);
+  closing.join();
+  EXPECT_EQ(cancelled, std::unexpected(std::string(download::kCancelledText)));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_start, std::chrono::seconds(5));
+  EXPECT_TRUE(fs::exists(second / "Uninstall Tolva.exe"));
 }
 
 TEST(ExitStatusText, DecimalOrHex) {
