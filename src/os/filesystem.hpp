@@ -57,6 +57,10 @@ std::expected<std::uint64_t, OsError> file_size(const std::string& path);
 // realpath); nullopt when it cannot be resolved, e.g. because it is missing.
 std::optional<std::string> final_path(const std::string& path);
 
+// A full path with "." and ".." resolved by the system's rules
+// (GetFullPathNameW; by the path's text on Linux), nothing else looked up.
+std::expected<std::string, OsError> full_path_name(const std::string& path);
+
 // The user's temporary folder as the system reports it (on Windows with the
 // trailing backslash that GetTempPathW gives).
 std::expected<std::string, OsError> temp_folder();

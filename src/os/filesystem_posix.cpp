@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -276,6 +277,26 @@ std::optional<std::string> final_path(const std::string& path) {
   std::string result(resolved);
   std::free(resolved);
   return result;
+}
+
+std::expected<std::string, OsError> full_path_name(const std::string& path) {
+  if (!path.starts_with('/')) return std::unexpected(error_from_code(EINVAL));
+  std::vector<std::string_view> parts;
+  const std::string_view text = path;
+  std::size_t start = 1;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('/', start), text.size());
+    const std::string_view part = text.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();  // above the root is the root
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string full;
+  for (const std::string_view part : parts) full.append("/").append(part);
+  return full.empty() ? std::string("/") : full;
 }
 
 std::expected<std::string, OsError> temp_folder() {

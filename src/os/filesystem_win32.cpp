@@ -454,6 +454,27 @@ std::optional<std::string> final_path(const std::string& path) {
   return from_wide(view);
 }
 
+std::expected<std::string, OsError> full_path_name(const std::string& path) {
+  // The plain form, not the long-path one: "\\?\" would switch the
+  // resolution of "." and ".." off.
+  const auto wide = utf8_to_utf16(path);
+  if (!wide) return std::unexpected(invalid_name());
+  const std::wstring input(wide->begin(), wide->end());
+  std::wstring full(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length = GetFullPathNameW(input.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return std::unexpected(last_error());
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length);  // too small: length is the size needed, zero included
+  }
+  const auto text = utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(full.data()), full.size()));
+  if (!text) return std::unexpected(invalid_name());
+  return *text;
+}
+
 std::expected<std::string, OsError> temp_folder() {
   std::wstring folder(MAX_PATH + 1, L'\0');
   while (true) {

@@ -117,6 +117,35 @@ TEST(IsRunningFrom, BuildRunningYesRootRunningOnlyForLegacy) {
   EXPECT_FALSE(is_in_use((folder / "missing.exe").string()));
 }
 
+// After the hand-over the old uninstaller leaves resources behind, and the
+// root Tolva.exe is Setup's own copy: once a current file names a build, the
+// folder is no longer legacy, and a repair from that copy is not refused.
+TEST(IsRunningFrom, ResourcesLeftByTheOldUninstallerDontMakeItLegacy) {
+  TempFolder root;
+  const fs::path folder = root.path() / "Tolva";
+  fs::create_directories(folder / "resources");
+  testing::place_stand_in(folder / "Tolva.exe", "stay 3");
+  ASSERT_TRUE(os::start_process(os::ChildProgram{.program = (folder / "Tolva.exe").string()}));
+  testing::wait_for_stand_in(folder / "Tolva.exe");
+  EXPECT_TRUE(is_running_from(folder.string()));  // no current file yet: still the old app
+  write_file(folder / "current", kBuildId + "\n");
+  EXPECT_FALSE(is_running_from(folder.string()));
+  write_file(folder / "Uninstall Tolva.exe", "old");
+  EXPECT_TRUE(is_running_from(folder.string()));  // the old uninstaller is back: legacy again
+}
+
+// A probe left by a Setup that was stopped during its check is removed the
+// next time the folder is checked; other names that merely look alike stay.
+TEST(CheckFolderWritable, RemovesProbesLeftBehind) {
+  TempFolder root;
+  const fs::path folder = root.path() / "Tolva";
+  write_file(folder / ".tolva-setup-4242", "");
+  write_file(folder / ".tolva-setup-notes", "mine");
+  ASSERT_TRUE(check_folder_writable(folder.string()));
+  EXPECT_FALSE(fs::exists(folder / ".tolva-setup-4242"));
+  EXPECT_TRUE(fs::exists(folder / ".tolva-setup-notes"));
+}
+
 TEST(LegacyUninstaller, RunsSilentlyWithTheFolderVerbatim) {
   TempFolder root;
   const fs::path folder = root.path() / "Old Tolva" / "with spaces";

@@ -73,6 +73,26 @@ TEST_F(LauncherTest, NoUsableCurrentFileMeansRepair) {
   EXPECT_EQ(std::get<WindowStart>(behaviour).install_folder, folder.string());
 }
 
+// A download renamed to Tolva.exe in a folder without an install is the
+// plain installer, not a repair that would install into Downloads.
+TEST(ChooseBehaviour, RepairOnlyWhereAnInstallIs) {
+  TempFolder downloads;
+  write_file(downloads.path() / "notes.txt", "x");
+  const auto behaviour = choose_behaviour({}, os::join_path(downloads.string(), "Tolva.exe"));
+  ASSERT_TRUE(std::holds_alternative<WindowStart>(behaviour));
+  EXPECT_EQ(std::get<WindowStart>(behaviour).mode, RunMode::Install);
+}
+
+// The folder of a program at the top of a drive is the drive's root, spelled
+// with its separator, as the install wrote it.
+TEST(ChooseBehaviour, TheOwnFolderOfAProgramAtADrivesRoot) {
+  const std::string own = testing::is_windows_build() ? "E:\\Tolva.exe" : "/Tolva.exe";
+  const std::vector<os::Argument> uninstall = {u"--uninstall"};
+  const auto behaviour = choose_behaviour(uninstall, own);
+  ASSERT_TRUE(std::holds_alternative<WindowStart>(behaviour));
+  EXPECT_EQ(std::get<WindowStart>(behaviour).install_folder, testing::is_windows_build() ? "E:\\" : "/");
+}
+
 TEST_F(LauncherTest, ChoosingTheBehaviour) {
   const std::string as_launcher = os::join_path(folder.string(), "TOLVA.EXE");
   const std::vector<os::Argument> uninstall = {u"--uninstall"};
@@ -210,6 +230,12 @@ TEST_F(CleanupTest, WaitsForTheFolderLock) {
   EXPECT_TRUE(fs::exists(install() / "current"));
   held.reset();
   EXPECT_EQ(cleaning.get(), 0);
+  EXPECT_FALSE(fs::exists(install()));
+}
+
+TEST_F(CleanupTest, ProbesLeftBehindAreTolvas) {
+  write_file(install() / ".tolva-setup-4242", "");
+  EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process}), 0);
   EXPECT_FALSE(fs::exists(install()));
 }
 
