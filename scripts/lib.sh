@@ -18,7 +18,7 @@ TOLVA_DEBIAN_PACKAGES=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev
   libimgui-dev libglfw3-dev libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  nginx-light tinyproxy aria2
+  nginx-light tinyproxy aria2 strace e2fsprogs
   nodejs npm
 )
 

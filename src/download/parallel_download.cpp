@@ -15,7 +15,6 @@
 namespace tolva::download {
 namespace {
 
-constexpr std::string_view kCancelled = "Setup was cancelled.";
 
 struct FileSlot {
   std::string full_path;
@@ -193,7 +192,7 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
     }
   });
   if (auto message = download_error.take()) return std::unexpected(std::move(*message));
-  if (cancel.load()) return std::unexpected(std::string(kCancelled));
+  if (cancel.load()) return std::unexpected(std::string(kCancelledText));
 
   FirstError check_error;
   std::atomic<std::size_t> next_file{0};
@@ -208,7 +207,7 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
     }
   });
   if (auto message = check_error.take()) return std::unexpected(std::move(*message));
-  if (cancel.load()) return std::unexpected(std::string(kCancelled));
+  if (cancel.load()) return std::unexpected(std::string(kCancelledText));
   return {};
 }
 

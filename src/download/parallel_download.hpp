@@ -14,6 +14,8 @@
 
 namespace tolva::download {
 
+// What a run that stopped at the cancel flag ends with.
+inline constexpr std::string_view kCancelledText = "Setup was cancelled.";
 inline constexpr int kDownloadWorkers = 8;
 inline constexpr int kCheckWorkers = 8;
 inline constexpr std::size_t kCheckBlockBytes = 8192;

@@ -1,9 +1,12 @@
 #include "install/install_location.hpp"
 
+#include "install/current_file.hpp"
 #include "install/layout.hpp"
 #include "list/hex.hpp"
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
+#include "os/folder.hpp"
+#include "os/normalize_path.hpp"
 #include "os/process.hpp"
 #include "os/shell.hpp"
 #include "os/text.hpp"
@@ -30,7 +33,22 @@ std::string folder_failure(const std::string& folder, const os::OsError& error) 
   return "Couldn't use " + folder + ": " + error.text();
 }
 
+// Probes of a Setup that was stopped during its check; a file only.
+void remove_probes_left_behind(const std::string& folder_path) {
+  const auto folder = os::Folder::open(folder_path);
+  if (!folder) return;
+  const auto entries = folder->list();
+  if (!entries) return;
+  for (const os::FolderEntry& entry : *entries) {
+    if (entry.valid_unicode && is_probe_name(entry.name) && folder->kind(entry.name) == os::PathKind::File) {
+      (void)folder->remove(entry.name);
+    }
+  }
+}
+
 }  // namespace
+
+bool is_full_path(const std::string& folder) { return os::normalize_path(folder).absolute; }
 
 std::string default_install_folder() {
   const auto programs = os::known_folder(os::KnownFolder::UserProgramFiles);
@@ -53,8 +71,13 @@ std::string choose_install_folder(const std::string& picked) {
 }
 
 bool holds_install(const std::string& folder) {
-  if (is_file(os::join_path(folder, kCurrentFile))) return true;
-  const auto entries = os::list_folder(app_folder(folder));
+  // A relative path would be looked up in whatever the working folder is, and
+  // a link would lead anywhere.
+  if (!is_full_path(folder) || os::path_kind(folder) != os::PathKind::Folder) return false;
+  if (read_current_build_id(folder)) return true;
+  const auto app = os::Folder::open(app_folder(folder));
+  if (!app) return false;
+  const auto entries = app->list();
   if (!entries) return false;
   for (const os::FolderEntry& entry : *entries) {
     if (entry.valid_unicode && entry.name.size() >= list::kBuildIdLength &&
@@ -80,8 +103,11 @@ bool is_running_from(const std::string& folder) {
       }
     }
   }
+  // The old uninstaller leaves resources behind when it hands the folder
+  // over: once a current file names a build, resources alone is no sign.
   const bool legacy = is_file(os::join_path(folder, kLegacyUninstaller)) ||
-                      os::path_kind(os::join_path(folder, kLegacyResources)) == os::PathKind::Folder;
+                      (os::path_kind(os::join_path(folder, kLegacyResources)) == os::PathKind::Folder &&
+                       !read_current_build_id(folder));
   // In a new install the root Tolva.exe is Setup's own copy, which may well be
   // running the repair that asks; in a legacy install it is the old app.
   if (legacy) return build_running || is_in_use(root_executable(folder));
@@ -90,6 +116,7 @@ bool is_running_from(const std::string& folder) {
 
 std::expected<void, std::string> check_folder_writable(const std::string& folder) {
   if (auto made = os::create_directories(folder); !made) return std::unexpected(folder_failure(folder, made.error()));
+  remove_probes_left_behind(folder);
   const std::string probe = os::join_path(folder, std::string(kProbePrefix) + std::to_string(os::current_process_id()));
   auto file = os::File::create(probe);
   if (!file) return std::unexpected(folder_failure(folder, file.error()));

@@ -6,6 +6,11 @@
 
 namespace tolva::install {
 
+inline constexpr std::string_view kNotAFullPath = "Setup can only work on a folder given as a full path.";
+
+// A full path: on Windows with a drive or a network share and a root.
+bool is_full_path(const std::string& folder);
+
 // The per-user programs folder with "Tolva" appended; the bare name "Tolva"
 // (not a full path) when Windows can't say where that folder is.
 std::string default_install_folder();
@@ -14,7 +19,8 @@ std::string default_install_folder();
 // be) Tolva's own folder, otherwise a "Tolva" folder inside it.
 std::string choose_install_folder(const std::string& picked);
 
-// A current file, or an app entry that begins with a build id.
+// A real folder (not a link) given as a full path, with a current file that
+// names a build, or an app entry that begins with a build id.
 bool holds_install(const std::string& folder);
 
 // True only when the file is open in a way that forbids writing to it (a

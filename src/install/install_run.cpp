@@ -1,22 +1,47 @@
 #include "install/install_run.hpp"
 
 #include "download/parallel_download.hpp"
+#include "install/fault_point.hpp"
+#include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "install/legacy_uninstaller.hpp"
 #include "install/registration.hpp"
 #include "install/staging.hpp"
 #include "list/release_fetch.hpp"
+#include "os/filesystem.hpp"
 
 namespace tolva::install {
+namespace {
+
+class StagingGuard {
+ public:
+  explicit StagingGuard(std::string folder) : folder_(std::move(folder)) {}
+  ~StagingGuard() {
+    if (!folder_.empty()) (void)os::remove_path(folder_);
+  }
+  StagingGuard(const StagingGuard&) = delete;
+  StagingGuard& operator=(const StagingGuard&) = delete;
+  void dismiss() { folder_.clear(); }
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace
 
 std::expected<void, std::string> run_install(const InstallJob& job) {
   const std::string& folder = job.install_folder;
   ui::SetupState& state = *job.state;
 
+  if (!is_full_path(folder)) return std::unexpected(std::string(kNotAFullPath));
+  const auto lock = lock_install_folder(folder);
+  if (!lock) return std::unexpected(lock.error());
   if (auto writable = check_folder_writable(folder); !writable) return writable;
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
-  if (auto legacy = run_legacy_uninstaller(folder); !legacy) return legacy;
+  fault_point("legacy");
+  if (auto legacy = run_legacy_uninstaller(folder, state.cancel); !legacy) return legacy;
+  fault_point("fetch");
 
   // One agent, with its connections and name cache, for the whole run.
   const std::shared_ptr<net::HttpAgent> agent = net::new_http_agent(job.base_url);
@@ -26,20 +51,32 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   const auto files = list::fetch_build_files(*agent, job.base_url, *live, state.cancel);
   if (!files) return std::unexpected(files.error());
 
+  fault_point("stage");
   const auto staging = prepare_staging(folder, live->build);
   if (!staging) return std::unexpected(staging.error());
+  // Whatever ends the run from here on, an exception included, takes the
+  // staging folder with it unless it has become the build folder.
+  StagingGuard guard{*staging};
+  fault_point("download");
   const auto downloaded = download::download_build(*agent, job.base_url, files->files, *staging, state.progress,
                                                    state.cancel);
+  fault_point("swap");
   if (auto swapped = swap_into_place(downloaded, *staging, build_folder(folder, live->build)); !swapped) {
     return swapped;
   }
+  guard.dismiss();
+  fault_point("root executable");
   if (auto root = install_root_executable(folder); !root) return root;
+  fault_point("current");
   if (auto current = write_current(folder, live->build); !current) return current;
+  fault_point("register");
   const std::uint32_t size_kib = estimated_size_kib(folder, files->total_size);
   if (auto registered = register_with_windows(folder, live->version, size_kib, job.desktop_shortcut); !registered) {
     return registered;
   }
+  fault_point("retire");
   retire_old_builds(app_folder(folder), live->build);
+  fault_point("done");
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "list/hex.hpp"
 #include "os/path.hpp"
 
 namespace tolva::install {
@@ -27,6 +28,23 @@ inline std::string build_folder(std::string_view install_folder, std::string_vie
 
 inline std::string root_executable(std::string_view install_folder) {
   return os::join_path(install_folder, kRootExecutable);
+}
+
+// The names Tolva itself gives entries of app: a build id, alone or followed
+// by ".partial" or ".trash". Anything else there is someone else's.
+inline bool is_build_entry_name(std::string_view name) {
+  if (name.size() < list::kBuildIdLength || !list::is_build_id(name.substr(0, list::kBuildIdLength))) return false;
+  const std::string_view suffix = name.substr(list::kBuildIdLength);
+  return suffix.empty() || suffix == kStagingSuffix || suffix == kTrashSuffix;
+}
+
+// A write probe: ".tolva-setup-" and a process id in decimal.
+inline bool is_probe_name(std::string_view name) {
+  if (!name.starts_with(kProbePrefix) || name.size() == kProbePrefix.size()) return false;
+  for (const char c : name.substr(kProbePrefix.size())) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
 inline std::string with_suffix(std::string path, std::string_view suffix) { return path.append(suffix); }

@@ -2,6 +2,8 @@
 // install; and the start of the installed app after one.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -11,9 +13,16 @@ namespace tolva::install {
 // "exit code: 2", or for codes with bit 31 set "exit code: 0xc0000005".
 std::string exit_status_text(std::uint32_t code);
 
+inline constexpr std::chrono::milliseconds kLegacyUninstallerLimit = std::chrono::minutes(10);
+inline constexpr std::string_view kLegacyUninstallerTooLong =
+    "The old Tolva uninstaller didn't finish within 10 minutes.";
+
 // Runs <folder>\Uninstall Tolva.exe /S _?=<folder> and waits for it, then
-// deletes it; success at once when there is none.
-std::expected<void, std::string> run_legacy_uninstaller(const std::string& install_folder);
+// deletes it; success at once when there is none. The wait ends after
+// `limit`, or when cancel is set, leaving the folder as it is.
+std::expected<void, std::string> run_legacy_uninstaller(const std::string& install_folder,
+                                                        const std::atomic<bool>& cancel,
+                                                        std::chrono::milliseconds limit = kLegacyUninstallerLimit);
 
 // Starts the root executable (which, as the launcher, starts the current
 // build) and does not wait for it.

@@ -1,8 +1,11 @@
 #include "install/staging.hpp"
 
+#include "install/fault_point.hpp"
 #include "install/layout.hpp"
+#include "install/retry.hpp"
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
+#include "os/folder.hpp"
 #include "os/process.hpp"
 
 namespace tolva::install {
@@ -19,12 +22,59 @@ bool same_file(const std::string& a, const std::string& b) {
   return final_a && final_b && *final_a == *final_b;
 }
 
+// The folder a path lies in, and its last component.
+std::pair<std::string, std::string> split_last(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return {std::string(), path};
+  return {path.substr(0, separator), path.substr(separator + 1)};
+}
+
+// Moves staging into the build's place by renames only, so that the build
+// folder there before stays whole and launchable until the new one has
+// taken its place: it goes aside as "<build>.trash", comes back if the new
+// one can't move in, and is deleted only afterwards.
+std::expected<void, std::string> move_into_place(const std::string& staging_folder, const std::string& build_folder) {
+  const auto [app_path, build_name] = split_last(build_folder);
+  const std::string staging_name = split_last(staging_folder).second;
+  const std::string trash_name = build_name + std::string(kTrashSuffix);
+  const auto app = os::Folder::open(app_path);
+  if (!app) return std::unexpected(could_not("move Tolva into", build_folder, app.error()));
+
+  const bool replacing = app->kind(build_name) != os::PathKind::Missing;
+  if (replacing) {
+    // A rename never replaces: an older trash of this build goes first.
+    if (auto removed = retry_while_locked([&] { return app->remove(trash_name); }); !removed) {
+      return std::unexpected(could_not("replace", build_folder, removed.error()));
+    }
+    if (auto aside = retry_while_locked([&] { return app->rename(build_name, trash_name); }); !aside) {
+      return std::unexpected(could_not("replace", build_folder, aside.error()));
+    }
+    fault_point("swap: previous build aside");
+  }
+  if (auto moved = retry_while_locked([&] { return app->rename(staging_name, build_name); }); !moved) {
+    if (replacing) (void)retry_while_locked([&] { return app->rename(trash_name, build_name); });
+    return std::unexpected(could_not("move Tolva into", build_folder, moved.error()));
+  }
+  fault_point("swap: new build in place");
+  // What can't be deleted now (a file still open) goes with a later install.
+  if (replacing) (void)retry_while_locked([&] { return app->remove(trash_name); });
+  return {};
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> prepare_staging(const std::string& install_folder,
                                                         const std::string& build_id) {
+  const std::string app = app_folder(install_folder);
   const std::string staging = with_suffix(build_folder(install_folder, build_id), kStagingSuffix);
-  if (auto removed = os::remove_path(staging); !removed) {
+  // An app that is a link or junction would lead the install elsewhere: the
+  // link itself goes, never what it points to.
+  if (os::path_kind(app) == os::PathKind::Other) {
+    if (auto removed = retry_while_locked([&] { return os::remove_path(app); }); !removed) {
+      return std::unexpected(could_not("create", staging, removed.error()));
+    }
+  }
+  if (auto removed = retry_while_locked([&] { return os::remove_path(staging); }); !removed) {
     return std::unexpected(could_not("create", staging, removed.error()));
   }
   if (auto made = os::create_directories(staging); !made) {
@@ -36,15 +86,8 @@ std::expected<std::string, std::string> prepare_staging(const std::string& insta
 std::expected<void, std::string> swap_into_place(const std::expected<void, std::string>& download,
                                                  const std::string& staging_folder, const std::string& build_folder) {
   std::expected<void, std::string> result = download;
-  if (result) {
-    // A repair replaces the build's folder whole; it is never merged.
-    if (auto removed = os::remove_path(build_folder); !removed) {
-      result = std::unexpected(could_not("replace", build_folder, removed.error()));
-    } else if (auto renamed = os::rename_path(staging_folder, build_folder); !renamed) {
-      result = std::unexpected(could_not("move Tolva into", build_folder, renamed.error()));
-    }
-  }
-  if (!result) (void)os::remove_path(staging_folder);
+  if (result) result = move_into_place(staging_folder, build_folder);
+  if (!result) (void)retry_while_locked([&] { return os::remove_path(staging_folder); });
   return result;
 }
 
@@ -54,11 +97,19 @@ std::expected<void, std::string> install_root_executable(const std::string& inst
   const std::string target = root_executable(install_folder);
   if (same_file(*setup, target)) return {};
   const std::string temporary = with_suffix(target, kTemporarySuffix);
-  if (auto copied = os::copy_file(*setup, temporary); !copied) {
-    return std::unexpected(could_not("write", target, copied.error()));
+  auto fail = [&](const os::OsError& error) { return std::unexpected(could_not("write", target, error)); };
+  if (auto copied = retry_while_locked([&] { return os::copy_file(*setup, temporary); }); !copied) {
+    return fail(copied.error());
   }
-  if (auto renamed = os::rename_path(temporary, target); !renamed) {
-    return std::unexpected(could_not("write", target, renamed.error()));
+  // On disk before the rename: after a power cut the root executable is the
+  // old one or the whole new one, never a file of the right size full of zeros.
+  {
+    auto copy = os::File::open_for_writing(temporary);
+    if (!copy) return fail(copy.error());
+    if (auto flushed = copy->flush(); !flushed) return fail(flushed.error());
+  }
+  if (auto renamed = retry_while_locked([&] { return os::rename_path(temporary, target); }); !renamed) {
+    return fail(renamed.error());
   }
   return {};
 }
@@ -68,28 +119,40 @@ std::expected<void, std::string> write_current(const std::string& install_folder
   const std::string temporary = with_suffix(current, kTemporarySuffix);
   const std::string content = build_id + "\n";
   auto fail = [&](const os::OsError& error) { return std::unexpected(could_not("write", current, error)); };
-  auto file = os::File::create(temporary);
+  auto file = retry_while_locked([&] { return os::File::create(temporary); });
   if (!file) return fail(file.error());
   if (auto written = file->write_all_at(content, 0); !written) return fail(written.error());
   if (auto flushed = file->flush(); !flushed) return fail(flushed.error());
   file->close();
-  if (auto renamed = os::rename_path(temporary, current); !renamed) return fail(renamed.error());
+  if (auto renamed = retry_while_locked([&] { return os::rename_path(temporary, current); }); !renamed) {
+    return fail(renamed.error());
+  }
   return {};
 }
 
-void retire_old_builds(const std::string& app, const std::string& keep_build_id) {
-  const auto entries = os::list_folder(app);
+void retire_old_builds(const std::string& app_path, const std::string& keep_build_id) {
+  // A link or junction in app's place is not listed: it leads elsewhere.
+  const auto app = os::Folder::open(app_path);
+  if (!app) return;
+  const auto entries = app->list();
   if (!entries) return;
+  // Leftover trash first, so that a build can take its "<id>.trash" name.
   for (const os::FolderEntry& entry : *entries) {
-    if (entry.name == keep_build_id) continue;
-    const std::string path = os::join_path(app, entry.name);
-    if (entry.valid_unicode && entry.name.ends_with(kTrashSuffix)) {
-      (void)os::remove_path(path);
+    if (entry.valid_unicode && is_build_entry_name(entry.name) && entry.name.ends_with(kTrashSuffix)) {
+      (void)retry_while_locked([&] { return app->remove(entry.name); });
+    }
+  }
+  for (const os::FolderEntry& entry : *entries) {
+    // Only the names Tolva gives its builds: whatever else is there is the user's.
+    if (!entry.valid_unicode || !is_build_entry_name(entry.name) || entry.name == keep_build_id ||
+        entry.name.ends_with(kTrashSuffix)) {
       continue;
     }
     // A build whose files are open can't be renamed; a later install retires it.
-    const std::string trash = with_suffix(path, kTrashSuffix);
-    if (os::rename_path(path, trash)) (void)os::remove_path(trash);
+    const std::string trash = entry.name.substr(0, list::kBuildIdLength) + std::string(kTrashSuffix);
+    if (retry_while_locked([&] { return app->rename(entry.name, trash); })) {
+      (void)retry_while_locked([&] { return app->remove(trash); });
+    }
   }
 }
 

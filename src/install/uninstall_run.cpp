@@ -1,10 +1,17 @@
 #include "install/uninstall_run.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+#include "install/fault_point.hpp"
+#include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
 #include "install/install_run.hpp"
 #include "install/layout.hpp"
 #include "install/registration.hpp"
 #include "os/filesystem.hpp"
+#include "os/folder.hpp"
 #include "os/process.hpp"
 #include "os/registry.hpp"
 #include "os/shell.hpp"
@@ -13,8 +20,17 @@
 namespace tolva::install {
 namespace {
 
+// The folder appears in the command as a whole path: followed by a separator,
+// a quote or the end, so that "...\\Tolva" never claims "...\\Tolva Beta".
 bool contains_folder(const std::string& command, const std::string& folder) {
-  return os::unicode_lowercase(command).find(os::unicode_lowercase(folder)) != std::string::npos;
+  const std::string haystack = os::unicode_lowercase(command);
+  const std::string needle = os::unicode_lowercase(folder);
+  if (needle.empty()) return false;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) {
+    const std::size_t end = at + needle.size();
+    if (end == haystack.size() || haystack[end] == '\\' || haystack[end] == '/' || haystack[end] == '"') return true;
+  }
+  return false;
 }
 
 std::optional<std::string> read_string(std::string_view key, const std::string& name) {
@@ -27,6 +43,51 @@ std::optional<std::string> read_string(std::string_view key, const std::string& 
 
 std::unexpected<std::string> settings_failure(const os::OsError& error) {
   return std::unexpected("Couldn't remove Tolva's settings from Windows: " + os::registry_message(error));
+}
+
+constexpr int kCleanupFolderAttempts = 8;
+
+std::string parent_folder(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+// Hexadecimal from the clock and a counter: unlikely to be taken, and when it
+// is, the folder's creation fails and another is tried.
+std::string unique_stamp() {
+  static std::atomic<std::uint32_t> counter{0};
+  const auto ticks = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  char text[32];
+  std::snprintf(text, sizeof text, "%llx%x", static_cast<unsigned long long>(ticks), static_cast<unsigned>(counter++));
+  return text;
+}
+
+// "tolva-uninstall-" + process id + "-" + stamp: a folder an uninstall made.
+bool is_cleanup_folder_name(std::string_view name) {
+  if (!name.starts_with(kCleanupCopyPrefix)) return false;
+  name.remove_prefix(kCleanupCopyPrefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (i < dash ? !digit : i > dash && !(digit || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// The copies of earlier uninstalls have ended by now; one still running
+// keeps its file, and goes with a later sweep.
+void sweep_cleanup_copies(const std::string& temp) {
+  const auto folder = os::Folder::open(temp);
+  if (!folder) return;
+  const auto entries = folder->list();
+  if (!entries) return;
+  for (const os::FolderEntry& entry : *entries) {
+    if (entry.valid_unicode && is_cleanup_folder_name(entry.name) && folder->kind(entry.name) == os::PathKind::Folder) {
+      (void)folder->remove(entry.name);
+    }
+  }
 }
 
 }  // namespace
@@ -48,12 +109,8 @@ std::expected<void, std::string> remove_shortcuts(const std::string& install_fol
 }
 
 std::expected<void, std::string> remove_registration(const std::string& install_folder) {
-  if (const auto location = read_string(kUninstallKey, "InstallLocation");
-      location && os::equals_ascii_case_insensitive(*location, install_folder)) {
-    if (auto deleted = os::delete_registry_tree(std::string(kUninstallKey)); !deleted) {
-      return settings_failure(deleted.error());
-    }
-  }
+  if (!is_full_path(install_folder)) return std::unexpected(std::string(kNotAFullPath));
+  fault_point("uninstall: settings");
   if (const auto command = read_string(kProtocolCommandKey, ""); command && contains_folder(*command, install_folder)) {
     if (auto deleted = os::delete_registry_tree(std::string(kProtocolKey)); !deleted) {
       return settings_failure(deleted.error());
@@ -65,31 +122,68 @@ std::expected<void, std::string> remove_registration(const std::string& install_
     if (!key) return settings_failure(key.error());
     if (auto deleted = key->delete_value(std::string(kRunValue)); !deleted) return settings_failure(deleted.error());
   }
+  // The entry is what lets the user start the uninstall again: it goes last,
+  // after everything else that can fail.
+  fault_point("uninstall: entry");
+  if (const auto location = read_string(kUninstallKey, "InstallLocation");
+      location && os::equals_ascii_case_insensitive(*location, install_folder)) {
+    if (auto deleted = os::delete_registry_tree(std::string(kUninstallKey)); !deleted) {
+      return settings_failure(deleted.error());
+    }
+  }
   return {};
 }
 
-std::expected<void, std::string> prepare_removal(const std::string& install_folder, ui::SetupState& state) {
+std::expected<std::string, std::string> prepare_removal() {
   const auto temp = os::temp_folder();
   if (!temp) return std::unexpected("Couldn't find the temporary folder: " + temp.error().text());
-  const std::string copy =
-      os::join_path(*temp, "tolva-uninstall-" + std::to_string(os::current_process_id()) + ".exe");
-  const auto setup = os::own_executable_path();
-  if (!setup) return std::unexpected("Couldn't prepare the removal in " + copy + ": " + setup.error().text());
-  if (auto copied = os::copy_file(*setup, copy); !copied) {
-    return std::unexpected("Couldn't prepare the removal in " + copy + ": " + copied.error().text());
+  sweep_cleanup_copies(*temp);
+  const std::string pid = std::to_string(os::current_process_id());
+  const std::string file_name = std::string(kCleanupCopyPrefix) + pid + ".exe";
+  // A folder nobody else made: a name already taken is never reused.
+  std::string folder;
+  std::expected<void, os::OsError> made;
+  for (int attempt = 0; attempt < kCleanupFolderAttempts; ++attempt) {
+    folder = os::join_path(*temp, std::string(kCleanupCopyPrefix) + pid + "-" + unique_stamp());
+    made = os::create_new_folder(folder);
+    if (made) break;
   }
-  state.leave_removal(ui::RemovalHandOver{copy, install_folder});
-  return {};
+  const std::string copy = os::join_path(folder, file_name);
+  if (!made) return std::unexpected("Couldn't prepare the removal in " + copy + ": " + made.error().text());
+  const auto setup = os::own_executable_path();
+  auto fail = [&](const os::OsError& error) {
+    (void)os::remove_path(folder);
+    return std::unexpected("Couldn't prepare the removal in " + copy + ": " + error.text());
+  };
+  if (!setup) return fail(setup.error());
+  if (auto copied = os::copy_to_new_file(*setup, copy); !copied) return fail(copied.error());
+  return copy;
 }
 
 std::expected<void, std::string> run_uninstall(const UninstallJob& job) {
   const std::string& folder = job.install_folder;
+  if (!is_full_path(folder)) return std::unexpected(std::string(kNotAFullPath));
+  const auto lock = lock_install_folder(folder);
+  if (!lock) return std::unexpected(lock.error());
   if (!holds_install(folder)) return std::unexpected(folder + " doesn't hold a Tolva install.");
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
   os::initialize_com();
-  if (auto removed = remove_shortcuts(folder); !removed) return removed;
-  if (auto removed = remove_registration(folder); !removed) return removed;
-  return prepare_removal(folder, *job.state);
+  // The copy first: if it can't be made, nothing has changed and the user
+  // can still uninstall from Apps & features.
+  fault_point("uninstall: copy");
+  const auto copy = prepare_removal();
+  if (!copy) return std::unexpected(copy.error());
+  // A run that fails from here on leaves no hand-over, so the copy goes too.
+  auto failed = [&](std::expected<void, std::string> result) {
+    (void)os::remove_path(parent_folder(*copy));
+    return result;
+  };
+  fault_point("uninstall: shortcuts");
+  if (auto removed = remove_shortcuts(folder); !removed) return failed(removed);
+  if (auto removed = remove_registration(folder); !removed) return failed(removed);
+  fault_point("uninstall: hand over");
+  job.state->leave_removal(ui::RemovalHandOver{*copy, folder});
+  return {};
 }
 
 }  // namespace tolva::install

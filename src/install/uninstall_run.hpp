@@ -24,12 +24,16 @@ inline constexpr std::string_view kRunValue = "io.tolva.desktop";
 // root executable; others stay.
 std::expected<void, std::string> remove_shortcuts(const std::string& install_folder);
 
-// Deletes the Apps & features entry, the URL protocol and the run-at-login
-// value, each only when it belongs to this install folder.
+// Deletes the URL protocol, the run-at-login value and then, last, the Apps &
+// features entry, each only when it belongs to this install folder.
 std::expected<void, std::string> remove_registration(const std::string& install_folder);
 
-// Copies Setup to the temporary folder and leaves the removal hand-over.
-std::expected<void, std::string> prepare_removal(const std::string& install_folder, ui::SetupState& state);
+inline constexpr std::string_view kCleanupCopyPrefix = "tolva-uninstall-";
+
+// Sweeps the copies earlier uninstalls left in the temporary folder, then
+// copies Setup into a fresh folder of its own there (never over an existing
+// file); returns the copy's path.
+std::expected<std::string, std::string> prepare_removal();
 
 std::expected<void, std::string> run_uninstall(const UninstallJob& job);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,6 +26,10 @@ class File {
   // Opens an existing file for writing without truncating it.
   static std::expected<File, OsError> open_for_writing(const std::string& path);
   static std::expected<File, OsError> open_for_reading(const std::string& path);
+  // Opens, creating it if need be, a lock file that only one holder at a time
+  // may have open: nullopt while someone else holds it. The lock goes when
+  // the file is closed or its process ends, however it ends.
+  static std::expected<std::optional<File>, OsError> hold_lock(const std::string& path);
 
   // Sets the length, reserving the space so that a full disk shows up here.
   std::expected<void, OsError> set_length(std::uint64_t length);

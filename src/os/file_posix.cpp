@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,17 @@ std::expected<File, OsError> open_with(const std::string& path, int flags) {
 }  // namespace
 
 File File::from_descriptor(int fd) { return File(fd); }
+
+std::expected<std::optional<File>, OsError> File::hold_lock(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(last_error());
+  File file(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::optional<File>();
+    return std::unexpected(last_error());
+  }
+  return std::optional<File>(std::move(file));
+}
 
 File::~File() { close(); }
 

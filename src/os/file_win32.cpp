@@ -22,6 +22,22 @@ std::expected<File, OsError> open_with(const std::string& path, DWORD access, DW
 
 File File::from_handle(void* handle) { return File(handle); }
 
+std::expected<std::optional<File>, OsError> File::hold_lock(const std::string& path) {
+  const auto wide = win32_path(path);
+  if (!wide) return std::unexpected(error_from_code(ERROR_INVALID_NAME));
+  // No sharing at all: a second open fails until this handle is closed, and
+  // the file goes with the last handle.
+  HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // Access is denied to a lock file whose deletion is still pending.
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) return std::optional<File>();
+    return std::unexpected(error_from_code(code));
+  }
+  return std::optional<File>(File(handle));
+}
+
 File::~File() { close(); }
 
 File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }

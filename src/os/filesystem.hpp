@@ -26,9 +26,9 @@ struct FolderEntry {
 // The entries of a folder, without "." and "..", in the system's order.
 std::expected<std::vector<FolderEntry>, OsError> list_folder(const std::string& path);
 
-// Deletes a file, or a folder with everything in it. Links inside are removed
-// as links, never followed; read-only files are removed too; a path that is
-// already gone counts as removed.
+// Deletes a file, or a folder with everything in it. A link, at the path or
+// anywhere inside, is removed as the link and never followed; read-only files
+// are removed too; a path that is already gone counts as removed.
 std::expected<void, OsError> remove_path(const std::string& path);
 
 // Removes an empty folder only (RemoveDirectoryW / rmdir).
@@ -37,17 +37,29 @@ std::expected<void, OsError> remove_empty_folder(const std::string& path);
 // Deletes one file.
 std::expected<void, OsError> remove_file(const std::string& path);
 
-// Renames within one volume, replacing an existing file at the target.
+// Renames within one volume, replacing an existing file at the target; the
+// change is on disk when this returns.
 std::expected<void, OsError> rename_path(const std::string& from, const std::string& to);
 
 // Copies contents and attributes, replacing an existing file at the target.
 std::expected<void, OsError> copy_file(const std::string& from, const std::string& to);
+
+// Copies contents and attributes to a file that must not exist yet.
+std::expected<void, OsError> copy_to_new_file(const std::string& from, const std::string& to);
+
+// Creates one folder that must not exist yet, in a folder that must; on
+// Linux readable by its owner only.
+std::expected<void, OsError> create_new_folder(const std::string& path);
 
 std::expected<std::uint64_t, OsError> file_size(const std::string& path);
 
 // The path with links and short names resolved (GetFinalPathNameByHandleW,
 // realpath); nullopt when it cannot be resolved, e.g. because it is missing.
 std::optional<std::string> final_path(const std::string& path);
+
+// A full path with "." and ".." resolved by the system's rules
+// (GetFullPathNameW; by the path's text on Linux), nothing else looked up.
+std::expected<std::string, OsError> full_path_name(const std::string& path);
 
 // The user's temporary folder as the system reports it (on Windows with the
 // trailing backslash that GetTempPathW gives).
@@ -63,6 +75,8 @@ enum class ErrorKind : std::uint8_t {
   ReadOnlyVolume,
   FolderNotEmpty,
   SharingViolation,  // the file is open elsewhere in a way that forbids ours (on Linux: a running program's file)
+  LockViolation,     // a range of the file is locked by another process
+  Link,              // a link or junction stood where a real folder had to be
   Other,
 };
 ErrorKind error_kind(const OsError& error);

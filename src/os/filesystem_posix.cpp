@@ -3,13 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "os/environment.hpp"
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
+#include "os/folder.hpp"
 #include "os/text.hpp"
 
 namespace tolva::os {
@@ -36,10 +40,18 @@ bool is_dot_name(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// The raw names of a folder; removal needs them unchanged, not made readable.
-std::expected<std::vector<std::string>, OsError> raw_names(const std::string& path) {
-  DIR* folder = ::opendir(path.c_str());
-  if (folder == nullptr) return std::unexpected(last_error());
+// The raw names of an open folder; removal needs them unchanged, not made
+// readable. The descriptor stays open.
+std::expected<std::vector<std::string>, OsError> raw_names_at(int fd) {
+  const int own = ::dup(fd);
+  if (own < 0) return std::unexpected(last_error());
+  DIR* folder = ::fdopendir(own);
+  if (folder == nullptr) {
+    const OsError error = last_error();
+    ::close(own);
+    return std::unexpected(error);
+  }
+  ::rewinddir(folder);
   std::vector<std::string> names;
   while (true) {
     errno = 0;
@@ -53,32 +65,53 @@ std::expected<std::vector<std::string>, OsError> raw_names(const std::string& pa
   return names;
 }
 
-std::expected<void, OsError> remove_tree(const std::string& path) {
+bool is_gone(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// Opens a folder that is the entry itself, never a link's target.
+int open_folder_at(int parent, const char* name) {
+  return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+std::expected<void, OsError> remove_tree_at(int parent, const std::string& name) {
   struct stat info{};
-  if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {};
+  if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (is_gone(errno)) return {};
     return std::unexpected(last_error());
   }
   if (S_ISDIR(info.st_mode)) {
     // A folder without write or search permission for its owner would keep
     // its entries: the counterpart of a read-only attribute on Windows.
     constexpr mode_t kOwnerAll = S_IRWXU;
-    if ((info.st_mode & kOwnerAll) != kOwnerAll) ::chmod(path.c_str(), (info.st_mode & 07777) | kOwnerAll);
-    auto names = raw_names(path);
-    if (!names) {
-      if (names.error().code == ENOENT) return {};
-      return std::unexpected(names.error());
+    if ((info.st_mode & kOwnerAll) != kOwnerAll) ::fchmodat(parent, name.c_str(), (info.st_mode & 07777) | kOwnerAll, 0);
+    const int fd = open_folder_at(parent, name.c_str());
+    if (fd < 0) {
+      if (is_gone(errno)) return {};
+      // Swapped for a link since the look above: remove the link only.
+      if (errno != ELOOP) return std::unexpected(last_error());
+    } else {
+      const File guard = File::from_descriptor(fd);
+      auto names = raw_names_at(fd);
+      if (!names) return std::unexpected(names.error());
+      for (const std::string& child : *names) {
+        auto removed = remove_tree_at(fd, child);
+        if (!removed) return removed;
+      }
+      if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && !is_gone(errno)) return std::unexpected(last_error());
+      return {};
     }
-    for (const std::string& name : *names) {
-      auto removed = remove_tree(path + "/" + name);
-      if (!removed) return removed;
-    }
-    if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(last_error());
-    return {};
   }
   // Links and every other kind are removed as themselves.
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(last_error());
+  if (::unlinkat(parent, name.c_str(), 0) != 0 && !is_gone(errno)) return std::unexpected(last_error());
   return {};
+}
+
+// The folder part and the last component of a path ("." for a bare name).
+std::pair<std::string, std::string> split_last(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::size_t slash = trimmed.rfind('/');
+  if (slash == std::string::npos) return {".", trimmed};
+  return {slash == 0 ? "/" : trimmed.substr(0, slash), trimmed.substr(slash + 1)};
 }
 
 }  // namespace
@@ -92,7 +125,10 @@ PathKind path_kind(const std::string& path) {
 }
 
 std::expected<std::vector<FolderEntry>, OsError> list_folder(const std::string& path) {
-  auto names = raw_names(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(last_error());
+  const File guard = File::from_descriptor(fd);
+  auto names = raw_names_at(fd);
   if (!names) return std::unexpected(names.error());
   std::vector<FolderEntry> entries;
   entries.reserve(names->size());
@@ -100,7 +136,71 @@ std::expected<std::vector<FolderEntry>, OsError> list_folder(const std::string& 
   return entries;
 }
 
-std::expected<void, OsError> remove_path(const std::string& path) { return remove_tree(path); }
+std::expected<void, OsError> remove_path(const std::string& path) {
+  const auto [parent_path, name] = split_last(path);
+  if (name.empty() || name == "/" || name == "." || name == "..") return std::unexpected(error_from_code(EINVAL));
+  const int parent = ::open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) {
+    if (is_gone(errno)) return {};
+    return std::unexpected(last_error());
+  }
+  const File guard = File::from_descriptor(parent);
+  return remove_tree_at(parent, name);
+}
+
+Folder::~Folder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+Folder::Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+std::expected<Folder, OsError> Folder::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(last_error());
+  return Folder(fd);
+}
+
+std::expected<std::vector<FolderEntry>, OsError> Folder::list() const {
+  auto names = raw_names_at(fd_);
+  if (!names) return std::unexpected(names.error());
+  std::vector<FolderEntry> entries;
+  entries.reserve(names->size());
+  for (const std::string& name : *names) entries.push_back(entry_from_bytes(name));
+  return entries;
+}
+
+PathKind Folder::kind(std::string_view name) const {
+  struct stat info{};
+  if (::fstatat(fd_, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return PathKind::Missing;
+  if (S_ISREG(info.st_mode)) return PathKind::File;
+  if (S_ISDIR(info.st_mode)) return PathKind::Folder;
+  return PathKind::Other;
+}
+
+std::expected<void, OsError> Folder::rename(std::string_view from, std::string_view to) const {
+  if (::renameat2(fd_, std::string(from).c_str(), fd_, std::string(to).c_str(), RENAME_NOREPLACE) != 0) {
+    return std::unexpected(last_error());
+  }
+  return {};
+}
+
+std::expected<void, OsError> Folder::remove(std::string_view name) const {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+    return std::unexpected(error_from_code(EINVAL));
+  }
+  return remove_tree_at(fd_, std::string(name));
+}
+
+std::expected<void, OsError> Folder::remove_empty(std::string_view name) const {
+  if (::unlinkat(fd_, std::string(name).c_str(), AT_REMOVEDIR) != 0) return std::unexpected(last_error());
+  return {};
+}
 
 std::expected<void, OsError> remove_empty_folder(const std::string& path) {
   if (::rmdir(path.c_str()) != 0) return std::unexpected(last_error());
@@ -114,17 +214,26 @@ std::expected<void, OsError> remove_file(const std::string& path) {
 
 std::expected<void, OsError> rename_path(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
+  // The rename is a change of the folder: it survives a power cut only once
+  // the folder itself is on disk.
+  const int folder = ::open(split_last(to).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
   return {};
 }
 
-std::expected<void, OsError> copy_file(const std::string& from, const std::string& to) {
+namespace {
+
+std::expected<void, OsError> copy_contents(const std::string& from, const std::string& to, int create_flags) {
   const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) return std::unexpected(last_error());
   File source_file = File::from_descriptor(source);
   struct stat info{};
   if (::fstat(source, &info) != 0) return std::unexpected(last_error());
   const mode_t mode = info.st_mode & 07777;
-  const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | create_flags | O_CLOEXEC, mode);
   if (target < 0) return std::unexpected(last_error());
   const File target_file = File::from_descriptor(target);
 
@@ -141,6 +250,21 @@ std::expected<void, OsError> copy_file(const std::string& from, const std::strin
   return {};
 }
 
+}  // namespace
+
+std::expected<void, OsError> copy_file(const std::string& from, const std::string& to) {
+  return copy_contents(from, to, O_TRUNC);
+}
+
+std::expected<void, OsError> copy_to_new_file(const std::string& from, const std::string& to) {
+  return copy_contents(from, to, O_EXCL);
+}
+
+std::expected<void, OsError> create_new_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), S_IRWXU) != 0) return std::unexpected(last_error());
+  return {};
+}
+
 std::expected<std::uint64_t, OsError> file_size(const std::string& path) {
   struct stat info{};
   if (::stat(path.c_str(), &info) != 0) return std::unexpected(last_error());
@@ -153,6 +277,26 @@ std::optional<std::string> final_path(const std::string& path) {
   std::string result(resolved);
   std::free(resolved);
   return result;
+}
+
+std::expected<std::string, OsError> full_path_name(const std::string& path) {
+  if (!path.starts_with('/')) return std::unexpected(error_from_code(EINVAL));
+  std::vector<std::string_view> parts;
+  const std::string_view text = path;
+  std::size_t start = 1;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('/', start), text.size());
+    const std::string_view part = text.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();  // above the root is the root
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string full;
+  for (const std::string_view part : parts) full.append("/").append(part);
+  return full.empty() ? std::string("/") : full;
 }
 
 std::expected<std::string, OsError> temp_folder() {
@@ -176,6 +320,8 @@ ErrorKind error_kind(const OsError& error) {
       return ErrorKind::FolderNotEmpty;
     case ETXTBSY:
       return ErrorKind::SharingViolation;
+    case ELOOP:
+      return ErrorKind::Link;
     default:
       return ErrorKind::Other;
   }

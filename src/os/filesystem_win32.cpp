@@ -1,6 +1,10 @@
 #include <windows.h>
+#include <winternl.h>
+
+#include <utility>
 
 #include "os/filesystem.hpp"
+#include "os/folder.hpp"
 #include "os/text.hpp"
 #include "os/win32_path.hpp"
 
@@ -14,6 +18,9 @@ std::u16string_view as_u16(const wchar_t* text) {
 std::string from_wide(std::wstring_view text) {
   return utf16_to_utf8_lossy(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
+
+// ERROR_STOPPED_ON_SYMLINK, which the toolchain's headers lack.
+constexpr DWORD kStoppedOnLink = 681;
 
 OsError invalid_name() { return error_from_code(ERROR_INVALID_NAME); }
 
@@ -53,64 +60,183 @@ std::expected<void, OsError> for_each_name(const std::wstring& folder, Visit&& v
   return result;
 }
 
-// A link's own attributes, set through a handle to the link itself:
-// SetFileAttributesW might reach the link's target instead.
-bool set_own_attributes(const std::wstring& path, DWORD attributes) {
-  HANDLE handle = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  FILE_BASIC_INFO info{};  // zero times are left unchanged
-  info.FileAttributes = attributes;
-  const bool ok = SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info);
-  CloseHandle(handle);
-  return ok;
+// Opening an entry relative to an open folder exists only in the native
+// API; ntdll is in every process, so it is looked up rather than linked.
+using NtCreateFileFunction = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                              PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+using NtSetInformationFileFunction = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+using RtlNtStatusToDosErrorFunction = ULONG(NTAPI*)(NTSTATUS);
+
+struct NativeApi {
+  NtCreateFileFunction create_file = nullptr;
+  NtSetInformationFileFunction set_information = nullptr;
+  RtlNtStatusToDosErrorFunction status_to_error = nullptr;
+};
+
+const NativeApi& native_api() {
+  static const NativeApi api = [] {
+    NativeApi found;
+    if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
+      found.create_file = reinterpret_cast<NtCreateFileFunction>(
+          reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
+      found.set_information = reinterpret_cast<NtSetInformationFileFunction>(
+          reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")));
+      found.status_to_error = reinterpret_cast<RtlNtStatusToDosErrorFunction>(
+          reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+    }
+    return found;
+  }();
+  return api;
 }
 
-std::expected<void, OsError> remove_tree(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD code = GetLastError();
-    if (is_not_found(code)) return {};
-    return std::unexpected(error_from_code(code));
+OsError status_error(NTSTATUS status) {
+  const NativeApi& api = native_api();
+  return error_from_code(api.status_to_error ? api.status_to_error(status) : ERROR_GEN_FAILURE);
+}
+
+constexpr ULONG kFileRenameInformation = 10;
+constexpr NTSTATUS kNotADirectory = static_cast<NTSTATUS>(0xC0000103L);
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
-  const bool link = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  HANDLE get() const { return handle_; }
+  HANDLE release() { return std::exchange(handle_, nullptr); }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// One name, no separators: a name must never lead out of its folder.
+bool is_plain_name(std::wstring_view name) {
+  return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring_view::npos;
+}
+
+// Opens the entry itself (a link as the link) relative to the open folder.
+std::expected<Handle, NTSTATUS> open_entry(HANDLE folder, std::wstring_view name, ACCESS_MASK access, ULONG options) {
+  const NativeApi& api = native_api();
+  if (api.create_file == nullptr) return std::unexpected(static_cast<NTSTATUS>(0xC0000002L));  // not implemented
+  UNICODE_STRING text;
+  text.Buffer = const_cast<wchar_t*>(name.data());
+  text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE handle = nullptr;
+  const NTSTATUS status = api.create_file(
+      &handle, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      FILE_OPEN, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
+  if (status < 0) return std::unexpected(status);
+  return Handle(handle);
+}
+
+struct EntryInfo {
+  DWORD attributes = 0;
+  bool link = false;  // a symbolic link or junction: a name that stands for another
+};
+
+std::expected<EntryInfo, OsError> entry_info(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+    return std::unexpected(last_error());
+  }
+  const bool reparse = tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  return EntryInfo{tag.FileAttributes, reparse && IsReparseTagNameSurrogate(tag.ReparseTag)};
+}
+
+std::expected<void, OsError> delete_by_handle(HANDLE handle, DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_READONLY) {
-    DWORD writable = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
-    if (writable == 0) writable = FILE_ATTRIBUTE_NORMAL;
-    // A failure here shows up as the deletion's own error below.
-    if (link) {
-      set_own_attributes(path, writable);
-    } else {
-      SetFileAttributesW(path.c_str(), writable);
-    }
+    FILE_BASIC_INFO basic{};  // zero times are left unchanged
+    basic.FileAttributes = (attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) ?: FILE_ATTRIBUTE_NORMAL;
+    // A failure shows up as the deletion's own error below.
+    SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    // A junction or folder link is removed as the link: never listed.
-    if (!link) {
-      // Names are gathered first: deleting while the search is open may skip some.
-      std::vector<std::wstring> names;
-      auto listed = for_each_name(path, [&](const WIN32_FIND_DATAW& entry) -> std::expected<void, OsError> {
-        names.emplace_back(entry.cFileName);
-        return {};
-      });
-      if (!listed && !is_not_found(listed.error().code)) return listed;
-      const bool separated = path.ends_with(L'\\') || path.ends_with(L'/');
-      for (const std::wstring& name : names) {
-        auto removed = remove_tree(separated ? path + name : path + L"\\" + name);
-        if (!removed) return removed;
-      }
-    }
-    if (!RemoveDirectoryW(path.c_str())) {
-      const DWORD code = GetLastError();
-      if (!is_not_found(code)) return std::unexpected(error_from_code(code));
-    }
-    return {};
-  }
-  if (!DeleteFileW(path.c_str())) {
-    const DWORD code = GetLastError();
-    if (!is_not_found(code)) return std::unexpected(error_from_code(code));
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
+    return std::unexpected(last_error());
   }
   return {};
+}
+
+// Every name in an open folder, through its handle.
+std::expected<std::vector<std::wstring>, OsError> names_in(HANDLE folder) {
+  std::vector<std::wstring> names;
+  alignas(8) static thread_local unsigned char buffer[64 * 1024];
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  while (true) {
+    if (!GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_NO_MORE_FILES) return names;
+      return std::unexpected(error_from_code(code));
+    }
+    kind = FileIdBothDirectoryInfo;
+    for (std::size_t offset = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + offset);
+      const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") names.emplace_back(name);
+      if (entry->NextEntryOffset == 0) break;
+      offset += entry->NextEntryOffset;
+    }
+  }
+}
+
+constexpr ACCESS_MASK kRemoveAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+
+// Deletes the entry of the open folder: a link as the link, a folder after
+// its contents. Each level is opened relative to the one above, by handle,
+// so a folder swapped for a junction meanwhile can't send the deletion
+// anywhere else.
+std::expected<void, OsError> remove_entry(HANDLE parent, std::wstring_view name) {
+  auto entry = open_entry(parent, name, kRemoveAccess | FILE_LIST_DIRECTORY, FILE_DIRECTORY_FILE);
+  if (!entry && entry.error() == kNotADirectory) entry = open_entry(parent, name, kRemoveAccess, FILE_NON_DIRECTORY_FILE);
+  if (!entry) {
+    const OsError error = status_error(entry.error());
+    if (is_not_found(error.code)) return {};
+    return std::unexpected(error);
+  }
+  const auto info = entry_info(entry->get());
+  if (!info) return std::unexpected(info.error());
+  if ((info->attributes & FILE_ATTRIBUTE_DIRECTORY) && !info->link) {
+    auto names = names_in(entry->get());
+    if (!names) return std::unexpected(names.error());
+    for (const std::wstring& child : *names) {
+      auto removed = remove_entry(entry->get(), child);
+      if (!removed) return removed;
+    }
+  }
+  return delete_by_handle(entry->get(), info->attributes);
+}
+
+// An open folder handle, following links only when asked (for the folder a
+// path lies in, which is the caller's business).
+std::expected<Handle, OsError> open_folder_handle(const std::wstring& path, bool follow_link) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
+  Handle folder(handle);
+  const auto info = entry_info(handle);
+  if (!info) return std::unexpected(info.error());
+  if (info->link) return std::unexpected(error_from_code(kStoppedOnLink));
+  if (!(info->attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::unexpected(error_from_code(ERROR_DIRECTORY));
+  return folder;
+}
+
+std::expected<std::wstring, OsError> plain_name(std::string_view name) {
+  const auto wide = utf8_to_utf16(name);
+  if (!wide) return std::unexpected(invalid_name());
+  std::wstring result(wide->begin(), wide->end());
+  if (!is_plain_name(result)) return std::unexpected(invalid_name());
+  return result;
 }
 
 }  // namespace
@@ -143,9 +269,107 @@ std::expected<std::vector<FolderEntry>, OsError> list_folder(const std::string& 
 }
 
 std::expected<void, OsError> remove_path(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && (trimmed.back() == '\\' || trimmed.back() == '/')) trimmed.pop_back();
+  const std::size_t separator = trimmed.find_last_of("\\/");
+  if (separator == std::string::npos) return std::unexpected(invalid_name());
+  std::string parent = trimmed.substr(0, separator + 1);
+  const auto name = plain_name(std::string_view(trimmed).substr(separator + 1));
+  if (!name) return std::unexpected(name.error());
+  const auto wide_parent = win32_path(parent);
+  if (!wide_parent) return std::unexpected(invalid_name());
+  const auto folder = open_folder_handle(*wide_parent, /*follow_link=*/true);
+  if (!folder) {
+    if (is_not_found(folder.error().code) || folder.error().code == ERROR_DIRECTORY) return {};
+    return std::unexpected(folder.error());
+  }
+  return remove_entry(folder->get(), *name);
+}
+
+Folder::~Folder() {
+  if (handle_ != nullptr) CloseHandle(handle_);
+}
+Folder::Folder(Folder&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+std::expected<Folder, OsError> Folder::open(const std::string& path) {
   const auto wide = win32_path(path);
   if (!wide) return std::unexpected(invalid_name());
-  return remove_tree(*wide);
+  auto folder = open_folder_handle(*wide, /*follow_link=*/false);
+  if (!folder) return std::unexpected(folder.error());
+  return Folder(folder->release());
+}
+
+std::expected<std::vector<FolderEntry>, OsError> Folder::list() const {
+  auto names = names_in(handle_);
+  if (!names) return std::unexpected(names.error());
+  std::vector<FolderEntry> entries;
+  entries.reserve(names->size());
+  for (const std::wstring& wide : *names) {
+    const std::u16string_view name(reinterpret_cast<const char16_t*>(wide.data()), wide.size());
+    if (auto valid = utf16_to_utf8(name)) {
+      entries.push_back(FolderEntry{std::move(*valid), true});
+    } else {
+      entries.push_back(FolderEntry{utf16_to_utf8_lossy(name), false});
+    }
+  }
+  return entries;
+}
+
+PathKind Folder::kind(std::string_view name) const {
+  const auto wide = plain_name(name);
+  if (!wide) return PathKind::Missing;
+  const auto entry = open_entry(handle_, *wide, FILE_READ_ATTRIBUTES, 0);
+  if (!entry) return PathKind::Missing;
+  const auto info = entry_info(entry->get());
+  if (!info || info->link) return info ? PathKind::Other : PathKind::Missing;
+  if (info->attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Other;
+  return (info->attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+}
+
+std::expected<void, OsError> Folder::rename(std::string_view from, std::string_view to) const {
+  const auto wide_from = plain_name(from);
+  const auto wide_to = plain_name(to);
+  if (!wide_from || !wide_to) return std::unexpected(invalid_name());
+  const auto entry = open_entry(handle_, *wide_from, DELETE, 0);
+  if (!entry) return std::unexpected(status_error(entry.error()));
+  // The new name is given relative to this folder's handle, never as a path.
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wide_to->size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = handle_;
+  rename->FileNameLength = static_cast<DWORD>(wide_to->size() * sizeof(wchar_t));
+  std::copy(wide_to->begin(), wide_to->end(), rename->FileName);
+  const NativeApi& api = native_api();
+  if (api.set_information == nullptr) return std::unexpected(error_from_code(ERROR_CALL_NOT_IMPLEMENTED));
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status = api.set_information(entry->get(), &io, buffer.data(), static_cast<ULONG>(buffer.size()),
+                                              kFileRenameInformation);
+  if (status < 0) return std::unexpected(status_error(status));
+  return {};
+}
+
+std::expected<void, OsError> Folder::remove(std::string_view name) const {
+  const auto wide = plain_name(name);
+  if (!wide) return std::unexpected(wide.error());
+  return remove_entry(handle_, *wide);
+}
+
+std::expected<void, OsError> Folder::remove_empty(std::string_view name) const {
+  const auto wide = plain_name(name);
+  if (!wide) return std::unexpected(wide.error());
+  const auto entry = open_entry(handle_, *wide, kRemoveAccess, FILE_DIRECTORY_FILE);
+  if (!entry) return std::unexpected(status_error(entry.error()));
+  const auto info = entry_info(entry->get());
+  if (!info) return std::unexpected(info.error());
+  if (info->link) return std::unexpected(error_from_code(kStoppedOnLink));
+  return delete_by_handle(entry->get(), info->attributes);
 }
 
 std::expected<void, OsError> remove_empty_folder(const std::string& path) {
@@ -166,7 +390,7 @@ std::expected<void, OsError> rename_path(const std::string& from, const std::str
   const auto wide_from = win32_path(from);
   const auto wide_to = win32_path(to);
   if (!wide_from || !wide_to) return std::unexpected(invalid_name());
-  if (!MoveFileExW(wide_from->c_str(), wide_to->c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!MoveFileExW(wide_from->c_str(), wide_to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return std::unexpected(last_error());
   }
   return {};
@@ -177,6 +401,21 @@ std::expected<void, OsError> copy_file(const std::string& from, const std::strin
   const auto wide_to = win32_path(to);
   if (!wide_from || !wide_to) return std::unexpected(invalid_name());
   if (!CopyFileW(wide_from->c_str(), wide_to->c_str(), FALSE)) return std::unexpected(last_error());
+  return {};
+}
+
+std::expected<void, OsError> copy_to_new_file(const std::string& from, const std::string& to) {
+  const auto wide_from = win32_path(from);
+  const auto wide_to = win32_path(to);
+  if (!wide_from || !wide_to) return std::unexpected(invalid_name());
+  if (!CopyFileW(wide_from->c_str(), wide_to->c_str(), TRUE)) return std::unexpected(last_error());
+  return {};
+}
+
+std::expected<void, OsError> create_new_folder(const std::string& path) {
+  const auto wide = win32_path(path);
+  if (!wide) return std::unexpected(invalid_name());
+  if (!CreateDirectoryW(wide->c_str(), nullptr)) return std::unexpected(last_error());
   return {};
 }
 
@@ -215,6 +454,27 @@ std::optional<std::string> final_path(const std::string& path) {
   return from_wide(view);
 }
 
+std::expected<std::string, OsError> full_path_name(const std::string& path) {
+  // The plain form, not the long-path one: "\\?\" would switch the
+  // resolution of "." and ".." off.
+  const auto wide = utf8_to_utf16(path);
+  if (!wide) return std::unexpected(invalid_name());
+  const std::wstring input(wide->begin(), wide->end());
+  std::wstring full(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length = GetFullPathNameW(input.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return std::unexpected(last_error());
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length);  // too small: length is the size needed, zero included
+  }
+  const auto text = utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(full.data()), full.size()));
+  if (!text) return std::unexpected(invalid_name());
+  return *text;
+}
+
 std::expected<std::string, OsError> temp_folder() {
   std::wstring folder(MAX_PATH + 1, L'\0');
   while (true) {
@@ -247,6 +507,10 @@ ErrorKind error_kind(const OsError& error) {
       return ErrorKind::FolderNotEmpty;
     case ERROR_SHARING_VIOLATION:
       return ErrorKind::SharingViolation;
+    case ERROR_LOCK_VIOLATION:
+      return ErrorKind::LockViolation;
+    case kStoppedOnLink:
+      return ErrorKind::Link;
     default:
       return ErrorKind::Other;
   }

@@ -1,7 +1,9 @@
 #include "os/normalize_path.hpp"
 
+#include <algorithm>
 #include <vector>
 
+#include "os/filesystem.hpp"
 #include "os/path.hpp"
 
 namespace tolva::os {
@@ -67,6 +69,22 @@ NormalizedPath normalize_path(std::string_view text) {
     start = end + 1;
   }
   return NormalizedPath{path, absolute};
+}
+
+std::optional<std::string> canonical_full_path(std::string_view text) {
+  const NormalizedPath normalized = normalize_path(text);
+  if (!normalized.absolute) return std::nullopt;
+  std::size_t start = 0;
+  const std::string_view path = normalized.path;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of(kSeparators, start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part != "." && part != ".." && !part.empty() && (part.back() == '.' || part.back() == ' ')) return std::nullopt;
+    start = end + 1;
+  }
+  auto full = full_path_name(normalized.path);
+  if (!full) return std::nullopt;
+  return *full;
 }
 
 }  // namespace tolva::os

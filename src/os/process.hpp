@@ -1,7 +1,9 @@
 // Starting programs, waiting for them, and what this process is.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -34,6 +36,13 @@ std::expected<std::uint32_t, OsError> start_process(const ChildProgram& child);
 
 // Starts the program, waits for it without a time limit and returns its exit code.
 std::expected<std::uint32_t, OsError> run_process(const ChildProgram& child);
+
+// Starts the program and waits for it: its exit code, or nullopt when the
+// wait ended first, after `limit` or soon after `stop` reads true (the
+// program then runs on, unwatched).
+std::expected<std::optional<std::uint32_t>, OsError> run_process_until(const ChildProgram& child,
+                                                                       std::chrono::milliseconds limit,
+                                                                       const std::atomic<bool>& stop);
 
 // Waits until the process with this id has ended, at most `limit`; returns at
 // once when there is no such process (or it can't be opened).

@@ -123,6 +123,31 @@ std::expected<std::uint32_t, OsError> run_process(const ChildProgram& child) {
   return static_cast<std::uint32_t>(WEXITSTATUS(*status));
 }
 
+std::expected<std::optional<std::uint32_t>, OsError> run_process_until(const ChildProgram& child,
+                                                                       std::chrono::milliseconds limit,
+                                                                       const std::atomic<bool>& stop) {
+  auto pid = spawn(child);
+  if (!pid) return std::unexpected(pid.error());
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    int status = 0;
+    const pid_t ended = ::waitpid(*pid, &status, WNOHANG);
+    if (ended < 0 && errno != EINTR) return std::unexpected(last_error());
+    if (ended == *pid) {
+      if (WIFSIGNALED(status)) return static_cast<std::uint32_t>(128 + WTERMSIG(status));
+      return static_cast<std::uint32_t>(WEXITSTATUS(status));
+    }
+    if (stop.load() || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // Left running: something must still reap it once it ends.
+  try {
+    std::thread([pid = *pid] { (void)wait_for_child(pid); }).detach();
+  } catch (const std::system_error&) {
+  }
+  return std::optional<std::uint32_t>();
+}
+
 void wait_for_process_exit(std::uint32_t process_id, std::chrono::milliseconds limit) {
   // kill() reads 0 and negative ids as process groups: no such process here.
   if (process_id == 0 || process_id > static_cast<std::uint32_t>(INT_MAX)) return;

@@ -95,6 +95,36 @@ std::expected<std::uint32_t, OsError> run_process(const ChildProgram& child) {
   return result;
 }
 
+std::expected<std::optional<std::uint32_t>, OsError> run_process_until(const ChildProgram& child,
+                                                                       std::chrono::milliseconds limit,
+                                                                       const std::atomic<bool>& stop) {
+  auto info = create_process(child);
+  if (!info) return std::unexpected(info.error());
+  CloseHandle(info->hThread);
+  constexpr DWORD kSliceMs = 100;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::expected<std::optional<std::uint32_t>, OsError> result = std::optional<std::uint32_t>();
+  while (true) {
+    const DWORD waited = WaitForSingleObject(info->hProcess, kSliceMs);
+    if (waited == WAIT_FAILED) {
+      result = std::unexpected(last_error());
+      break;
+    }
+    if (waited == WAIT_OBJECT_0) {
+      DWORD exit_code = 0;
+      if (!GetExitCodeProcess(info->hProcess, &exit_code)) {
+        result = std::unexpected(last_error());
+      } else {
+        result = std::optional<std::uint32_t>(exit_code);
+      }
+      break;
+    }
+    if (stop.load() || std::chrono::steady_clock::now() >= deadline) break;
+  }
+  CloseHandle(info->hProcess);
+  return result;
+}
+
 void wait_for_process_exit(std::uint32_t process_id, std::chrono::milliseconds limit) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, process_id);
   if (process == nullptr) return;

@@ -1,10 +1,13 @@
 #include "ui/cleanup_mode.hpp"
 
 #include <thread>
+#include <vector>
 
+#include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "os/filesystem.hpp"
+#include "os/folder.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
 #include "ui/process_id.hpp"
@@ -12,19 +15,45 @@
 namespace tolva::ui {
 namespace {
 
+constexpr int kDeletionFailed = 1;
 constexpr int kBadArguments = 2;
 
-// The names an install creates, in the order they go.
-bool remove_install_names(const std::string& folder) {
-  const std::string names[] = {
-      std::string(install::kAppFolder),
+// The names an install creates, in the order they go. Inside app only build
+// names are Tolva's, and app itself goes only once they have left it empty;
+// a link in app's place goes as the link.
+bool remove_install_names(const std::string& folder_path) {
+  const auto folder = os::Folder::open(folder_path);
+  if (!folder) return os::error_kind(folder.error()) == os::ErrorKind::NotFound;
+  const std::string app_name(install::kAppFolder);
+  if (folder->kind(app_name) == os::PathKind::Folder) {
+    const auto app = os::Folder::open(os::join_path(folder_path, app_name));
+    if (!app) return false;
+    const auto entries = app->list();
+    if (!entries) return false;
+    for (const os::FolderEntry& entry : *entries) {
+      if (entry.valid_unicode && install::is_build_entry_name(entry.name) && !app->remove(entry.name)) return false;
+    }
+    if (const auto removed = folder->remove_empty(app_name);
+        !removed && os::error_kind(removed.error()) != os::ErrorKind::FolderNotEmpty) {
+      return false;
+    }
+  } else if (!folder->remove(app_name)) {
+    return false;
+  }
+  std::vector<std::string> names = {
       std::string(install::kCurrentFile),
       std::string(install::kCurrentFile) + std::string(install::kTemporarySuffix),
       std::string(install::kRootExecutable),
       std::string(install::kRootExecutable) + std::string(install::kTemporarySuffix),
   };
+  // Write probes left by a Setup that was stopped during its check.
+  if (const auto entries = folder->list()) {
+    for (const os::FolderEntry& entry : *entries) {
+      if (entry.valid_unicode && install::is_probe_name(entry.name)) names.push_back(entry.name);
+    }
+  }
   for (const std::string& name : names) {
-    if (!os::remove_path(os::join_path(folder, name))) return false;
+    if (!folder->remove(name)) return false;
   }
   return true;
 }
@@ -36,10 +65,14 @@ int run_cleanup(std::span<const os::Argument> arguments) {
   const auto process_id = parse_process_id(arguments[3]);
   const auto folder = os::utf16_to_utf8(arguments[1]);
   if (!process_id || !folder) return kBadArguments;
-  // Never delete a folder that isn't a Tolva install.
+  // Never delete a folder that isn't a Tolva install (a relative path, a
+  // link, a folder without a build).
   if (!install::holds_install(*folder)) return kBadArguments;
 
   os::wait_for_process_exit(*process_id, kCleanupWait);
+  // Nor one that another Setup is working on: wait for it as for the process.
+  const auto lock = install::wait_for_install_folder(*folder, kCleanupWait);
+  if (!lock) return kDeletionFailed;
   for (int round = 0; round < kCleanupRounds; ++round) {
     if (remove_install_names(*folder)) {
       const auto removed = os::remove_empty_folder(*folder);
@@ -50,7 +83,7 @@ int run_cleanup(std::span<const os::Argument> arguments) {
     }
     std::this_thread::sleep_for(kCleanupPause);
   }
-  return 1;
+  return kDeletionFailed;
 }
 
 }  // namespace tolva::ui

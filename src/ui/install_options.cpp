@@ -14,12 +14,11 @@ InstallOptions initial_install_options(const std::optional<std::string>& fixed_f
 
 std::optional<std::string> resolve_install_folder(InstallOptions& options) {
   if (options.resolved && options.resolved_text == options.folder_text) return options.resolved_folder;
-  const os::NormalizedPath normalized = os::normalize_path(options.folder_text);
   std::optional<std::string> result;
   if (options.fixed_folder) {
     result = options.fixed_folder;
-  } else if (normalized.absolute) {
-    result = install::choose_install_folder(normalized.path);
+  } else if (const auto full = os::canonical_full_path(options.folder_text)) {
+    result = install::choose_install_folder(*full);
   }
   options.resolved = true;
   options.resolved_text = options.folder_text;

@@ -5,15 +5,12 @@
 #include <span>
 #include <string>
 
+#include "install/current_file.hpp"
 #include "os/command_line.hpp"
 
 namespace tolva::ui {
 
-inline constexpr std::size_t kMaxCurrentFileBytes = 64;
-
-// The build id in <folder>\current: 40 lower-case hex digits, one line ending
-// ("\n" or "\r\n") allowed after them.
-std::optional<std::string> read_current_build_id(const std::string& install_folder);
+using install::read_current_build_id;
 
 // Starts <folder>\app\<build>\Tolva.exe with the arguments, in its build
 // folder; true when the process was created.

@@ -15,9 +15,15 @@ void wind_down_state(SetupState& state) {
   const auto folder = os::utf8_to_utf16(hand_over->install_folder);
   const auto process_id = os::utf8_to_utf16(std::to_string(os::current_process_id()));
   if (!folder || !process_id) return;
+  // The copy's own folder as its working folder: the uninstaller's may lie
+  // inside the install folder, which Windows would then refuse to remove.
+  const std::size_t separator = hand_over->cleanup_copy.find_last_of("\\/");
+  const std::string copy_folder =
+      separator == std::string::npos ? std::string() : hand_over->cleanup_copy.substr(0, separator);
   (void)os::start_process(os::ChildProgram{
       .program = hand_over->cleanup_copy,
-      .arguments = {std::u16string(kRemoveDirOption), *folder, std::u16string(kWaitPidOption), *process_id}});
+      .arguments = {std::u16string(kRemoveDirOption), *folder, std::u16string(kWaitPidOption), *process_id},
+      .working_folder = copy_folder});
 }
 
 }  // namespace tolva::ui

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "download/parallel_download.hpp"
 #include "install/install_location.hpp"
 #include "install/legacy_uninstaller.hpp"
 #include "os/path.hpp"
@@ -19,6 +21,7 @@ using testing::TempFolder;
 using testing::write_file;
 
 const std::string kBuildId = "0123456789abcdef0123456789abcdef01234567";
+const std::atomic<bool> kNoCancel{false};
 
 TEST(ChooseInstallFolder, Rules) {
   TempFolder root;
@@ -47,7 +50,7 @@ TEST(ChooseInstallFolder, Rules) {
 TEST(HoldsInstall, CurrentFileOrABuildEntry) {
   TempFolder root;
   const fs::path& r = root.path();
-  write_file(r / "current-only" / "current", "anything");
+  write_file(r / "current-only" / "current", kBuildId + "\n");
   fs::create_directories(r / "partial" / "app" / (kBuildId + ".partial"));
   write_file(r / "trash" / "app" / (kBuildId + ".trash"), "x");
   write_file(r / "unrelated" / "app" / "readme.txt", "x");
@@ -114,19 +117,48 @@ TEST(IsRunningFrom, BuildRunningYesRootRunningOnlyForLegacy) {
   EXPECT_FALSE(is_in_use((folder / "missing.exe").string()));
 }
 
+// After the hand-over the old uninstaller leaves resources behind, and the
+// root Tolva.exe is Setup's own copy: once a current file names a build, the
+// folder is no longer legacy, and a repair from that copy is not refused.
+TEST(IsRunningFrom, ResourcesLeftByTheOldUninstallerDontMakeItLegacy) {
+  TempFolder root;
+  const fs::path folder = root.path() / "Tolva";
+  fs::create_directories(folder / "resources");
+  testing::place_stand_in(folder / "Tolva.exe", "stay 3");
+  ASSERT_TRUE(os::start_process(os::ChildProgram{.program = (folder / "Tolva.exe").string()}));
+  testing::wait_for_stand_in(folder / "Tolva.exe");
+  EXPECT_TRUE(is_running_from(folder.string()));  // no current file yet: still the old app
+  write_file(folder / "current", kBuildId + "\n");
+  EXPECT_FALSE(is_running_from(folder.string()));
+  write_file(folder / "Uninstall Tolva.exe", "old");
+  EXPECT_TRUE(is_running_from(folder.string()));  // the old uninstaller is back: legacy again
+}
+
+// A probe left by a Setup that was stopped during its check is removed the
+// next time the folder is checked; other names that merely look alike stay.
+TEST(CheckFolderWritable, RemovesProbesLeftBehind) {
+  TempFolder root;
+  const fs::path folder = root.path() / "Tolva";
+  write_file(folder / ".tolva-setup-4242", "");
+  write_file(folder / ".tolva-setup-notes", "mine");
+  ASSERT_TRUE(check_folder_writable(folder.string()));
+  EXPECT_FALSE(fs::exists(folder / ".tolva-setup-4242"));
+  EXPECT_TRUE(fs::exists(folder / ".tolva-setup-notes"));
+}
+
 TEST(LegacyUninstaller, RunsSilentlyWithTheFolderVerbatim) {
   TempFolder root;
   const fs::path folder = root.path() / "Old Tolva" / "with spaces";
   const fs::path uninstaller = folder / "Uninstall Tolva.exe";
 
-  EXPECT_TRUE(run_legacy_uninstaller(folder.string()));  // none there: nothing runs
+  EXPECT_TRUE(run_legacy_uninstaller(folder.string(), kNoCancel));  // none there: nothing runs
 
   fs::create_directories(uninstaller);  // a folder of that name is not run
-  EXPECT_TRUE(run_legacy_uninstaller(folder.string()));
+  EXPECT_TRUE(run_legacy_uninstaller(folder.string(), kNoCancel));
   fs::remove(uninstaller);
 
   testing::place_stand_in(uninstaller, "exit 0");
-  ASSERT_TRUE(run_legacy_uninstaller(folder.string()));
+  ASSERT_TRUE(run_legacy_uninstaller(folder.string(), kNoCancel));
   EXPECT_FALSE(fs::exists(uninstaller));
   const auto record = testing::read_stand_in_record(uninstaller);
   ASSERT_TRUE(record.ran);
@@ -138,18 +170,47 @@ TEST(LegacyUninstaller, RunsSilentlyWithTheFolderVerbatim) {
   EXPECT_EQ(rest, "_?=" + folder.string());
 
   testing::place_stand_in(uninstaller, "exit 1");
-  EXPECT_EQ(run_legacy_uninstaller(folder.string()),
+  EXPECT_EQ(run_legacy_uninstaller(folder.string(), kNoCancel),
             std::unexpected(std::string("The old Tolva uninstaller failed (exit code: 1).")));
   EXPECT_TRUE(fs::exists(uninstaller));
 
   if (testing::is_windows_build()) {
     testing::place_stand_in(uninstaller, "exit 0xC0000005");
-    EXPECT_EQ(run_legacy_uninstaller(folder.string()),
+    EXPECT_EQ(run_legacy_uninstaller(folder.string(), kNoCancel),
               std::unexpected(std::string("The old Tolva uninstaller failed (exit code: 0xc0000005).")));
   }
 
   testing::place_stand_in(uninstaller, "move-away exit 0");  // removes its own file
-  EXPECT_TRUE(run_legacy_uninstaller(folder.string()));
+  EXPECT_TRUE(run_legacy_uninstaller(folder.string(), kNoCancel));
+}
+
+// An old uninstaller that never ends must not hold Setup forever, and
+// closing the window stops the wait; the folder stays as it is either way.
+TEST(LegacyUninstaller, TheWaitIsBoundedAndStopsOnCancel) {
+  TempFolder root;
+  const fs::path folder = root.path() / "Old Tolva";
+  const fs::path uninstaller = folder / "Uninstall Tolva.exe";
+  testing::place_stand_in(uninstaller, "stay 6");
+  std::atomic<bool> cancel{false};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_legacy_uninstaller(folder.string(), cancel, std::chrono::milliseconds(1500)),
+            std::unexpected(std::string(kLegacyUninstallerTooLong)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(fs::exists(uninstaller));
+
+  // Another folder: the first uninstaller still runs.
+  const fs::path second = root.path() / "Older Tolva";
+  testing::place_stand_in(second / "Uninstall Tolva.exe", "stay 6");
+  std::thread closing([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    cancel = true;
+  });
+  const auto cancelled_start = std::chrono::steady_clock::now();
+  const auto cancelled = run_legacy_uninstaller(second.string(), cancel);
+  closing.join();
+  EXPECT_EQ(cancelled, std::unexpected(std::string(download::kCancelledText)));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_start, std::chrono::seconds(5));
+  EXPECT_TRUE(fs::exists(second / "Uninstall Tolva.exe"));
 }
 
 TEST(ExitStatusText, DecimalOrHex) {

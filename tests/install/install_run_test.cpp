@@ -116,7 +116,7 @@ TEST_F(InstallRunTest, DesktopOptionOffLeavesAnExistingDesktopShortcutAlone) {
 TEST_F(InstallRunTest, NewerBuildRetiresTheOldOnesAndLeftovers) {
   const tools::Published one = publish(kBuildOne, "1.0.0");
   ASSERT_TRUE(install());
-  write_file(folder_path() / "app" / "old.trash" / "x", "leftover");
+  write_file(folder_path() / "app" / (std::string(40, 'e') + ".trash") / "x", "leftover");
   const tools::Published two = publish(kBuildTwo, "1.1.0");
   ASSERT_TRUE(install());
   EXPECT_EQ(read_file(folder_path() / "current"), two.build + "\n");

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "install/fault_point.hpp"
+#include "install/install_location.hpp"
 #include "install/layout.hpp"
+#include "os/environment.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
 #include "install/install_run.hpp"
@@ -21,6 +24,24 @@ using testing::write_file;
 
 class UninstallTest : public testing::InstallTest {
  protected:
+  // The temporary folder of these runs, away from the machine's own.
+  void SetUp() override {
+    InstallTest::SetUp();
+    fs::create_directories(temp());
+    for (const char* name : kTempVariables) {
+      saved_.push_back(os::environment_variable(name));
+      os::set_environment_variable(name, temp().string());
+    }
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < std::size(kTempVariables); ++i) os::set_environment_variable(kTempVariables[i], saved_[i]);
+    fault_hook() = nullptr;
+    InstallTest::TearDown();
+  }
+  fs::path temp() const { return root.path() / "temp"; }
+  static constexpr const char* kTempVariables[] = {"TMPDIR", "TMP", "TEMP"};
+  std::vector<std::optional<std::string>> saved_;
+
   void installed() {
     publish({{"Tolva.exe", "app"}, {"data.bin", std::string(5000, 'd')}});
     const auto result = install();
@@ -44,8 +65,67 @@ TEST_F(UninstallTest, RemovesRegistrationAndHandsTheFilesOver) {
   EXPECT_EQ(hand_over->install_folder, folder());
   EXPECT_EQ(fs::path(hand_over->cleanup_copy).filename().string(),
             "tolva-uninstall-" + std::to_string(os::current_process_id()) + ".exe");
-  EXPECT_EQ(read_file(hand_over->cleanup_copy), read_file(os::own_executable_path().value()));
-  fs::remove(hand_over->cleanup_copy);
+  EXPECT_TRUE(read_file(hand_over->cleanup_copy) == read_file(os::own_executable_path().value()));
+  // In a folder of its own, made fresh inside the temporary folder.
+  const fs::path private_folder = fs::path(hand_over->cleanup_copy).parent_path();
+  EXPECT_EQ(private_folder.parent_path(), temp());
+  EXPECT_TRUE(private_folder.filename().string().starts_with("tolva-uninstall-")) << private_folder;
+}
+
+// A copy that can't be made (antivirus, a full disk) must leave the user a
+// way to uninstall: the entry and the shortcuts stay.
+TEST_F(UninstallTest, NoCopyNoChange) {
+  installed();
+  const fs::path missing = root.path() / "no-such-temp";
+  for (const char* name : kTempVariables) os::set_environment_variable(name, missing.string());
+  const auto prepared = prepare_removal();
+  ASSERT_FALSE(prepared);
+  EXPECT_TRUE(prepared.error().starts_with("Couldn't prepare the removal in " + missing.string())) << prepared.error();
+  EXPECT_FALSE(uninstall());
+  EXPECT_TRUE(key_exists(kUninstallKey));
+  EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
+  EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Desktop)));
+  EXPECT_FALSE(state->take_removal());
+}
+
+// However far an uninstall got before it was stopped, the Apps & features
+// entry is still there to start it again.
+TEST_F(UninstallTest, TheEntryGoesLast) {
+  installed();
+  ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))
+                  ->set_string("", "\"" + os::join_path(folder(), "Tolva.exe") + "\" \"%1\""));
+  std::vector<std::string> seen_with_entry;
+  fault_hook() = [&](std::string_view point) {
+    if (key_exists(kUninstallKey)) seen_with_entry.emplace_back(point);
+  };
+  ASSERT_TRUE(uninstall());
+  EXPECT_FALSE(key_exists(kUninstallKey));
+  EXPECT_FALSE(key_exists(kProtocolKey));
+  EXPECT_EQ(seen_with_entry, (std::vector<std::string>{"uninstall: copy", "uninstall: shortcuts",
+                                                       "uninstall: settings", "uninstall: entry"}));
+}
+
+TEST_F(UninstallTest, APlantedCopyIsNeverWrittenOverAndOldCopiesAreSwept) {
+  installed();
+  const fs::path planted = temp() / ("tolva-uninstall-" + std::to_string(os::current_process_id()) + ".exe");
+  write_file(planted, "planted");
+  write_file(temp() / "tolva-uninstall-17-1a2b" / "tolva-uninstall-17.exe", "left by an earlier uninstall");
+  write_file(temp() / "someone-elses" / "file.txt", "theirs");
+  ASSERT_TRUE(uninstall());
+  const auto hand_over = state->take_removal();
+  ASSERT_TRUE(hand_over);
+  EXPECT_TRUE(read_file(planted) == "planted");
+  EXPECT_NE(fs::path(hand_over->cleanup_copy), planted);
+  EXPECT_TRUE(read_file(hand_over->cleanup_copy) == read_file(os::own_executable_path().value()));
+  EXPECT_FALSE(fs::exists(temp() / "tolva-uninstall-17-1a2b"));
+  EXPECT_EQ(read_file(temp() / "someone-elses" / "file.txt"), "theirs");
+
+  // A second run makes a second private folder, never the first one again.
+  ASSERT_TRUE(install());
+  ASSERT_TRUE(uninstall());
+  const auto second = state->take_removal();
+  ASSERT_TRUE(second);
+  EXPECT_NE(fs::path(second->cleanup_copy).parent_path(), fs::path(hand_over->cleanup_copy).parent_path());
 }
 
 TEST_F(UninstallTest, NotAnInstallChangesNothing) {
@@ -108,6 +188,64 @@ TEST_F(UninstallTest, OtherFoldersProtocolStays) {
   ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))->set_string("", "\"C:\\Other\\Tolva.exe\" \"%1\""));
   ASSERT_TRUE(uninstall());
   EXPECT_TRUE(key_exists(kProtocolKey));
+}
+
+// "...\\Tolva" must not claim what belongs to "...\\Tolva Beta": the folder
+// matches only where a path component ends.
+TEST_F(UninstallTest, ProtocolAndRunAtLoginMatchTheFolderOnlyWhole) {
+  installed();
+  const std::string beta = os::join_path(folder() + " Beta", "Tolva.exe");
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"\"" + beta + "\" \"%1\"", false},
+      {beta + " --hidden", false},
+      {folder() + "2\\Tolva.exe", false},
+      {"\"" + os::join_path(folder(), "Tolva.exe") + "\" \"%1\"", true},
+      {"\"" + folder() + "\" --open", true},
+      {"run " + folder(), true},
+  };
+  for (const auto& [command, ours] : cases) {
+    ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))->set_string("", command));
+    ASSERT_TRUE(os::RegistryKey::create(std::string(kRunKey))->set_string(std::string(kRunValue), command));
+    ASSERT_TRUE(remove_registration(folder())) << command;
+    EXPECT_EQ(key_exists(kProtocolKey), !ours) << command;
+    EXPECT_EQ(os::RegistryKey::open(std::string(kRunKey), false)->get_string(std::string(kRunValue)).has_value(), !ours)
+        << command;
+  }
+}
+
+TEST_F(UninstallTest, AFolderThatIsNotAFullPathIsRefused) {
+  installed();
+  const std::string other_command = "\"" + os::join_path(folder() + "2", "Tolva.exe") + "\" \"%1\"";
+  ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))->set_string("", other_command));
+  write_file(root.path() / "current", read_file(folder_path() / "current"));
+  const fs::path before = fs::current_path();
+  fs::current_path(root.path());
+  std::vector<std::expected<void, std::string>> results;
+  for (const std::string relative : {"", "Programs", "Programs/Tolva"}) {
+    results.push_back(run_uninstall(UninstallJob{relative, state}));
+    results.push_back(remove_registration(relative));
+  }
+  fs::current_path(before);
+  for (const auto& result : results) {
+    EXPECT_EQ(result, std::unexpected(std::string(kNotAFullPath)));
+  }
+  EXPECT_TRUE(key_exists(kProtocolKey));
+  EXPECT_TRUE(key_exists(kUninstallKey));
+  EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
+  EXPECT_FALSE(state->take_removal());
+}
+
+TEST_F(UninstallTest, InstallRefusesAFolderThatIsNotAFullPath) {
+  publish({{"Tolva.exe", "app"}});
+  const fs::path before = fs::current_path();
+  fs::current_path(root.path());
+  const auto empty = run_install(InstallJob{"", server.base_url(), true, state});
+  const auto relative = run_install(InstallJob{"Tolva", server.base_url(), true, state});
+  fs::current_path(before);
+  EXPECT_EQ(empty, std::unexpected(std::string(kNotAFullPath)));
+  EXPECT_EQ(relative, std::unexpected(std::string(kNotAFullPath)));
+  EXPECT_FALSE(fs::exists(root.path() / "Tolva"));
+  EXPECT_FALSE(fs::exists(root.path() / "app"));
 }
 
 }  // namespace

@@ -58,6 +58,18 @@ TEST(ResolveInstallFolder, FullPathsOnlyAndTolvaOnce) {
 
   options.folder_text = "Apps";
   EXPECT_EQ(resolve_install_folder(options), std::nullopt);
+
+  // ".." is resolved once, here, so that files, shortcuts and the registry
+  // all get the one spelling uninstall will derive again.
+  const char sep = os::kPathSeparator;
+  options.folder_text = root.string() + sep + "busy" + sep + ".." + sep + "new" + sep + "." + sep + "Tolva";
+  EXPECT_EQ(resolve_install_folder(options), os::join_path(os::join_path(root.string(), "new"), "Tolva"));
+  // A name ending in a dot or a space would be created as typed but read back
+  // without it.
+  for (const std::string odd : {"Apps.", "Apps ", "Apps. "}) {
+    options.folder_text = root.string() + sep + odd + sep + "Tolva";
+    EXPECT_EQ(resolve_install_folder(options), std::nullopt) << odd;
+  }
   options.folder_text = (root.path() / "missing").string();
   EXPECT_EQ(resolve_install_folder(options), (root.path() / "missing").string());
 }

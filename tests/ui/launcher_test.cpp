@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
+#include "install/folder_lock.hpp"
 #include "os/path.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
@@ -69,6 +71,26 @@ TEST_F(LauncherTest, NoUsableCurrentFileMeansRepair) {
   ASSERT_TRUE(std::holds_alternative<WindowStart>(behaviour));
   EXPECT_EQ(std::get<WindowStart>(behaviour).mode, RunMode::Repair);
   EXPECT_EQ(std::get<WindowStart>(behaviour).install_folder, folder.string());
+}
+
+// A download renamed to Tolva.exe in a folder without an install is the
+// plain installer, not a repair that would install into Downloads.
+TEST(ChooseBehaviour, RepairOnlyWhereAnInstallIs) {
+  TempFolder downloads;
+  write_file(downloads.path() / "notes.txt", "x");
+  const auto behaviour = choose_behaviour({}, os::join_path(downloads.string(), "Tolva.exe"));
+  ASSERT_TRUE(std::holds_alternative<WindowStart>(behaviour));
+  EXPECT_EQ(std::get<WindowStart>(behaviour).mode, RunMode::Install);
+}
+
+// The folder of a program at the top of a drive is the drive's root, spelled
+// with its separator, as the install wrote it.
+TEST(ChooseBehaviour, TheOwnFolderOfAProgramAtADrivesRoot) {
+  const std::string own = testing::is_windows_build() ? "E:\\Tolva.exe" : "/Tolva.exe";
+  const std::vector<os::Argument> uninstall = {u"--uninstall"};
+  const auto behaviour = choose_behaviour(uninstall, own);
+  ASSERT_TRUE(std::holds_alternative<WindowStart>(behaviour));
+  EXPECT_EQ(std::get<WindowStart>(behaviour).install_folder, testing::is_windows_build() ? "E:\\" : "/");
 }
 
 TEST_F(LauncherTest, ChoosingTheBehaviour) {
@@ -147,6 +169,74 @@ TEST_F(CleanupTest, NotAnInstallIsNotTouched) {
   fs::remove_all(install() / "app");
   EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process}), 2);
   EXPECT_TRUE(fs::exists(install() / "Tolva.exe"));
+}
+
+// A stray file called current (a download, say) doesn't make a folder an
+// install, and the clean-up touches nothing in it.
+TEST_F(CleanupTest, AStrayCurrentFileIsNoInstall) {
+  const fs::path downloads = root.path() / "Downloads";
+  write_file(downloads / "current", "some download");
+  write_file(downloads / "app" / "src" / "main.c", "int main() {}");
+  EXPECT_EQ(cleanup({u"--remove-dir", os::utf8_to_utf16(downloads.string()).value(), u"--wait-pid", gone_process}), 2);
+  EXPECT_TRUE(fs::exists(downloads / "current"));
+  EXPECT_TRUE(fs::exists(downloads / "app" / "src" / "main.c"));
+}
+
+// Inside app only build names are Tolva's: the rest stays, and so do app and
+// the folder.
+TEST_F(CleanupTest, OnlyTolvasNamesGoFromApp) {
+  write_file(install() / "app" / (kBuildId + ".partial") / "half", "x");
+  write_file(install() / "app" / "src" / "main.c", "int main() {}");
+  EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process}), 0);
+  EXPECT_TRUE(fs::exists(install() / "app" / "src" / "main.c"));
+  EXPECT_FALSE(fs::exists(install() / "app" / kBuildId));
+  EXPECT_FALSE(fs::exists(install() / "app" / (kBuildId + ".partial")));
+  EXPECT_FALSE(fs::exists(install() / "current"));
+  EXPECT_FALSE(fs::exists(install() / "Tolva.exe"));
+}
+
+TEST_F(CleanupTest, AnEmptyOrRelativeFolderIsRefused) {
+  write_file(root.path() / "current", kBuildId + "\n");
+  write_file(root.path() / "app" / kBuildId / "Tolva.exe", "x");
+  const fs::path before = fs::current_path();
+  fs::current_path(root.path());
+  const int empty = cleanup({u"--remove-dir", u"", u"--wait-pid", gone_process});
+  const int relative = cleanup({u"--remove-dir", u"Tolva", u"--wait-pid", gone_process});
+  fs::current_path(before);
+  EXPECT_EQ(empty, 2);
+  EXPECT_EQ(relative, 2);
+  EXPECT_TRUE(fs::exists(root.path() / "current"));
+  EXPECT_TRUE(fs::exists(root.path() / "app" / kBuildId / "Tolva.exe"));
+  EXPECT_TRUE(fs::exists(install() / "current"));
+}
+
+TEST_F(CleanupTest, AFolderThatIsALinkIsRefused) {
+  const fs::path link = root.path() / "linked";
+  const auto made = os::create_folder_link(link.string(), install().string());
+  if (!made || os::path_kind(link.string()) != os::PathKind::Other) GTEST_SKIP() << "no folder link can be made here";
+  EXPECT_EQ(cleanup({u"--remove-dir", os::utf8_to_utf16(link.string()).value(), u"--wait-pid", gone_process}), 2);
+  EXPECT_TRUE(fs::exists(install() / "app" / kBuildId / "Tolva.exe"));
+  EXPECT_TRUE(fs::exists(install() / "current"));
+}
+
+// A Setup still working on the folder (an install started again while the
+// uninstaller's window closed) is waited for, as the process is.
+TEST_F(CleanupTest, WaitsForTheFolderLock) {
+  auto held = std::make_unique<install::FolderLock>(install::lock_install_folder(install().string()).value());
+  auto cleaning = std::async(std::launch::async, [&] {
+    return cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process});
+  });
+  EXPECT_EQ(cleaning.wait_for(std::chrono::milliseconds(1000)), std::future_status::timeout);
+  EXPECT_TRUE(fs::exists(install() / "current"));
+  held.reset();
+  EXPECT_EQ(cleaning.get(), 0);
+  EXPECT_FALSE(fs::exists(install()));
+}
+
+TEST_F(CleanupTest, ProbesLeftBehindAreTolvas) {
+  write_file(install() / ".tolva-setup-4242", "");
+  EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process}), 0);
+  EXPECT_FALSE(fs::exists(install()));
 }
 
 TEST_F(CleanupTest, WaitsForTheUninstallingProcessToEnd) {

@@ -15,6 +15,8 @@
 namespace tolva::ui {
 namespace {
 
+namespace fs = std::filesystem;
+
 using namespace std::chrono_literals;
 
 // Polls as the window does, once a frame, until the worker is collected.
@@ -82,6 +84,8 @@ TEST(WindDown, StartsTheCleanupCopyAfterTheUninstallEnded) {
   ASSERT_TRUE(record.ran);
   EXPECT_EQ(record.arguments, (std::vector<std::string>{"--remove-dir", folder, "--wait-pid",
                                                         std::to_string(os::current_process_id())}));
+  // Not the uninstaller's own, which may lie inside the folder to remove.
+  EXPECT_EQ(fs::path(record.working_folder), copy.parent_path());
 }
 
 }  // namespace

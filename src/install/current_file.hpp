@@ -1,0 +1,16 @@
+// Reading the current file: which build of an install folder runs.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace tolva::install {
+
+inline constexpr std::size_t kMaxCurrentFileBytes = 64;
+
+// The build id in <folder>\current: 40 lower-case hex digits, one line ending
+// ("\n" or "\r\n") allowed after them.
+std::optional<std::string> read_current_build_id(const std::string& install_folder);
+
+}  // namespace tolva::install

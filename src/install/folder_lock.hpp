@@ -1,0 +1,34 @@
+// One run at a time per install folder: install, repair, uninstall and
+// clean-up each hold the folder's lock from start to end, so that two of
+// them never work on the same staging folder, builds or current file.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "os/file.hpp"
+
+namespace tolva::install {
+
+inline constexpr std::string_view kFolderBusy =
+    "Setup is already working on this folder. Close the other Setup window, then try again.";
+inline constexpr std::chrono::milliseconds kFolderLockPoll{100};
+
+class FolderLock {
+ public:
+  explicit FolderLock(os::File file) : file_(std::move(file)) {}
+
+ private:
+  os::File file_;
+};
+
+// The lock of this folder, or kFolderBusy when another run holds it.
+std::expected<FolderLock, std::string> lock_install_folder(const std::string& install_folder);
+
+// Waits up to `limit` for the lock; nullopt when it stayed taken (or can't
+// be had at all).
+std::optional<FolderLock> wait_for_install_folder(const std::string& install_folder, std::chrono::milliseconds limit);
+
+}  // namespace tolva::install

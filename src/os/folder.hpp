@@ -1,0 +1,57 @@
+// A folder held open by handle. Everything done through it (listing,
+// renaming, removing an entry) happens inside that very folder, even if its
+// path is swapped for a link or junction meanwhile, and an entry that is a
+// link is only ever handled as the link itself.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/error.hpp"
+#include "os/filesystem.hpp"
+
+namespace tolva::os {
+
+class Folder {
+ public:
+  Folder() = default;
+  ~Folder();
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // Opens a real folder; a path whose last component is a link or junction
+  // fails with an error of kind Link.
+  static std::expected<Folder, OsError> open(const std::string& path);
+
+  // The entries, without "." and "..".
+  std::expected<std::vector<FolderEntry>, OsError> list() const;
+
+  // What the entry itself is; a link counts as Other.
+  PathKind kind(std::string_view name) const;
+
+  // Renames an entry within this folder; an existing target is never replaced.
+  std::expected<void, OsError> rename(std::string_view from, std::string_view to) const;
+
+  // Deletes the entry: a file, a link as a link, or a folder and everything in
+  // it (read-only files too), never following a link. A missing entry counts
+  // as removed.
+  std::expected<void, OsError> remove(std::string_view name) const;
+
+  // Deletes the entry only if it is an empty folder.
+  std::expected<void, OsError> remove_empty(std::string_view name) const;
+
+ private:
+#ifdef _WIN32
+  explicit Folder(void* handle) : handle_(handle) {}
+  void* handle_ = nullptr;
+#else
+  explicit Folder(int fd) : fd_(fd) {}
+  int fd_ = -1;
+#endif
+};
+
+}  // namespace tolva::os
