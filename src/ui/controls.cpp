@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ui/access_model.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
 #include "ui/theme.hpp"
@@ -19,7 +20,7 @@ ImGuiID id_of(std::string_view label) {
   return id;
 }
 
-void wrapped_text(std::string_view text, float size, ImU32 colour) {
+void wrapped_text(std::string_view text, float size, ImU32 colour, AccessRole role) {
   note_shown_text(text);
   ImGui::PushFont(font_for(size));
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
@@ -27,6 +28,11 @@ void wrapped_text(std::string_view text, float size, ImU32 colour) {
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopStyleColor();
   ImGui::PopFont();
+  describe_for_access({.id = ImGui::GetID(text.data(), text.data() + text.size()),
+                       .role = role,
+                       .name = std::string(text),
+                       .rect = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()),
+                       .heading_level = role == AccessRole::Heading ? 1 : 0});
 }
 
 }  // namespace
@@ -54,7 +60,9 @@ ButtonResponse button(std::string_view label, bool primary) {
   bool held = false;
   response.clicked = ImGui::ButtonBehavior(box, id, &response.hovered, &held);
   response.focused = take_part_in_focus(id);
-  response.clicked = response.clicked || activated_by_keyboard(id);
+  response.clicked = response.clicked || activated_by_keyboard(id) || take_access_request(id).has_value();
+  describe_for_access({.id = id, .role = AccessRole::Button, .name = std::string(label), .rect = box,
+                       .focusable = true, .focused = response.focused});
 
   const Palette& colours = palette();
   ImDrawList& painter = *window->DrawList;
@@ -69,7 +77,9 @@ ButtonResponse button(std::string_view label, bool primary) {
   return response;
 }
 
-void screen_heading(std::string_view heading) { wrapped_text(heading, kHeadingTextSize, palette().text); }
+void screen_heading(std::string_view heading) {
+  wrapped_text(heading, kHeadingTextSize, palette().text, AccessRole::Heading);
+}
 
 void heading_block(std::string_view heading, std::string_view description) {
   screen_heading(heading);
@@ -77,7 +87,7 @@ void heading_block(std::string_view heading, std::string_view description) {
   muted_label(description);
 }
 
-void muted_label(std::string_view text) { wrapped_text(text, kBodyTextSize, palette().text_muted); }
+void muted_label(std::string_view text) { wrapped_text(text, kBodyTextSize, palette().text_muted, AccessRole::Text); }
 
 ProgressPlace progress_bar(const ImRect& content, float fraction) {
   const float bottom = content.Max.y - kProgressBottomGap;
@@ -91,6 +101,8 @@ ProgressPlace progress_bar(const ImRect& content, float fraction) {
   ImDrawList& painter = *ImGui::GetWindowDrawList();
   painter.AddRectFilled(place.bar.Min, place.bar.Max, colours.line, kProgressRadius);
   painter.AddRectFilled(place.bar.Min, ImVec2(place.fill_end, place.bar.Max.y), colours.accent, kProgressRadius);
+  describe_for_access({.id = id, .role = AccessRole::ProgressBar, .name = std::string(kProgressName),
+                       .automation_id = kProgressId, .rect = place.bar, .range_value = clamped});
   return place;
 }
 

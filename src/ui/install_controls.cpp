@@ -6,6 +6,7 @@
 
 #include "install/install_location.hpp"
 #include "os/desktop.hpp"
+#include "ui/access_model.hpp"
 #include "ui/controls.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
@@ -62,6 +63,15 @@ void folder_field(float width, InstallOptions& options, bool locked) {
 
   if (ImGui::IsItemActivated()) give_focus(id);
   const bool focused = take_part_in_focus(id);
+  // Text set through accessibility replaces the field's as typing would; the
+  // field lets go of its own copy so it shows the new text.
+  if (auto request = take_access_request(id); request && !locked) {
+    if (ImGui::GetActiveID() == id) ImGui::ClearActiveID();
+    options.folder_text = std::move(request->value);
+  }
+  describe_for_access({.id = id, .role = AccessRole::Edit, .name = std::string(kInstallInLabel),
+                       .value = options.folder_text, .rect = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()),
+                       .focusable = true, .focused = focused, .read_only = locked});
   // Tab moved focus on while the field was being edited.
   if (!focused && ImGui::GetActiveID() == id) ImGui::ClearActiveID();
   const ImRect frame(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
@@ -116,8 +126,10 @@ void shortcut_checkbox(InstallOptions& options) {
   bool held = false;
   bool flipped = ImGui::ButtonBehavior(control, id, &hovered, &held);
   const bool focused = take_part_in_focus(id);
-  flipped = flipped || activated_by_keyboard(id);
+  flipped = flipped || activated_by_keyboard(id) || take_access_request(id).has_value();
   if (flipped) options.desktop_shortcut = !options.desktop_shortcut;
+  describe_for_access({.id = id, .role = AccessRole::CheckBox, .name = std::string(kShortcutLabel), .rect = control,
+                       .focusable = true, .focused = focused, .checked = options.desktop_shortcut});
 
   const Palette& colours = palette();
   ImDrawList& painter = *window->DrawList;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "scene/scene_drawing.hpp"
+#include "ui/access_model.hpp"
 #include "ui/controls.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
@@ -159,7 +160,9 @@ void draw_frame(App& app, const scene::TextureManager& textures) {
   set_cursor(content.Min);
   ImGui::PushTextWrapPos(content.Max.x);
   begin_focus_frame();
+  begin_access_frame();
   draw_screen(app, textures, content);
+  end_access_frame();
   end_focus_frame();
   ImGui::PopTextWrapPos();
   ImGui::Unindent(content.Min.x);

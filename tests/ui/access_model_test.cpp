@@ -1,0 +1,173 @@
+// The window as assistive technology sees it: what each screen tells the
+// accessibility model, and an install and an uninstall carried out by its
+// requests alone (no mouse, no keys).
+#include "ui/access_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/headless_window.hpp"
+#include "support/temp_folder.hpp"
+#include "ui/controls.hpp"
+#include "ui/install_controls.hpp"
+
+namespace tolva::ui {
+namespace {
+
+using testing::HeadlessWindow;
+using Result = std::expected<void, std::string>;
+
+struct Runs {
+  int installs = 0;
+  int uninstalls = 0;
+  std::string folder;
+  bool desktop = true;
+};
+
+App make_access_app(RunMode mode, const std::string& folder, Runs& runs) {
+  App app = make_app(WindowStart{mode, mode == RunMode::Install ? std::string() : folder}, "https://127.0.0.1:9/",
+                     std::make_shared<SetupState>());
+  if (mode == RunMode::Install) app.options.folder_text = folder;
+  app.actions.install = [&runs](const install::InstallJob& job) -> Result {
+    ++runs.installs;
+    runs.folder = job.install_folder;
+    runs.desktop = job.desktop_shortcut;
+    return {};
+  };
+  app.actions.uninstall = [&runs](const install::UninstallJob&) -> Result {
+    ++runs.uninstalls;
+    return {};
+  };
+  app.actions.launch = [](const std::string&) -> Result { return {}; };
+  return app;
+}
+
+const AccessNode* find(AccessRole role, std::string_view name) {
+  for (const AccessNode& node : accessible_nodes()) {
+    if (node.role == role && node.name == name) return &node;
+  }
+  return nullptr;
+}
+
+// The tree as a screen reader would list it: "role name [state] = value".
+std::string tree() {
+  static constexpr const char* kRoles[] = {"button", "checkbox", "edit", "progress", "heading", "text"};
+  std::string out;
+  for (const AccessNode& node : accessible_nodes()) {
+    out += std::string(kRoles[static_cast<int>(node.role)]) + " \"" + node.name + "\"";
+    if (node.role == AccessRole::CheckBox) out += node.checked ? " checked" : " unchecked";
+    if (node.focused) out += " focused";
+    if (node.read_only) out += " read-only";
+    if (node.role == AccessRole::Edit) out += " = \"" + node.value + "\"";
+    out += "\n";
+  }
+  return out;
+}
+
+void frames_until_settled(HeadlessWindow& window) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (window.app().status.kind == StatusKind::Working && !window.app().close_requested &&
+         std::chrono::steady_clock::now() < deadline) {
+    window.frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  window.frame();
+}
+
+TEST(Accessibility, TheWelcomeScreenDescribesEveryControl) {
+  Runs runs;
+  testing::TempFolder root;
+  const std::string folder = (root.path() / "Tolva").string();
+  HeadlessWindow window(make_access_app(RunMode::Install, folder, runs));
+  window.frames(2);
+  EXPECT_EQ(tree(), "heading \"Welcome to Tolva\"\n"
+                    "text \"A shared workspace for coding agents. Setup downloads the newest Tolva from "
+                    "127.0.0.1:9 and gets it ready.\"\n"
+                    "edit \"Install in\" = \"" + folder + "\"\n"
+                    "button \"Change…\"\n"
+                    "checkbox \"Add a desktop shortcut\" checked\n"
+                    "button \"Install Tolva\"\n")
+      << tree();
+  const AccessNode* heading = find(AccessRole::Heading, "Welcome to Tolva");
+  ASSERT_TRUE(heading);
+  EXPECT_EQ(heading->heading_level, 1);
+  const AccessNode* install = find(AccessRole::Button, "Install Tolva");
+  ASSERT_TRUE(install);
+  EXPECT_TRUE(install->focusable && install->enabled);
+  EXPECT_EQ(install->rect.Max, content_rectangle(ImVec2(768, 640)).Max);
+
+  // Focus as the keyboard moves it.
+  window.press(testing::kTabKey);
+  window.frame();
+  EXPECT_TRUE(find(AccessRole::Edit, kInstallInLabel)->focused);
+  EXPECT_FALSE(find(AccessRole::Button, "Install Tolva")->focused);
+}
+
+TEST(Accessibility, InstallsByRequestsAlone) {
+  Runs runs;
+  testing::TempFolder root;
+  HeadlessWindow window(make_access_app(RunMode::Install, "", runs));
+  window.frames(2);
+  const std::uint64_t welcome = access_structure_version();
+  const std::string folder = (root.path() / "Chosen" / "Tolva").string();
+  ASSERT_TRUE(request_access_action({find(AccessRole::Edit, kInstallInLabel)->id, AccessAction::SetValue, folder}));
+  ASSERT_TRUE(request_access_action({find(AccessRole::CheckBox, kShortcutLabel)->id, AccessAction::Toggle}));
+  window.frame();
+  EXPECT_EQ(find(AccessRole::Edit, kInstallInLabel)->value, folder);
+  EXPECT_FALSE(find(AccessRole::CheckBox, kShortcutLabel)->checked);
+  // Requests a control can't carry out are refused, not queued.
+  EXPECT_FALSE(request_access_action({find(AccessRole::Button, "Install Tolva")->id, AccessAction::Toggle}));
+  EXPECT_FALSE(request_access_action({find(AccessRole::Heading, "Welcome to Tolva")->id, AccessAction::Invoke}));
+  EXPECT_FALSE(request_access_action({12345, AccessAction::Invoke}));
+
+  ASSERT_TRUE(request_access_action({find(AccessRole::Button, "Install Tolva")->id, AccessAction::Invoke}));
+  window.frames(2);
+  EXPECT_NE(access_structure_version(), welcome);  // the screen changed
+  frames_until_settled(window);
+  EXPECT_EQ(runs.installs, 1);
+  EXPECT_EQ(runs.folder, folder);
+  EXPECT_FALSE(runs.desktop);
+}
+
+TEST(Accessibility, ProgressIsAValueWithItsOwnId) {
+  Runs runs;
+  HeadlessWindow window(make_access_app(RunMode::Install, "/x/Tolva", runs));
+  window.app().status.kind = StatusKind::Working;
+  window.app().state->progress.bytes_in_all = 1000;
+  for (const std::uint64_t done : {0u, 250u, 1000u}) {
+    window.app().state->progress.bytes_done = done;
+    window.frame();
+    const AccessNode* bar = find(AccessRole::ProgressBar, kProgressName);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->automation_id, "download-progress");
+    EXPECT_FLOAT_EQ(bar->range_value, static_cast<float>(done) / 1000.0f);
+  }
+}
+
+TEST(Accessibility, RepairsFolderIsReadOnlyAndUninstallIsConfirmedByRequest) {
+  Runs runs;
+  testing::TempFolder root;
+  {
+    HeadlessWindow window(make_access_app(RunMode::Repair, root.string(), runs));
+    window.frames(2);
+    const AccessNode* field = find(AccessRole::Edit, kInstallInLabel);
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->read_only);
+    EXPECT_FALSE(request_access_action({field->id, AccessAction::SetValue, "/elsewhere"}));
+  }
+  HeadlessWindow window(make_access_app(RunMode::Uninstall, root.string(), runs));
+  window.frames(2);
+  const AccessNode* keep = find(AccessRole::Button, "Keep Tolva");
+  const AccessNode* uninstall = find(AccessRole::Button, "Uninstall");
+  ASSERT_TRUE(keep && uninstall);
+  EXPECT_LT(keep->rect.Min.x, uninstall->rect.Min.x);
+  ASSERT_TRUE(request_access_action({uninstall->id, AccessAction::Invoke}));
+  window.frame();
+  frames_until_settled(window);
+  EXPECT_EQ(runs.uninstalls, 1);
+}
+
+}  // namespace
+}  // namespace tolva::ui
