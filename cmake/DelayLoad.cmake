@@ -16,6 +16,8 @@ function(tolva_delay_load name)
                   OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX MATCHALL "__imp_[A-Za-z0-9_@?$]+" imports "${symbols}")
   list(TRANSFORM imports REPLACE "^__imp_" "")
+  # Interface ids are data, which can't be delay-loaded; uuid.lib defines them.
+  list(FILTER imports EXCLUDE REGEX "^(IID|LIBID|CLSID)_")
   list(REMOVE_DUPLICATES imports)
   list(SORT imports)
   list(JOIN imports "\n  " exports)

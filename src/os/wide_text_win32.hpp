@@ -17,4 +17,9 @@ inline std::optional<std::wstring> utf8_to_wide(std::string_view text) {
   return std::wstring(wide->begin(), wide->end());
 }
 
+// nullopt when the text is not valid UTF-16.
+inline std::optional<std::string> wide_to_utf8(std::wstring_view text) {
+  return utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
 }  // namespace tolva::os

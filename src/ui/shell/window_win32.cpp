@@ -13,12 +13,14 @@
 #include <imgui_impl_dx11.h>
 #include <imgui_impl_win32.h>
 
+#include "os/shell.hpp"
 #include "os/wide_text_win32.hpp"
 #include "scene/scene_drawing.hpp"
 #include "ui/fonts.hpp"
 #include "ui/screens.hpp"
 #include "ui/shell/frame_scale.hpp"
 #include "ui/shell/toolkit.hpp"
+#include "ui/shell/window_accessible_win32.hpp"
 #include "ui/shell/window_shell.hpp"
 #include "ui/theme.hpp"
 
@@ -128,6 +130,7 @@ struct Shell {
   bool fonts_stale = false;
   bool theme_stale = false;
   bool closed = false;
+  WindowAccessible* accessible = nullptr;
 
   void create_target() {
     ID3D11Texture2D* back_buffer = nullptr;
@@ -169,6 +172,13 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
                      SWP_NOZORDER | SWP_NOACTIVATE);
       }
       return 0;
+    case WM_GETOBJECT:
+      // The client area's own IAccessible; other objects (the title bar, the
+      // window frame) are the system's.
+      if (shell != nullptr && shell->accessible != nullptr && static_cast<LONG>(l) == OBJID_CLIENT) {
+        return answer_get_object(shell->accessible, w);
+      }
+      break;
     case WM_SETTINGCHANGE:  // the app theme, high contrast
     case WM_SYSCOLORCHANGE:
       if (shell != nullptr) shell->theme_stale = true;
@@ -269,6 +279,8 @@ struct Teardown {
     release(shell.context);
     release(shell.device);
     if (shell.window != nullptr && !shell.closed) DestroyWindow(shell.window);
+    release_window_accessible(shell.accessible);
+    shell.accessible = nullptr;
     UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
     if (icon != nullptr) DestroyIcon(icon);
     if (small_icon != nullptr) DestroyIcon(small_icon);
@@ -311,6 +323,9 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
                                  CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, instance, nullptr);
   if (shell.window == nullptr) return std::unexpected(hresult_text("CreateWindowExW", GetLastError()));
   match_title_bar(shell.window);
+  // Accessibility clients reach the window's objects through COM.
+  os::initialize_com();
+  shell.accessible = new_window_accessible(shell.window, &shell.scale);
   const float window_scale = ImGui_ImplWin32_GetDpiScaleForHwnd(shell.window);
   if (window_scale != shell.scale) {
     shell.scale = window_scale;
@@ -398,6 +413,7 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
     ImGui::NewFrame();
     client.frame();
     ImGui::Render();
+    announce_changes(shell.accessible);
     ImDrawData* draw_data = ImGui::GetDrawData();
     draw_data_to_pixels(*draw_data, shell.scale);
     // Without a render target (a failed resize) the frame is built but not shown.
