@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/reading_order.hpp"
+
 namespace tolva::ui {
 namespace {
 
@@ -35,6 +37,7 @@ bool suits(const AccessNode& node, AccessAction action) {
 void begin_access_frame() { g_access.building.clear(); }
 
 void end_access_frame() {
+  sort_in_reading_order(g_access.building, [](const AccessNode& node) { return node.rect; });
   if (!same_structure(g_access.building, g_access.served)) ++g_access.version;
   g_access.served.swap(g_access.building);
   // A request for a control that was not drawn again has nowhere to go.

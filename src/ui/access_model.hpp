@@ -40,7 +40,7 @@ struct AccessNode {
 void begin_access_frame();
 void end_access_frame();
 
-// A control of this frame, in reading order of drawing.
+// A control of this frame; a frame's controls are served in reading order.
 void describe_for_access(AccessNode node);
 
 // The last whole frame's controls.

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/reading_order.hpp"
+
 namespace tolva::ui {
 namespace {
 
 struct Focusable {
   ImGuiID id;
-  ImVec2 min;  // where it lies, for reading order
-  ImVec2 max;
+  ImRect rect;  // where it lies, for reading order
 };
 
 struct FocusState {
@@ -26,22 +27,6 @@ FocusState g_focus;
 // Activation waits for a fresh press: a held key acts once. Tab repeats, as
 // it does everywhere else.
 bool key_pressed(ImGuiKey key, bool repeat = false) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), repeat); }
-
-// Top to bottom, then left to right, whatever order the screen drew them in
-// (a button row is laid out from its right end). Controls whose heights
-// overlap share a row: a small checkbox beside a tall button reads as one line.
-void sort_in_reading_order(std::vector<Focusable>& chain) {
-  std::stable_sort(chain.begin(), chain.end(),
-                   [](const Focusable& a, const Focusable& b) { return a.min.y + a.max.y < b.min.y + b.max.y; });
-  auto row_start = chain.begin();
-  while (row_start != chain.end()) {
-    float row_bottom = row_start->max.y;
-    auto row_end = row_start + 1;
-    for (; row_end != chain.end() && row_end->min.y < row_bottom; ++row_end) row_bottom = std::max(row_bottom, row_end->max.y);
-    std::stable_sort(row_start, row_end, [](const Focusable& a, const Focusable& b) { return a.min.x < b.min.x; });
-    row_start = row_end;
-  }
-}
 
 }  // namespace
 
@@ -62,7 +47,7 @@ void end_focus_frame() {
   g_focus.arrived = 0;
   if (!key_pressed(ImGuiKey_Tab, true) || g_focus.chain.empty()) return;
   auto& chain = g_focus.chain;
-  sort_in_reading_order(chain);
+  sort_in_reading_order(chain, [](const Focusable& f) { return f.rect; });
   const auto at = std::find_if(chain.begin(), chain.end(), [](const Focusable& f) { return f.id == g_focus.focused; });
   const bool backwards = ImGui::GetIO().KeyShift;
   std::size_t next = 0;
@@ -77,7 +62,7 @@ void end_focus_frame() {
 }
 
 bool take_part_in_focus(ImGuiID id) {
-  g_focus.chain.push_back({id, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
+  g_focus.chain.push_back({id, ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax())});
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && ImGui::IsItemHovered()) {
     g_focus.focused = id;
     g_focus.any_registered_click = true;

@@ -162,7 +162,9 @@ TEST(Accessibility, RepairsFolderIsReadOnlyAndUninstallIsConfirmedByRequest) {
   const AccessNode* keep = find(AccessRole::Button, "Keep Tolva");
   const AccessNode* uninstall = find(AccessRole::Button, "Uninstall");
   ASSERT_TRUE(keep && uninstall);
+  // Read left to right, as the row shows them, though drawn from its right end.
   EXPECT_LT(keep->rect.Min.x, uninstall->rect.Min.x);
+  EXPECT_LT(keep, uninstall);
   ASSERT_TRUE(request_access_action({uninstall->id, AccessAction::Invoke}));
   window.frame();
   frames_until_settled(window);
