@@ -11,21 +11,7 @@ source "$(dirname "$0")/../../scripts/lib.sh"
 export_build_env
 source "$(dirname "$0")/window_driver.sh"
 
-WINEPREFIX=$work/prefix
-HOME=$work/home
-export WINEPREFIX HOME
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  driver_cleanup
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-wine_path() { winepath -w "$1" 2>/dev/null; }
+use_own_wine_prefix "$work"
 client() { "$TOLVA_ROOT/scripts/wine-run" "$client" "$@" 2>/dev/null | tr -d '\r'; }
 # The tree of the window titled $1, printed under a heading.
 show_tree() {
@@ -33,6 +19,16 @@ show_tree() {
   tree=$(client "$1" tree) || fail "could not read the window \"$1\""
   printf '== %s\n%s\n' "$2" "$tree" >&2
   echo "$tree"
+}
+# Reads the window's tree until a line matches the pattern, for up to 10 s.
+wait_for_line() {
+  local title=$1 pattern=$2
+  for _ in $(seq 50); do
+    tree=$(client "$title" tree) || true
+    grep -q -- "$pattern" <<<"$tree" && return 0
+    sleep 0.2
+  done
+  return 1
 }
 # A line of the tree, compared without its size in pixels.
 expect_line() { sed 's/|[0-9]*x[0-9]*$//' <<<"$1" | grep -qxF -- "$2" || fail "missing from the tree: $2"; }
@@ -68,11 +64,7 @@ tree=$(client "Tolva Setup" tree)
 expect_line "$tree" "edit|Install in|focusable|$(wine_path "$folder")"
 expect_line "$tree" "checkbox|Add a desktop shortcut|focusable|"
 client "Tolva Setup" press "Install Tolva" || fail "could not press Install Tolva"
-for _ in $(seq 300); do
-  tree=$(client "Tolva Setup" tree)
-  grep -q '^button|Try again|' <<<"$tree" && break
-  sleep 0.2
-done
+wait_for_line "Tolva Setup" '^button|Try again|' || fail "no failure screen"
 show_tree "Tolva Setup" "failure" >/dev/null
 grep -q "^text|Couldn't reach 127.0.0.1:$port: " <<<"$tree" || fail "the failure message is not read out"
 expect_line "$tree" "button|Close|focusable|"
@@ -85,11 +77,7 @@ for piece in "$work"/release/downloads/chunks/*.gz; do
 done
 # "Try again" returns to the welcome screen with the choices kept.
 client "Tolva Setup" press "Try again" || fail "could not press Try again"
-for _ in $(seq 50); do
-  tree=$(client "Tolva Setup" tree)
-  grep -q '^button|Install Tolva|' <<<"$tree" && break
-  sleep 0.2
-done
+wait_for_line "Tolva Setup" '^button|Install Tolva|' || fail "no welcome screen after Try again"
 expect_line "$tree" "edit|Install in|focusable|$(wine_path "$folder")"
 client "Tolva Setup" press "Install Tolva" || fail "could not press Install Tolva"
 seen=""
@@ -121,13 +109,8 @@ expect_line "$tree" "text|Uninstall Tolva?|readonly|"
 expect_line "$tree" "button|Keep Tolva|focusable|"
 expect_line "$tree" "button|Uninstall|focusable|"
 client "Uninstall Tolva" press "Uninstall" || fail "could not press Uninstall"
-for _ in $(seq 300); do
-  tree=$(client "Uninstall Tolva" tree)
-  grep -q '^button|Close|' <<<"$tree" && break
-  sleep 0.2
-done
+wait_for_line "Uninstall Tolva" '^button|Close|' || fail "the uninstall did not finish"
 show_tree "Uninstall Tolva" "uninstalled" >/dev/null
-grep -q '^button|Close|' <<<"$tree" || fail "the uninstall did not finish"
 client "Uninstall Tolva" press "Close" || fail "could not press Close"
 wait_exit "$uninstall_pid" 60 || fail "the uninstall window ended with $?"
 for _ in $(seq 600); do

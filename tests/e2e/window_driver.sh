@@ -12,6 +12,24 @@ driver_cleanup() {
   DRIVER_PIDS=()
 }
 
+# A Wine prefix of the test's own under WORK: a fresh registry, Start menu and
+# desktop, and a wineserver that draws on the test's display only. Wine links
+# the user's Desktop to $HOME, so HOME moves inside the test too. Everything
+# the driver started goes when the script exits.
+use_own_wine_prefix() {
+  WINEPREFIX=$1/prefix
+  HOME=$1/home
+  export WINEPREFIX HOME
+  trap 'wineserver -k 2>/dev/null || true; driver_cleanup; rm -rf "$WINEPREFIX"' EXIT
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+step() { echo "-- $*"; }
+wine_path() { winepath -w "$1" 2>/dev/null; }
+
 # Starts Xvfb on a free display and exports DISPLAY.
 start_display() {
   local file

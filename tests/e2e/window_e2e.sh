@@ -10,25 +10,7 @@ source "$(dirname "$0")/../../scripts/lib.sh"
 export_build_env
 source "$(dirname "$0")/window_driver.sh"
 
-# A Wine prefix of its own: a fresh registry, Start menu and desktop, and a
-# wineserver that draws on this test's display only.
-WINEPREFIX=$work/prefix
-# Wine links the user's Desktop to $HOME: keep the shortcut inside the test.
-HOME=$work/home
-export WINEPREFIX HOME
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  driver_cleanup
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-step() { echo "-- $*"; }
-wine_path() { winepath -w "$1" 2>/dev/null; }
+use_own_wine_prefix "$work"
 
 rm -rf "$work"
 mkdir -p "$work/app" "$work/release" "$work/shots" "$HOME"
@@ -79,7 +61,8 @@ uninstall_pid=$!
 window=$(wait_for_window "Uninstall Tolva" 90)
 sleep 1
 screenshot "$work/shots/confirm-uninstall.png"
-send_keys "$window" Tab Return
+# Tab reaches "Keep Tolva" first, as it reads; "Uninstall" is the second stop.
+send_keys "$window" Tab Tab Return
 # The uninstall's last step copies Setup to the temporary folder for the
 # clean-up; the done screen follows within a frame or two.
 for _ in $(seq 600); do
