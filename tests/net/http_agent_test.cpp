@@ -347,6 +347,8 @@ TEST(DescribeHttpError, WordsEveryKind) {
       {{HttpErrorKind::ProxyConnect, "CONNECT tunnel failed, response 403"},
        "CONNECT proxy failed: CONNECT tunnel failed, response 403"},
       {{HttpErrorKind::Other, "invalid peer certificate somewhere"}, std::string(kCertificateSentence)},
+      {{HttpErrorKind::Stalled, ""}, "body data reading stalled"},
+      {{HttpErrorKind::Cancelled, ""}, "cancelled"},
       {{HttpErrorKind::Other, "weird"}, "other: weird"},
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(describe_http_error(error), text);
