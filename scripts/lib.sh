@@ -18,6 +18,7 @@ TOLVA_DEBIAN_PACKAGES=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev
   libimgui-dev libglfw3-dev libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang-19 libclang-rt-19-dev
   nginx-light tinyproxy aria2 strace e2fsprogs
   nodejs npm
 )

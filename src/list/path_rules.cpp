@@ -169,9 +169,10 @@ std::string quoted_path(std::string_view path) {
 }
 
 // Windows compares names through its table of capitals. Some letters share a
-// capital without sharing a small letter (the two small sigmas), and lowering
-// the capitals then joins the rest; a key that joins a little more than Windows
-// does only refuses a build that no one would publish.
+// capital without sharing a small letter (the two small sigmas, in the tables
+// of some systems), and lowering the capitals then joins the rest; a key that
+// joins a little more than Windows does only refuses a build that no one would
+// publish.
 std::string name_key(std::string_view path) { return os::unicode_lowercase(os::unicode_uppercase(path)); }
 
 bool check_duplicate(SeenPaths& seen, std::string_view path) {

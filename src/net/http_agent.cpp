@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "net/curl_handle.hpp"
+#include "net/curl_result.hpp"
 #include "net/secure_dns.hpp"
 #include "net/watched_transfer.hpp"
 
@@ -15,7 +16,6 @@ constexpr long kIdleSeconds = 15;
 // A redirect's own body is read and dropped, so that its connection can serve
 // the next hop; a longer one is cut off, and the hop made all the same.
 constexpr std::uint64_t kMaxRedirectBody = 65536;
-constexpr std::string_view kTlsStack = "OpenSSL";
 
 // What one hop's callbacks observed, so that the outcome can be told apart
 // after the transfer ends.
@@ -78,82 +78,22 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return length;
 }
 
-// libcurl's texts for TLS failures begin with the stack's name, sometimes
-// twice ("OpenSSL SSL_read: OpenSSL/3.0.11: error:..."); the wording adds it
-// once.
-std::string without_stack_name(std::string detail) {
-  while (detail.starts_with(kTlsStack)) {
-    const std::size_t colon = detail.find(": ");
-    if (colon == std::string::npos) break;
-    detail.erase(0, colon + 2);
-  }
-  return detail;
-}
-
-HttpError classify(const WatchedOutcome& outcome, const Transfer& t, const char* error_buffer) {
-  const CURLcode code = outcome.code;
-  std::string detail = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
-  HttpError error{HttpErrorKind::Other, detail, 0, t.in_body};
-  auto make = [&](HttpErrorKind kind, std::uint64_t number = 0) {
-    error.kind = kind;
-    error.number = number;
-    return error;
-  };
-  switch (outcome.stop) {
-    case WatchStop::Cancelled: return make(HttpErrorKind::Cancelled);
-    case WatchStop::ReadTimeout: return make(HttpErrorKind::ReadTimeout);
-    // Headers that trickle in count as a timeout; a body that does, as stalled.
-    case WatchStop::TooSlow: return make(t.in_body ? HttpErrorKind::Stalled : HttpErrorKind::ReadTimeout);
-    case WatchStop::None: break;
-  }
-  if (t.body_too_large) return make(HttpErrorKind::BodyTooLarge, t.limit);
-  if (t.header_too_big) return make(HttpErrorKind::HeaderTooBig, t.header_bytes);
-  if (t.refused) return make(HttpErrorKind::BodyRefused);
-
-  long status = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-  long proxy_status = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_HTTP_CONNECTCODE, &proxy_status);
-  // A refused tunnel can surface as several codes; the proxy's answer decides.
-  if (proxy_status >= 300) return make(HttpErrorKind::ProxyConnect);
-  switch (code) {
-    case CURLE_HTTP_RETURNED_ERROR: return make(HttpErrorKind::Status, static_cast<std::uint64_t>(status));
-    case CURLE_COULDNT_RESOLVE_HOST: return make(HttpErrorKind::HostNotFound);
-    case CURLE_COULDNT_RESOLVE_PROXY: return make(HttpErrorKind::InvalidProxy);
-    case CURLE_COULDNT_CONNECT: return make(HttpErrorKind::ConnectionFailed);
-    case CURLE_OPERATION_TIMEDOUT:
-      return make(request_was_sent(t.easy) ? HttpErrorKind::ReadTimeout : HttpErrorKind::ConnectTimeout);
-    case CURLE_OUT_OF_MEMORY:
-      // libcurl keeps a single header line to 100 KiB and reports a longer
-      // one as out of memory. The size given is what had arrived by then.
-      if (request_was_sent(t.easy) && !t.in_body) {
-        return make(HttpErrorKind::HeaderTooBig, t.header_bytes + CURL_MAX_HTTP_HEADER);
-      }
-      return make(HttpErrorKind::Other);
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT: return make(HttpErrorKind::BadUri);
-    case CURLE_PEER_FAILED_VERIFICATION: return make(HttpErrorKind::Certificate);
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: return make(HttpErrorKind::Io);
-    case CURLE_PROXY: return make(HttpErrorKind::ProxyConnect);
-    case CURLE_PARTIAL_FILE:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_GOT_NOTHING:
-    case CURLE_BAD_CONTENT_ENCODING: return make(HttpErrorKind::Protocol);
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM: return make(HttpErrorKind::Http);
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_CLIENTCERT:
-      error.detail = without_stack_name(std::move(error.detail));
-      return make(HttpErrorKind::Tls);
-    default: return make(HttpErrorKind::Other);
-  }
+// What libcurl and this transfer's callbacks observed, for the wording.
+CurlResult observed(const WatchedOutcome& outcome, const Transfer& t, const char* error_buffer) {
+  CurlResult result;
+  result.code = outcome.code;
+  result.stop = outcome.stop;
+  result.detail = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(outcome.code);
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &result.status);
+  curl_easy_getinfo(t.easy, CURLINFO_HTTP_CONNECTCODE, &result.proxy_status);
+  result.sent = request_was_sent(t.easy);
+  result.in_body = t.in_body;
+  result.body_too_large = t.body_too_large;
+  result.header_too_big = t.header_too_big;
+  result.refused = t.refused;
+  result.body_limit = t.limit;
+  result.header_bytes = t.header_bytes;
+  return result;
 }
 
 // An easy handle with the multi handle that drives it. Each pair keeps its own
@@ -245,7 +185,7 @@ struct HttpAgent::Impl {
     std::expected<std::optional<std::string>, HttpError> result;
     const bool cut_redirect = outcome.stop == WatchStop::None && outcome.code == CURLE_WRITE_ERROR && transfer.redirecting;
     if (outcome.stop != WatchStop::None || (outcome.code != CURLE_OK && !cut_redirect)) {
-      result = std::unexpected(classify(outcome, transfer, error_buffer));
+      result = std::unexpected(classify(observed(outcome, transfer, error_buffer)));
     } else if (transfer.redirecting) {
       char* target = nullptr;
       curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target);

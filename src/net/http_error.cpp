@@ -1,5 +1,7 @@
 #include "net/http_error.hpp"
 
+#include <algorithm>
+
 namespace tolva::net {
 namespace {
 
@@ -7,10 +9,42 @@ constexpr std::string_view kUntrustedCertificate =
     "something on this network answered in its place with a certificate Setup can't trust. "
     "A network filter or proxy may be blocking it; try another network";
 
+// The caller wraps the text in a sentence of its own, with its full stop, and
+// the window shows it on one line: the client's detail keeps neither line
+// breaks nor a stop at its end.
+std::string one_line(std::string_view detail) {
+  std::string out;
+  for (std::size_t i = 0; i < detail.size(); ++i) {
+    if (detail[i] != '\r' && detail[i] != '\n') {
+      out += detail[i];
+    } else if (!out.empty() && out.back() != ' ') {
+      out += ' ';
+    }
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+  return out;
+}
+
+constexpr std::string_view kTlsStack = "OpenSSL";
+
+// libcurl's texts for TLS failures begin with the stack's name, sometimes
+// twice ("OpenSSL SSL_read: OpenSSL/3.0.11: error:..."); the wording names it
+// once.
+std::string without_stack_name(std::string detail) {
+  while (detail.starts_with(kTlsStack)) {
+    const std::size_t colon = detail.find(": ");
+    // Without a colon, only the word that names the stack goes.
+    const std::size_t end = colon != std::string::npos ? colon + 2 : std::min(detail.find(' '), detail.size());
+    detail.erase(0, end);
+    while (detail.starts_with(' ')) detail.erase(0, 1);
+  }
+  return detail;
+}
+
 }  // namespace
 
 std::string client_description(const HttpError& error) {
-  const std::string& detail = error.detail;
+  const std::string detail = one_line(error.detail);
   switch (error.kind) {
     case HttpErrorKind::Status: return "http status: " + std::to_string(error.number);
     case HttpErrorKind::Io: return "io: " + detail;
@@ -26,7 +60,7 @@ std::string client_description(const HttpError& error) {
     case HttpErrorKind::HeaderTooBig:
       return "response header is too big: " + std::to_string(error.number) + " > " +
              std::to_string(kMaxResponseHeaderBytes);
-    case HttpErrorKind::Tls: return "OpenSSL: " + detail;
+    case HttpErrorKind::Tls: return std::string(kTlsStack) + ": " + without_stack_name(detail);
     case HttpErrorKind::Certificate: return "invalid peer certificate: " + detail;
     case HttpErrorKind::Protocol: return "protocol: " + detail;
     case HttpErrorKind::BadUri: return "bad uri: " + detail;

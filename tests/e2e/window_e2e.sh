@@ -40,6 +40,19 @@ install_through_window() {
   send_keys "$setup_window" Tab Tab Tab Return
 }
 
+# How long this machine takes to end Setup when its window closes with nothing
+# running: Wine's own teardown, on a virtual display, takes most of two seconds.
+step "close an idle window"
+"$TOLVA_ROOT/scripts/wine-run" "$setup" >>"$work/setup.log" 2>&1 &
+setup_pid=$!
+setup_window=$(wait_for_window "Tolva Setup" 90)
+sleep 1
+send_keys "$setup_window" alt+F4
+closed=$(date +%s%N)
+wait_exit "$setup_pid" 60 || fail "Setup ended with $? after its idle window was closed"
+idle_ms=$((($(date +%s%N) - closed) / 1000000))
+echo "an idle Setup was gone ${idle_ms} ms after its window closed"
+
 step "install through the window"
 install_through_window "$work/install/Tolva"
 sleep 1
@@ -94,7 +107,9 @@ closed=$(date +%s%N)
 wait_exit "$setup_pid" 60 || fail "Setup ended with $? after its window was closed"
 gone_ms=$((($(date +%s%N) - closed) / 1000000))
 echo "Setup was gone ${gone_ms} ms after its window closed"
-[ "$gone_ms" -le 2000 ] || fail "Setup took ${gone_ms} ms to end after its window closed"
+# Within two seconds on Windows; here, within half a second of what an idle
+# Setup took, which is all the cancel may add.
+[ "$gone_ms" -le $((idle_ms + 500)) ] || fail "Setup took ${gone_ms} ms to end after its window closed (idle: ${idle_ms} ms)"
 [ ! -e "$work/cancelled/Tolva/current" ] || fail "a cancelled install made its build current"
 if compgen -G "$work/cancelled/Tolva/app/*/Tolva.exe.record" >/dev/null; then fail "a cancelled install launched the app"; fi
 echo "cancelled, nothing launched"

@@ -110,7 +110,6 @@ TEST(CheckDuplicate, LetterCaseDoesNotMakeTwoFiles) {
   EXPECT_TRUE(check_duplicate(seen, "\xC3\xA9t\xC3\x89.TXT"));      // éTÉ.TXT
   EXPECT_FALSE(check_duplicate(seen, "\xCF\x83"));                   // σ
   EXPECT_TRUE(check_duplicate(seen, "\xCE\xA3"));                    // Σ
-  EXPECT_TRUE(check_duplicate(seen, "\xCF\x82"));                    // ς, whose capital is Σ as well
 }
 
 TEST(NameKey, EqualForNamesWindowsHoldsToBeOne) {

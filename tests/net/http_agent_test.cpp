@@ -347,7 +347,12 @@ TEST(DescribeHttpError, WordsEveryKind) {
       {{HttpErrorKind::ProxyConnect, "CONNECT tunnel failed, response 403"},
        "CONNECT proxy failed: CONNECT tunnel failed, response 403"},
       {{HttpErrorKind::Other, "invalid peer certificate somewhere"}, std::string(kCertificateSentence)},
+      {{HttpErrorKind::Stalled, ""}, "body data reading stalled"},
+      {{HttpErrorKind::Cancelled, ""}, "cancelled"},
       {{HttpErrorKind::Other, "weird"}, "other: weird"},
+      // The caller adds the full stop, and the window shows one line.
+      {{HttpErrorKind::Io, "reset by peer.\r\nagain."}, "io: reset by peer. again"},
+      {{HttpErrorKind::Tls, "handshake failed. "}, "OpenSSL: handshake failed"},
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(describe_http_error(error), text);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "support/temp_folder.hpp"
 
@@ -26,16 +27,22 @@ class PublisherRefuses : public ::testing::TestWithParam<Refusal> {};
 TEST_P(PublisherRefuses, WhatWindowsCannotHold) {
   const TempFolder input, output;
   for (const std::string& name : GetParam().files) {
-    const fs::path file = input.path() / fs::path(name);
-    fs::create_directories(file.parent_path());
+    const fs::path file = input.path() / fs::path(std::u8string(name.begin(), name.end()));
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
     std::ofstream(file) << name;
   }
-  std::size_t made = 0;
+  std::set<std::string> made;
   for (auto it = fs::recursive_directory_iterator(input.path()); it != fs::recursive_directory_iterator(); ++it) {
-    made += it->is_regular_file();
+    if (!it->is_regular_file()) continue;
+    const std::u8string relative = fs::relative(it->path(), input.path()).generic_u8string();
+    made.emplace(relative.begin(), relative.end());
   }
-  // A file system that ignores letter case (Windows') can't make these folders.
-  if (made != GetParam().files.size()) GTEST_SKIP() << "this file system merges names that differ in letter case";
+  // Windows' file system can't make these folders: it merges names that
+  // differ in letter case, and takes some of the names for devices.
+  if (made != std::set<std::string>(GetParam().files.begin(), GetParam().files.end())) {
+    GTEST_SKIP() << "this file system can't hold these names as they are";
+  }
 
   const auto published = publish_release({input.path(), output.path(), "1.0.0"});
   ASSERT_FALSE(published) << "published as " << published->build;

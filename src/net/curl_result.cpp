@@ -1,0 +1,65 @@
+#include "net/curl_result.hpp"
+
+namespace tolva::net {
+
+HttpError classify(const CurlResult& r) {
+  const CURLcode code = r.code;
+  HttpError error{HttpErrorKind::Other, r.detail, 0, r.in_body};
+  auto make = [&](HttpErrorKind kind, std::uint64_t number = 0) {
+    error.kind = kind;
+    error.number = number;
+    return error;
+  };
+  switch (r.stop) {
+    case WatchStop::Cancelled: return make(HttpErrorKind::Cancelled);
+    case WatchStop::ReadTimeout: return make(HttpErrorKind::ReadTimeout);
+    // Headers that trickle in count as a timeout; a body that does, as stalled.
+    case WatchStop::TooSlow: return make(r.in_body ? HttpErrorKind::Stalled : HttpErrorKind::ReadTimeout);
+    case WatchStop::None: break;
+  }
+  if (r.body_too_large) return make(HttpErrorKind::BodyTooLarge, r.body_limit);
+  if (r.header_too_big) return make(HttpErrorKind::HeaderTooBig, r.header_bytes);
+  if (r.refused) return make(HttpErrorKind::BodyRefused);
+
+  // A refused tunnel can surface as several codes; the proxy's answer decides.
+  if (r.proxy_status >= 300) return make(HttpErrorKind::ProxyConnect);
+  switch (code) {
+    case CURLE_HTTP_RETURNED_ERROR: return make(HttpErrorKind::Status, static_cast<std::uint64_t>(r.status));
+    case CURLE_COULDNT_RESOLVE_HOST: return make(HttpErrorKind::HostNotFound);
+    case CURLE_COULDNT_RESOLVE_PROXY: return make(HttpErrorKind::InvalidProxy);
+    case CURLE_COULDNT_CONNECT: return make(HttpErrorKind::ConnectionFailed);
+    case CURLE_OPERATION_TIMEDOUT:
+      return make(r.sent ? HttpErrorKind::ReadTimeout : HttpErrorKind::ConnectTimeout);
+    case CURLE_OUT_OF_MEMORY:
+      // libcurl keeps a single header line to 100 KiB and reports a longer
+      // one as out of memory. The size given is what had arrived by then.
+      if (r.sent && !r.in_body) {
+        return make(HttpErrorKind::HeaderTooBig, r.header_bytes + CURL_MAX_HTTP_HEADER);
+      }
+      return make(HttpErrorKind::Other);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT: return make(HttpErrorKind::BadUri);
+    case CURLE_PEER_FAILED_VERIFICATION: return make(HttpErrorKind::Certificate);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: return make(HttpErrorKind::Io);
+    case CURLE_PROXY: return make(HttpErrorKind::ProxyConnect);
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_GOT_NOTHING:
+    case CURLE_BAD_CONTENT_ENCODING: return make(HttpErrorKind::Protocol);
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return make(HttpErrorKind::Http);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CLIENTCERT:
+      return make(HttpErrorKind::Tls);
+    default: return make(HttpErrorKind::Other);
+  }
+}
+
+}  // namespace tolva::net
