@@ -1,6 +1,7 @@
 #include "install/install_location.hpp"
 
 #include "install/current_file.hpp"
+#include "install/fault_point.hpp"
 #include "install/layout.hpp"
 #include "list/hex.hpp"
 #include "os/file.hpp"
@@ -121,6 +122,7 @@ std::expected<void, std::string> check_folder_writable(const std::string& folder
   auto file = os::File::create(probe);
   if (!file) return std::unexpected(folder_failure(folder, file.error()));
   file->close();
+  fault_point("probe");
   (void)os::remove_file(probe);
   return {};
 }
