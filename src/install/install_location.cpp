@@ -1,11 +1,13 @@
 #include "install/install_location.hpp"
 
 #include "install/current_file.hpp"
+#include "install/fault_point.hpp"
 #include "install/layout.hpp"
 #include "list/hex.hpp"
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
+#include "os/folder_access.hpp"
 #include "os/normalize_path.hpp"
 #include "os/process.hpp"
 #include "os/shell.hpp"
@@ -47,6 +49,11 @@ void remove_probes_left_behind(const std::string& folder_path) {
 }
 
 }  // namespace
+
+std::string others_can_change_text(const std::string& folder) {
+  return folder + " can be changed by other users of this PC. Pick a folder only you can change, such as one in "
+                  "your user folder.";
+}
 
 bool is_full_path(const std::string& folder) { return os::normalize_path(folder).absolute; }
 
@@ -115,12 +122,21 @@ bool is_running_from(const std::string& folder) {
 }
 
 std::expected<void, std::string> check_folder_writable(const std::string& folder) {
-  if (auto made = os::create_directories(folder); !made) return std::unexpected(folder_failure(folder, made.error()));
+  const auto made = os::create_private_folder(folder);
+  if (!made) return std::unexpected(folder_failure(folder, made.error()));
+  // A folder that was there before keeps its access list: another user who
+  // may change it could replace what this user's shortcuts start.
+  if (!*made) {
+    if (const auto others = os::other_writers(folder); others && !others->empty()) {
+      return std::unexpected(others_can_change_text(folder));
+    }
+  }
   remove_probes_left_behind(folder);
   const std::string probe = os::join_path(folder, std::string(kProbePrefix) + std::to_string(os::current_process_id()));
   auto file = os::File::create(probe);
   if (!file) return std::unexpected(folder_failure(folder, file.error()));
   file->close();
+  fault_point("probe");
   (void)os::remove_file(probe);
   return {};
 }

@@ -31,7 +31,11 @@ bool is_in_use(const std::string& file);
 // the folder's own Tolva.exe).
 bool is_running_from(const std::string& folder);
 
-// Creates the folder and proves it writable with a probe file.
+// The refusal of a folder that other users of the PC may change.
+std::string others_can_change_text(const std::string& folder);
+
+// Creates the folder (the user's alone) and proves it writable with a probe
+// file; an existing folder that others may change is refused.
 std::expected<void, std::string> check_folder_writable(const std::string& folder);
 
 }  // namespace tolva::install

@@ -32,7 +32,7 @@ class StagingGuard {
 
 std::expected<void, std::string> run_install(const InstallJob& job) {
   const std::string& folder = job.install_folder;
-  ui::SetupState& state = *job.state;
+  RunContext& context = *job.context;
 
   if (!is_full_path(folder)) return std::unexpected(std::string(kNotAFullPath));
   const auto lock = lock_install_folder(folder);
@@ -40,15 +40,15 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   if (auto writable = check_folder_writable(folder); !writable) return writable;
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
   fault_point("legacy");
-  if (auto legacy = run_legacy_uninstaller(folder, state.cancel); !legacy) return legacy;
+  if (auto legacy = run_legacy_uninstaller(folder, context.cancel_flag()); !legacy) return legacy;
   fault_point("fetch");
 
   // One agent, with its connections and name cache, for the whole run.
   const std::shared_ptr<net::HttpAgent> agent = net::new_http_agent(job.base_url);
-  const auto live = list::fetch_live_build(*agent, job.base_url, state.cancel);
+  const auto live = list::fetch_live_build(*agent, job.base_url, context.cancel_flag());
   if (!live) return std::unexpected(live.error());
-  state.publish_live_build(*live);
-  const auto files = list::fetch_build_files(*agent, job.base_url, *live, state.cancel);
+  context.publish_live_build(*live);
+  const auto files = list::fetch_build_files(*agent, job.base_url, *live, context.cancel_flag());
   if (!files) return std::unexpected(files.error());
 
   fault_point("stage");
@@ -58,8 +58,8 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   // staging folder with it unless it has become the build folder.
   StagingGuard guard{*staging};
   fault_point("download");
-  const auto downloaded = download::download_build(*agent, job.base_url, files->files, *staging, state.progress,
-                                                   state.cancel);
+  const auto downloaded = download::download_build(*agent, job.base_url, files->files, *staging, context.progress_counters(),
+                                                   context.cancel_flag());
   fault_point("swap");
   if (auto swapped = swap_into_place(downloaded, *staging, build_folder(folder, live->build)); !swapped) {
     return swapped;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/setup_state.hpp"
+#include "install/run_context.hpp"
 
 namespace tolva::install {
 
@@ -14,7 +14,7 @@ struct InstallJob {
   std::string install_folder;
   std::string base_url;
   bool desktop_shortcut = true;
-  std::shared_ptr<ui::SetupState> state;
+  std::shared_ptr<RunContext> context;
 };
 
 inline constexpr std::string_view kRunningFromFolder = "Tolva is running from this folder. Quit Tolva, then try again.";

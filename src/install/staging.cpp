@@ -101,6 +101,7 @@ std::expected<void, std::string> install_root_executable(const std::string& inst
   if (auto copied = retry_while_locked([&] { return os::copy_file(*setup, temporary); }); !copied) {
     return fail(copied.error());
   }
+  fault_point("root executable: copied");
   // On disk before the rename: after a power cut the root executable is the
   // old one or the whole new one, never a file of the right size full of zeros.
   {
@@ -124,6 +125,7 @@ std::expected<void, std::string> write_current(const std::string& install_folder
   if (auto written = file->write_all_at(content, 0); !written) return fail(written.error());
   if (auto flushed = file->flush(); !flushed) return fail(flushed.error());
   file->close();
+  fault_point("current: written");
   if (auto renamed = retry_while_locked([&] { return os::rename_path(temporary, current); }); !renamed) {
     return fail(renamed.error());
   }

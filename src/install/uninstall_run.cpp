@@ -182,7 +182,7 @@ std::expected<void, std::string> run_uninstall(const UninstallJob& job) {
   if (auto removed = remove_shortcuts(folder); !removed) return failed(removed);
   if (auto removed = remove_registration(folder); !removed) return failed(removed);
   fault_point("uninstall: hand over");
-  job.state->leave_removal(ui::RemovalHandOver{*copy, folder});
+  job.context->leave_removal(RemovalHandOver{*copy, folder});
   return {};
 }
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "ui/setup_state.hpp"
+#include "install/run_context.hpp"
 
 namespace tolva::install {
 
 struct UninstallJob {
   std::string install_folder;
-  std::shared_ptr<ui::SetupState> state;
+  std::shared_ptr<RunContext> context;
 };
 
 inline constexpr std::string_view kProtocolKey = "Software\\Classes\\tolva";

@@ -14,6 +14,7 @@
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
+#include "os/folder_access.hpp"
 #include "os/text.hpp"
 
 namespace tolva::os {
@@ -277,6 +278,29 @@ std::optional<std::string> final_path(const std::string& path) {
   std::string result(resolved);
   std::free(resolved);
   return result;
+}
+
+std::expected<bool, OsError> create_private_folder(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (auto parents = create_directories(path.substr(0, slash)); !parents) return std::unexpected(parents.error());
+  }
+  if (::mkdir(path.c_str(), S_IRWXU) == 0) return true;
+  if (errno != EEXIST) return std::unexpected(last_error());
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return std::unexpected(last_error());
+  if (!S_ISDIR(info.st_mode)) return std::unexpected(error_from_code(ENOTDIR));
+  return false;
+}
+
+std::expected<std::vector<std::string>, OsError> other_writers(const std::string& path) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return std::unexpected(last_error());
+  std::vector<std::string> writers;
+  if (info.st_uid != ::geteuid()) writers.emplace_back("owner");
+  if (info.st_mode & S_IWGRP) writers.emplace_back("group");
+  if (info.st_mode & S_IWOTH) writers.emplace_back("others");
+  return writers;
 }
 
 std::expected<std::string, OsError> full_path_name(const std::string& path) {

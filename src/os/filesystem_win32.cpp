@@ -1,10 +1,14 @@
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <winternl.h>
 
 #include <utility>
 
 #include "os/filesystem.hpp"
+#include "os/file.hpp"
 #include "os/folder.hpp"
+#include "os/folder_access.hpp"
 #include "os/text.hpp"
 #include "os/win32_path.hpp"
 
@@ -452,6 +456,102 @@ std::optional<std::string> final_path(const std::string& path) {
   }
   if (view.starts_with(L"\\\\?\\")) view.remove_prefix(4);
   return from_wide(view);
+}
+
+namespace {
+
+// This process's user as a security identifier in text form ("S-1-5-21-…").
+std::expected<std::wstring, OsError> own_user_sid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::unexpected(last_error());
+  Handle held(token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<unsigned char> buffer(size);
+  if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+    return std::unexpected(last_error());
+  }
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    return std::unexpected(last_error());
+  }
+  std::wstring sid(text);
+  LocalFree(text);
+  return sid;
+}
+
+constexpr std::wstring_view kSystemSid = L"S-1-5-18";
+constexpr std::wstring_view kAdministratorsSid = L"S-1-5-32-544";
+// Whoever creates a file inside: that is this user.
+constexpr std::wstring_view kCreatorOwnerSid = L"S-1-3-0";
+
+// Any right that lets its holder put, change or remove something there.
+constexpr ACCESS_MASK kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                                      FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                      GENERIC_ALL;
+
+}  // namespace
+
+std::expected<bool, OsError> create_private_folder(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator != std::string::npos && separator > 0 && path[separator - 1] != ':') {
+    if (auto parents = create_directories(path.substr(0, separator)); !parents) return std::unexpected(parents.error());
+  }
+  const auto wide = win32_path(path);
+  if (!wide) return std::unexpected(invalid_name());
+  const auto user = own_user_sid();
+  if (!user) return std::unexpected(user.error());
+  // Protected: nothing is inherited from the folder above, which on a second
+  // drive or at C:\ lets every signed-in user change what is created in it.
+  const std::wstring sddl = L"D:P(A;OICI;FA;;;" + *user + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+    return std::unexpected(last_error());
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  const bool made = CreateDirectoryW(wide->c_str(), &attributes);
+  const DWORD code = made ? ERROR_SUCCESS : GetLastError();
+  LocalFree(descriptor);
+  if (made) return true;
+  if (code != ERROR_ALREADY_EXISTS) return std::unexpected(error_from_code(code));
+  const DWORD kind = GetFileAttributesW(wide->c_str());
+  if (kind == INVALID_FILE_ATTRIBUTES) return std::unexpected(last_error());
+  if (!(kind & FILE_ATTRIBUTE_DIRECTORY)) return std::unexpected(error_from_code(ERROR_DIRECTORY));
+  return false;
+}
+
+std::expected<std::vector<std::string>, OsError> other_writers(const std::string& path) {
+  const auto wide = utf8_to_utf16(path);
+  if (!wide) return std::unexpected(invalid_name());
+  const std::wstring name(wide->begin(), wide->end());
+  const auto user = own_user_sid();
+  if (!user) return std::unexpected(user.error());
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD code = GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                           &dacl, nullptr, &descriptor);
+  if (code != ERROR_SUCCESS) return std::unexpected(error_from_code(code));
+  std::vector<std::string> writers;
+  if (dacl == nullptr) {
+    writers.emplace_back("S-1-1-0");  // no access list at all: everyone may do anything
+  } else {
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      void* ace = nullptr;
+      if (!GetAce(dacl, i, &ace)) continue;
+      const auto* header = static_cast<const ACE_HEADER*>(ace);
+      if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+      const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+      if (!(allowed->Mask & kChangeRights)) continue;
+      wchar_t* text = nullptr;
+      if (!ConvertSidToStringSidW(const_cast<DWORD*>(&allowed->SidStart), &text)) continue;
+      const std::wstring sid(text);
+      LocalFree(text);
+      if (sid == *user || sid == kSystemSid || sid == kAdministratorsSid || sid == kCreatorOwnerSid) continue;
+      writers.push_back(from_wide(sid));
+    }
+  }
+  LocalFree(descriptor);
+  return writers;
 }
 
 std::expected<std::string, OsError> full_path_name(const std::string& path) {

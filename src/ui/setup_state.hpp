@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "download/progress.hpp"
+#include "install/run_context.hpp"
 #include "list/release_pointer.hpp"
 #include "ui/worker.hpp"
 
@@ -16,19 +17,19 @@ namespace tolva::ui {
 
 // Left by a successful uninstall: the entry point starts the clean-up copy on
 // the install folder once the window has gone.
-struct RemovalHandOver {
-  std::string cleanup_copy;
-  std::string install_folder;
-};
+using install::RemovalHandOver;
 
-class SetupState {
+class SetupState final : public install::RunContext {
  public:
   WorkerSlot worker;
   download::ProgressCounters progress;
   // Set once, by the entry point, after the window has gone; never cleared.
   std::atomic<bool> cancel{false};
 
-  void publish_live_build(list::LiveBuild live) {
+  download::ProgressCounters& progress_counters() override { return progress; }
+  const std::atomic<bool>& cancel_flag() const override { return cancel; }
+
+  void publish_live_build(list::LiveBuild live) override {
     std::lock_guard lock(live_build_mutex_);
     live_build_ = std::move(live);
   }
@@ -41,7 +42,7 @@ class SetupState {
     return live_build_;
   }
 
-  void leave_removal(RemovalHandOver hand_over) {
+  void leave_removal(RemovalHandOver hand_over) override {
     std::lock_guard lock(removal_mutex_);
     removal_ = std::move(hand_over);
   }

@@ -8,6 +8,7 @@
 #include "download/parallel_download.hpp"
 #include "install/install_location.hpp"
 #include "install/legacy_uninstaller.hpp"
+#include "os/folder_access.hpp"
 #include "os/path.hpp"
 #include "os/process.hpp"
 #include "support/install_fixture.hpp"
@@ -81,6 +82,32 @@ TEST(CheckFolderWritable, CreatesTheFolderAndLeavesNoProbe) {
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with("Couldn't use " + under_file + ": ")) << result.error();
   EXPECT_TRUE(result.error().ends_with(")")) << result.error();
+}
+
+// Another user of the PC must not be able to replace what the shortcuts
+// start: a folder Setup makes is the user's alone.
+TEST(CheckFolderWritable, AFolderItMakesIsTheUsersAlone) {
+  TempFolder root;
+  const fs::path folder = root.path() / "D" / "Apps" / "Tolva";
+  ASSERT_TRUE(check_folder_writable(folder.string()));
+  const auto others = os::other_writers(folder.string());
+  ASSERT_TRUE(others) << others.error().text();
+  EXPECT_TRUE(others->empty()) << others->front();
+  if (!testing::is_windows_build()) {
+    const fs::perms perms = fs::status(folder).permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  }
+}
+
+TEST(CheckFolderWritable, AnExistingFolderOthersCanChangeIsRefused) {
+  if (testing::is_windows_build()) GTEST_SKIP() << "made with the folder's mode bits";
+  TempFolder root;
+  const fs::path folder = root.path() / "Tolva";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::all);
+  EXPECT_EQ(check_folder_writable(folder.string()), std::unexpected(others_can_change_text(folder.string())));
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(check_folder_writable(folder.string()));
 }
 
 TEST(CheckFolderWritable, AFolderNobodyMayWriteTo) {

@@ -177,6 +177,41 @@ TEST_F(InstallRunTest, UnreachableServerStopsBeforeTheFolderChanges) {
   EXPECT_TRUE(fs::is_directory(folder_path()));
 }
 
+// The run needs nothing of the window's Setup state: any holder of the
+// counters, the flag and the live build serves.
+class RecordingContext final : public RunContext {
+ public:
+  download::ProgressCounters& progress_counters() override { return progress; }
+  const std::atomic<bool>& cancel_flag() const override { return cancel; }
+  void publish_live_build(list::LiveBuild live) override { published.push_back(std::move(live)); }
+  void leave_removal(RemovalHandOver hand_over) override { removals.push_back(std::move(hand_over)); }
+
+  download::ProgressCounters progress;
+  std::atomic<bool> cancel{false};
+  std::vector<list::LiveBuild> published;
+  std::vector<RemovalHandOver> removals;
+};
+
+TEST_F(InstallRunTest, RunsWithAContextOfItsOwn) {
+  const tools::Published published = publish(kBuildOne, "3.0.0");
+  auto context = std::make_shared<RecordingContext>();
+  const auto result = run_install(InstallJob{folder(), server.base_url(), false, context});
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(context->published, (std::vector<list::LiveBuild>{{published.build, "3.0.0"}}));
+  EXPECT_EQ(context->progress.bytes_done, published.total_size);
+
+  context->cancel = true;
+  const tools::Published next = publish(kBuildTwo, "3.1.0");
+  EXPECT_EQ(run_install(InstallJob{folder(), server.base_url(), false, context}),
+            std::unexpected(std::string("Setup was cancelled.")));
+  EXPECT_EQ(read_file(folder_path() / "current"), published.build + "\n");
+  EXPECT_NE(next.build, published.build);
+
+  ASSERT_TRUE(run_uninstall(UninstallJob{folder(), context}));
+  ASSERT_EQ(context->removals.size(), 1u);
+  EXPECT_EQ(context->removals[0].install_folder, folder());
+}
+
 TEST(EstimatedSize, KibOfRootAndBuild) {
   testing::TempFolder folder;
   write_file(folder.path() / "Tolva.exe", std::string(2097152, 'x'));

@@ -1,0 +1,35 @@
+// What an install or uninstall run shares with whoever started it: the
+// progress counters the download advances, the cancel flag it reads, where
+// it tells which build it installs, and where an uninstall leaves the
+// removal for after the window. The Setup state is the one that serves it.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "download/progress.hpp"
+#include "list/release_pointer.hpp"
+
+namespace tolva::install {
+
+// Left by a successful uninstall: the clean-up copy to start on the install
+// folder once the window has gone.
+struct RemovalHandOver {
+  std::string cleanup_copy;
+  std::string install_folder;
+};
+
+class RunContext {
+ public:
+  virtual download::ProgressCounters& progress_counters() = 0;
+  virtual const std::atomic<bool>& cancel_flag() const = 0;
+  // Replaces any earlier value.
+  virtual void publish_live_build(list::LiveBuild live) = 0;
+  // Replaces any earlier hand-over.
+  virtual void leave_removal(RemovalHandOver hand_over) = 0;
+
+ protected:
+  ~RunContext() = default;
+};
+
+}  // namespace tolva::install
