@@ -45,11 +45,16 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
 
   // One agent, with its connections and name cache, for the whole run.
   const std::shared_ptr<net::HttpAgent> agent = net::new_http_agent(job.base_url);
+  // A fetch cut short by the cancel flag ends the run as the download's
+  // cancel does, not as a server that couldn't be reached.
+  const auto stopped = [&](const std::string& error) {
+    return std::unexpected(context.cancel_flag() ? std::string(download::kCancelledText) : error);
+  };
   const auto live = list::fetch_live_build(*agent, job.base_url, context.cancel_flag());
-  if (!live) return std::unexpected(live.error());
+  if (!live) return stopped(live.error());
   context.publish_live_build(*live);
   const auto files = list::fetch_build_files(*agent, job.base_url, *live, context.cancel_flag());
-  if (!files) return std::unexpected(files.error());
+  if (!files) return stopped(files.error());
 
   fault_point("stage");
   const auto staging = prepare_staging(folder, live->build);
