@@ -10,6 +10,7 @@
 #include "install/staging.hpp"
 #include "list/release_fetch.hpp"
 #include "os/filesystem.hpp"
+#include "os/normalize_path.hpp"
 
 namespace tolva::install {
 namespace {
@@ -31,10 +32,12 @@ class StagingGuard {
 }  // namespace
 
 std::expected<void, std::string> run_install(const InstallJob& job) {
-  const std::string& folder = job.install_folder;
+  // One spelling of the folder for files, shortcuts, the entry and the lock.
+  const auto canonical = os::canonical_full_path(job.install_folder);
+  if (!canonical) return std::unexpected(std::string(kNotAFullPath));
+  const std::string& folder = *canonical;
   RunContext& context = *job.context;
 
-  if (!is_full_path(folder)) return std::unexpected(std::string(kNotAFullPath));
   const auto lock = lock_install_folder(folder);
   if (!lock) return std::unexpected(lock.error());
   if (auto writable = check_folder_writable(folder); !writable) return writable;

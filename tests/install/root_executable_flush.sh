@@ -7,6 +7,8 @@ set -euo pipefail
 tests=$1
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+# LeakSanitizer can't run under ptrace; the suite itself checks for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 strace -f -qq -o "$log" -e trace=openat,fsync,fdatasync,rename,renameat,renameat2 \
   "$tests" --gtest_filter=InstallRunTest.FreshInstallLaysOutRegistersAndPublishes --gtest_brief=1 >/dev/null
 awk '

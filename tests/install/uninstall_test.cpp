@@ -235,6 +235,20 @@ TEST_F(UninstallTest, AFolderThatIsNotAFullPathIsRefused) {
   EXPECT_FALSE(state->take_removal());
 }
 
+// Whatever spelling reaches it, the run uses one: the entry then names the
+// folder exactly as an uninstall from it will.
+TEST_F(UninstallTest, InstallUsesTheFolderInItsOneSpelling) {
+  publish({{"Tolva.exe", "app"}});
+  const char sep = os::kPathSeparator;
+  const std::string roundabout = (root.path() / "Programs").string() + sep + "x" + sep + ".." + sep + "Tolva" + sep;
+  ASSERT_TRUE(run_install(InstallJob{roundabout, server.base_url(), true, state}));
+  EXPECT_EQ(os::RegistryKey::open(std::string(kUninstallKey), false)->get_string("InstallLocation"), folder());
+  EXPECT_EQ(os::load_shortcut(shortcut_in(os::KnownFolder::Programs))->target, os::join_path(folder(), "Tolva.exe"));
+  EXPECT_FALSE(fs::exists(root.path() / "Programs" / "x"));
+  ASSERT_TRUE(uninstall());
+  EXPECT_FALSE(key_exists(kUninstallKey));
+}
+
 TEST_F(UninstallTest, InstallRefusesAFolderThatIsNotAFullPath) {
   publish({{"Tolva.exe", "app"}});
   const fs::path before = fs::current_path();
