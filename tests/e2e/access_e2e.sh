@@ -113,9 +113,5 @@ wait_for_line "Uninstall Tolva" '^button|Close|' || fail "the uninstall did not 
 show_tree "Uninstall Tolva" "uninstalled" >/dev/null
 client "Uninstall Tolva" press "Close" || fail "could not press Close"
 wait_exit "$uninstall_pid" 60 || fail "the uninstall window ended with $?"
-for _ in $(seq 600); do
-  [ -e "$folder" ] || break
-  sleep 0.1
-done
-[ ! -e "$folder" ] || fail "clean-up left the install folder"
+wait_gone "$folder" 60 || fail "clean-up left the install folder"
 echo "uninstalled by accessibility alone"

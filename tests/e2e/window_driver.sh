@@ -122,6 +122,16 @@ wait_exit() {
   return 124
 }
 
+# Waits up to $2 seconds for the path $1 to disappear; fails if it stays.
+wait_gone() {
+  local path=$1 seconds=$2
+  for _ in $(seq $((seconds * 10))); do
+    [ -e "$path" ] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # A picture of one window's client area.
 window_shot() {
   local window=$1 out=$2 x y w h

@@ -86,11 +86,7 @@ sleep 1.5
 screenshot "$work/shots/uninstalled.png"
 send_keys "$window" Tab Return
 wait_exit "$uninstall_pid" 60 || fail "the uninstall window ended with $?"
-for _ in $(seq 600); do
-  [ -e "$work/install/Tolva" ] || break
-  sleep 0.1
-done
-[ ! -e "$work/install/Tolva" ] || fail "clean-up left the install folder"
+wait_gone "$work/install/Tolva" 60 || fail "clean-up left the install folder"
 echo "uninstalled and cleaned up"
 
 step "close the window during a stalled download"
