@@ -14,7 +14,7 @@ echo "$embedded"
 upstream() { sed -E 's/^[0-9]+://; s/-[^-]*$//; s/[+~](dfsg|ds|repack).*$//' <<<"$1"; }
 
 status=0
-for lib in openssl curl zlib imgui; do
+for lib in openssl curl nghttp2 zlib libdeflate imgui; do
   built=$(awk -v p="$lib" '$1 == p {print $2}' "$versions")
   have=$(awk -v p="$lib" '$1 == p {print $2}' <<<"$embedded")
   if [ -z "$built" ] || [ -z "$have" ]; then
