@@ -28,6 +28,9 @@ struct ChildProgram {
   // a program that reads the rest of its command line itself. Empty: nothing.
   std::u16string verbatim_tail;
   std::string working_folder;  // empty: this process's own
+  // A handle from own_process_wait_handle that this child, and no other,
+  // inherits under the same number.
+  std::optional<std::uint64_t> inherited_wait_handle;
 };
 
 // Starts the program and lets it run; its handles are closed at once. Returns
@@ -43,6 +46,18 @@ std::expected<std::uint32_t, OsError> run_process(const ChildProgram& child);
 std::expected<std::optional<std::uint32_t>, OsError> run_process_until(const ChildProgram& child,
                                                                        std::chrono::milliseconds limit,
                                                                        const std::atomic<bool>& stop);
+
+// A handle on this process that a child started with it as its
+// inherited_wait_handle can wait on. Unlike a process id, it can't come to
+// name another process once this one has ended and its id is given out again.
+// Windows: a process handle with only the rights to wait and ask its id;
+// Linux: a process file descriptor. Made once, kept for the process's life.
+std::expected<std::uint64_t, OsError> own_process_wait_handle();
+
+// Waits, at most `limit`, until the process an inherited wait handle names
+// has ended. Returns false at once, without waiting, when the number is not a
+// handle on the process with this id (nor on this process itself).
+bool wait_for_process_handle(std::uint64_t handle, std::uint32_t process_id, std::chrono::milliseconds limit);
 
 // Waits until the process with this id has ended, at most `limit`; returns at
 // once when there is no such process (or it can't be opened).

@@ -1,11 +1,16 @@
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <fstream>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -61,6 +66,13 @@ std::expected<pid_t, OsError> spawn(const ChildProgram& child) {
   SpawnActions actions;
   if (!child.working_folder.empty()) {
     const int error = posix_spawn_file_actions_addchdir_np(actions.get(), child.working_folder.c_str());
+    if (error != 0) return std::unexpected(error_from_code(static_cast<std::uint32_t>(error)));
+  }
+  if (child.inherited_wait_handle) {
+    // Duplicating a descriptor onto itself clears close-on-exec in this child
+    // alone.
+    const int fd = static_cast<int>(*child.inherited_wait_handle);
+    const int error = posix_spawn_file_actions_adddup2(actions.get(), fd, fd);
     if (error != 0) return std::unexpected(error_from_code(static_cast<std::uint32_t>(error)));
   }
   pid_t pid = 0;
@@ -146,6 +158,47 @@ std::expected<std::optional<std::uint32_t>, OsError> run_process_until(const Chi
   } catch (const std::system_error&) {
   }
   return std::optional<std::uint32_t>();
+}
+
+std::expected<std::uint64_t, OsError> own_process_wait_handle() {
+  // Close-on-exec, as pidfd_open always makes it: only a child that is handed
+  // it gets it.
+  static const std::expected<std::uint64_t, OsError> handle = []() -> std::expected<std::uint64_t, OsError> {
+    const long fd = ::syscall(SYS_pidfd_open, ::getpid(), 0);
+    if (fd < 0) return std::unexpected(last_error());
+    return static_cast<std::uint64_t>(fd);
+  }();
+  return handle;
+}
+
+bool wait_for_process_handle(std::uint64_t handle, std::uint32_t process_id, std::chrono::milliseconds limit) {
+  if (handle > static_cast<std::uint64_t>(INT_MAX) || process_id == 0 ||
+      process_id == static_cast<std::uint32_t>(::getpid())) {
+    return false;
+  }
+  // Only a process descriptor has a "Pid:" line. Once its process has ended
+  // the line reads -1: that process is gone, which is all the wait is for.
+  std::ifstream info("/proc/self/fdinfo/" + std::to_string(handle));
+  std::string line;
+  bool names_process = false;
+  while (std::getline(info, line)) {
+    if (!line.starts_with("Pid:")) continue;
+    const std::size_t digits = line.find_first_not_of(" \t", 4);
+    long long pid = 0;
+    if (digits != std::string::npos) std::from_chars(line.data() + digits, line.data() + line.size(), pid);
+    if (pid == -1) return true;
+    names_process = pid == static_cast<long long>(process_id);
+  }
+  if (!names_process) return false;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::clamp(limit, std::chrono::milliseconds(0), std::chrono::milliseconds(std::chrono::years(1)));
+  pollfd exited{static_cast<int>(handle), POLLIN, 0};
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    const int ready = ::poll(&exited, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+  }
 }
 
 void wait_for_process_exit(std::uint32_t process_id, std::chrono::milliseconds limit) {

@@ -1,6 +1,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <vector>
 
 #include "os/process.hpp"
 #include "os/text.hpp"
@@ -9,6 +12,46 @@ namespace tolva::os {
 namespace {
 
 OsError invalid_name() { return error_from_code(ERROR_INVALID_NAME); }
+
+HANDLE as_handle(std::uint64_t value) { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value)); }
+
+DWORD wait_milliseconds(std::chrono::milliseconds limit) {
+  // INFINITE is one above the longest finite wait.
+  const auto longest = std::chrono::milliseconds(INFINITE - 1);
+  return static_cast<DWORD>(std::clamp(limit, std::chrono::milliseconds(0), longest).count());
+}
+
+// Lets exactly one handle through to the child: with handle inheritance on,
+// Windows would otherwise hand it every inheritable handle of this process.
+class InheritedHandleList {
+ public:
+  explicit InheritedHandleList(HANDLE handle) : handle_(handle) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!InitializeProcThreadAttributeList(list_, 1, 0, &size)) {
+      list_ = nullptr;
+      return;
+    }
+    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &handle_, sizeof handle_, nullptr,
+                                   nullptr)) {
+      DeleteProcThreadAttributeList(list_);
+      list_ = nullptr;
+    }
+  }
+  ~InheritedHandleList() {
+    if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
+  }
+  InheritedHandleList(const InheritedHandleList&) = delete;
+  InheritedHandleList& operator=(const InheritedHandleList&) = delete;
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+ private:
+  HANDLE handle_;
+  std::vector<std::byte> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
 
 const wchar_t* as_wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
@@ -26,13 +69,21 @@ std::expected<PROCESS_INFORMATION, OsError> create_process(const ChildProgram& c
     folder = utf8_to_utf16(child.working_folder);
     if (!folder) return std::unexpected(invalid_name());
   }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup.StartupInfo;
+  std::optional<InheritedHandleList> inherited;
+  if (child.inherited_wait_handle) {
+    inherited.emplace(as_handle(*child.inherited_wait_handle));
+    if (inherited->get() == nullptr) return std::unexpected(last_error());
+    startup.StartupInfo.cb = sizeof startup;
+    startup.lpAttributeList = inherited->get();
+  }
   PROCESS_INFORMATION info{};
   // The application name stays NULL so that Windows takes the program from
   // the command line, as a child expects to find it there.
-  if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(command_line.data()), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder ? as_wide(*folder) : nullptr, &startup, &info)) {
+  if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(command_line.data()), nullptr, nullptr,
+                      inherited ? TRUE : FALSE, inherited ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr,
+                      folder ? as_wide(*folder) : nullptr, &startup.StartupInfo, &info)) {
     return std::unexpected(last_error());
   }
   return info;
@@ -125,13 +176,32 @@ std::expected<std::optional<std::uint32_t>, OsError> run_process_until(const Chi
   return result;
 }
 
+std::expected<std::uint64_t, OsError> own_process_wait_handle() {
+  static const std::expected<std::uint64_t, OsError> handle = []() -> std::expected<std::uint64_t, OsError> {
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &duplicate,
+                         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
+      return std::unexpected(last_error());
+    }
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(duplicate));
+  }();
+  return handle;
+}
+
+bool wait_for_process_handle(std::uint64_t handle, std::uint32_t process_id, std::chrono::milliseconds limit) {
+  // Pseudo-handles (all bits high) and handles wider than Windows hands out
+  // are no inherited handle; waiting for itself would only stall the caller.
+  if (handle == 0 || handle > 0xFFFFFFFFu || process_id == 0 || process_id == GetCurrentProcessId()) return false;
+  // GetProcessId fails on anything but a process handle with the right to ask.
+  if (GetProcessId(as_handle(handle)) != process_id) return false;
+  WaitForSingleObject(as_handle(handle), wait_milliseconds(limit));
+  return true;
+}
+
 void wait_for_process_exit(std::uint32_t process_id, std::chrono::milliseconds limit) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, process_id);
   if (process == nullptr) return;
-  // INFINITE is one above the longest finite wait.
-  const auto longest = std::chrono::milliseconds(INFINITE - 1);
-  const auto wait = std::clamp(limit, std::chrono::milliseconds(0), longest);
-  WaitForSingleObject(process, static_cast<DWORD>(wait.count()));
+  WaitForSingleObject(process, wait_milliseconds(limit));
   CloseHandle(process);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/cleanup_mode.hpp"
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -61,15 +62,27 @@ bool remove_install_names(const std::string& folder_path) {
 }  // namespace
 
 int run_cleanup(std::span<const os::Argument> arguments) {
-  if (arguments.size() != 4 || arguments[2] != kWaitPidOption) return kBadArguments;
+  if ((arguments.size() != 4 && arguments.size() != 6) || arguments[2] != kWaitPidOption) return kBadArguments;
   const auto process_id = parse_process_id(arguments[3]);
   const auto folder = os::utf16_to_utf8(arguments[1]);
   if (!process_id || !folder) return kBadArguments;
+  // Inherited handles are small numbers (Windows keeps them within 32 bits),
+  // written as a process id is.
+  std::optional<std::uint32_t> handle;
+  if (arguments.size() == 6) {
+    if (arguments[4] != kWaitHandleOption) return kBadArguments;
+    handle = parse_process_id(arguments[5]);
+    if (!handle) return kBadArguments;
+  }
   // Never delete a folder that isn't a Tolva install (a relative path, a
   // link, a folder without a build).
   if (!install::holds_install(*folder)) return kBadArguments;
 
-  os::wait_for_process_exit(*process_id, kCleanupWait);
+  // A handle that doesn't name that process (mistyped, or never inherited)
+  // leaves the id to wait on.
+  if (!handle || !os::wait_for_process_handle(*handle, *process_id, kCleanupWait)) {
+    os::wait_for_process_exit(*process_id, kCleanupWait);
+  }
   // Nor one that another Setup is working on: wait for it as for the process.
   const auto lock = install::wait_for_install_folder(*folder, kCleanupWait);
   if (!lock) return kDeletionFailed;

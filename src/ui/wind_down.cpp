@@ -20,10 +20,18 @@ void wind_down_state(SetupState& state) {
   const std::size_t separator = hand_over->cleanup_copy.find_last_of("\\/");
   const std::string copy_folder =
       separator == std::string::npos ? std::string() : hand_over->cleanup_copy.substr(0, separator);
-  (void)os::start_process(os::ChildProgram{
+  os::ChildProgram cleanup{
       .program = hand_over->cleanup_copy,
       .arguments = {std::u16string(kRemoveDirOption), *folder, std::u16string(kWaitPidOption), *process_id},
-      .working_folder = copy_folder});
+      .working_folder = copy_folder};
+  // Without a handle the copy still waits, by the id alone.
+  if (const auto handle = os::own_process_wait_handle()) {
+    if (const auto text = os::utf8_to_utf16(std::to_string(*handle))) {
+      cleanup.arguments.insert(cleanup.arguments.end(), {std::u16string(kWaitHandleOption), *text});
+      cleanup.inherited_wait_handle = *handle;
+    }
+  }
+  (void)os::start_process(cleanup);
 }
 
 }  // namespace tolva::ui

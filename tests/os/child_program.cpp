@@ -4,7 +4,9 @@
 // read them) to the report file, renamed into place so that it appears
 // whole. Given a stop file, it keeps running until that file exists, then
 // lingers a moment and leaves "<report>.done" just before it exits, so that a
-// wait that did not wait shows.
+// wait that did not wait shows. With "wait-handle <handle> <pid> <ms>" after
+// those three it first waits on the handle and reports whether the handle
+// named that process and how long the wait took.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -44,11 +46,19 @@ int main(int argc, char** argv) {
 
   const std::string& report = arguments[1];
   if (report != "-") {
-    const nlohmann::json document = {
+    nlohmann::json document = {
         {"pid", tolva::os::current_process_id()},
         {"working_folder", utf8(std::filesystem::current_path())},
         {"arguments", arguments},
     };
+    if (arguments.size() == 7 && arguments[3] == "wait-handle") {
+      const auto start = std::chrono::steady_clock::now();
+      document["wait_handle"] = tolva::os::wait_for_process_handle(
+          std::stoull(arguments[4]), static_cast<std::uint32_t>(std::stoul(arguments[5])),
+          std::chrono::milliseconds(std::stoll(arguments[6])));
+      document["waited_ms"] =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
     write_whole(from_utf8(report), document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
 

@@ -24,6 +24,8 @@ struct Report {
   std::uint32_t pid = 0;
   std::string working_folder;
   std::vector<std::string> arguments;  // after the three that steer the child
+  std::optional<bool> wait_handle;     // whether a handed wait handle named its process
+  std::int64_t waited_ms = 0;
 };
 
 std::optional<Report> read_report(const std::filesystem::path& path) {
@@ -37,6 +39,10 @@ std::optional<Report> read_report(const std::filesystem::path& path) {
   const auto all = document.at("arguments").get<std::vector<std::string>>();
   if (all.size() < 3) return std::nullopt;
   report.arguments.assign(all.begin() + 3, all.end());
+  if (document.contains("wait_handle")) {
+    report.wait_handle = document.at("wait_handle").get<bool>();
+    report.waited_ms = document.at("waited_ms").get<std::int64_t>();
+  }
   return report;
 }
 
@@ -181,6 +187,44 @@ TEST_F(ProcessTest, RunningProgramFileIsInUse) {
   wait_for_process_exit(report->pid, std::chrono::minutes(2));
   const auto after_exit = File::open_for_writing(held);
   EXPECT_TRUE(after_exit) << after_exit.error().text();
+}
+
+// The clean-up copy waits on a handle of the uninstaller instead of its id,
+// which Windows may give to another process once the uninstaller has ended.
+TEST_F(ProcessTest, OnlyTheChildHandedTheWaitHandleCanWaitOnIt) {
+  const auto handle = own_process_wait_handle();
+  ASSERT_TRUE(handle) << handle.error().text();
+  EXPECT_EQ(own_process_wait_handle().value_or(0), *handle);  // one handle for the process's life
+  const std::vector<std::string> wait = {"wait-handle", std::to_string(*handle), std::to_string(current_process_id()),
+                                         "300"};
+
+  ChildProgram handed = child(0, report_, "-", wait);
+  handed.inherited_wait_handle = *handle;
+  ASSERT_TRUE(run_process(handed));
+  auto report = read_report(from_utf8(report_));
+  ASSERT_TRUE(report && report->wait_handle);
+  EXPECT_TRUE(*report->wait_handle);
+  // This process is alive: the wait lasts until its limit.
+  EXPECT_GE(report->waited_ms, 250);
+
+  ASSERT_TRUE(run_process(child(0, report_, "-", wait)));
+  report = read_report(from_utf8(report_));
+  ASSERT_TRUE(report && report->wait_handle);
+  EXPECT_FALSE(*report->wait_handle);
+}
+
+TEST_F(ProcessTest, AWaitHandleCountsOnlyForTheProcessItNames) {
+  const auto handle = own_process_wait_handle();
+  ASSERT_TRUE(handle) << handle.error().text();
+  ASSERT_TRUE(run_process(child(0, report_, "-")));
+  const auto other = read_report(from_utf8(report_));
+  ASSERT_TRUE(other);
+  // Each returns at once: none of these is a handle on that process.
+  EXPECT_FALSE(wait_for_process_handle(*handle, current_process_id(), std::chrono::hours(1)));  // itself
+  EXPECT_FALSE(wait_for_process_handle(*handle, other->pid, std::chrono::hours(1)));
+  EXPECT_FALSE(wait_for_process_handle(0, other->pid, std::chrono::hours(1)));
+  EXPECT_FALSE(wait_for_process_handle(~std::uint64_t{0}, other->pid, std::chrono::hours(1)));
+  EXPECT_FALSE(wait_for_process_handle(4242, other->pid, std::chrono::hours(1)));
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ inline void place_stand_in(const std::filesystem::path& target, const std::strin
 struct StandInRecord {
   std::vector<std::string> arguments;
   std::string working_folder;
+  std::string wait_handle;  // see tests/fixtures/stand_in.cpp
   bool ran = false;
 };
 
@@ -46,6 +47,8 @@ inline StandInRecord read_stand_in_record(const std::filesystem::path& program) 
   for (std::string line; std::getline(in, line);) {
     if (line.starts_with("cwd=")) {
       record.working_folder = line.substr(4);
+    } else if (line.starts_with("wait-handle=")) {
+      record.wait_handle = line.substr(12);
     } else {
       record.arguments.push_back(line);
     }

@@ -143,6 +143,10 @@ TEST_F(CleanupTest, WrongArgumentsTouchNothing) {
       {u"--remove-dir", f, u"--wait-pid", u"-5"},
       {u"--remove-dir", f, u"--wait-pid", u"12a"},
       {u"--remove-dir", f, u"--WAIT-PID", gone_process},
+      {u"--remove-dir", f, u"--wait-pid", gone_process, u"--wait-handle"},
+      {u"--remove-dir", f, u"--wait-pid", gone_process, u"--wait-handle", u"0x10"},
+      {u"--remove-dir", f, u"--wait-pid", gone_process, u"--handle", u"16"},
+      {u"--remove-dir", f, u"--wait-pid", gone_process, u"--wait-handle", u"16", u"extra"},
   };
   for (const auto& shape : shapes) EXPECT_EQ(cleanup(shape), 2);
   EXPECT_TRUE(fs::exists(install() / "current"));
@@ -153,6 +157,13 @@ TEST_F(CleanupTest, RemovesTheInstallThenTheFolder) {
   EXPECT_FALSE(fs::exists(install()));
   // A second run finds no install there any more.
   EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process}), 2);
+}
+
+// A handle that names no such process (never inherited, say) leaves the id
+// to wait on, and the clean-up goes ahead.
+TEST_F(CleanupTest, AWaitHandleThatNamesNoSuchProcessFallsBackToTheId) {
+  EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process, u"--wait-handle", u"4242"}), 0);
+  EXPECT_FALSE(fs::exists(install()));
 }
 
 TEST_F(CleanupTest, UsersOwnFilesStayWithTheFolder) {

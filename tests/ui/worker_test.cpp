@@ -82,8 +82,13 @@ TEST(WindDown, StartsTheCleanupCopyAfterTheUninstallEnded) {
   wind_down_state(state);
   const auto record = testing::wait_for_stand_in(copy);
   ASSERT_TRUE(record.ran);
+  const auto handle = os::own_process_wait_handle();
+  ASSERT_TRUE(handle);
   EXPECT_EQ(record.arguments, (std::vector<std::string>{"--remove-dir", folder, "--wait-pid",
-                                                        std::to_string(os::current_process_id())}));
+                                                        std::to_string(os::current_process_id()), "--wait-handle",
+                                                        std::to_string(*handle)}));
+  // Inherited: the copy can wait on this process itself, not on an id.
+  EXPECT_EQ(record.wait_handle, "names the process");
   // Not the uninstaller's own, which may lie inside the folder to remove.
   EXPECT_EQ(fs::path(record.working_folder), copy.parent_path());
 }
