@@ -53,7 +53,8 @@ constexpr int kHopsyY = 162;
 
 constexpr float kWalkerReachLeft = 12.0f;
 constexpr float kWalkerReachRight = 52.0f;
-constexpr float kWalkerHalfWidth = 32.0f;
+constexpr float kWalkerSize = 64.0f;  // a 32-pixel frame at twice its size
+constexpr float kWalkerHalfWidth = kWalkerSize / 2;
 constexpr float kWalkerLift = 62.0f;
 
 // The remainder of t + offset in [0, period).
@@ -118,11 +119,13 @@ void draw_sprite(ImDrawList& painter, const TextureManager& textures, ImTextureI
                    ImVec2(static_cast<float>(index + 1) / count, 1.0f), IM_COL32_WHITE);
 }
 
-void draw_scene(ImDrawList& painter, ImVec2 origin, const TextureManager& textures, const SceneTextures& scene,
+void draw_scene(ImDrawList& window, ImVec2 origin, const TextureManager& textures, const SceneTextures& scene,
                 double t) {
   if (scene.scene.size() != kSceneTextureCount) stop_with_internal_error(kNineTexturesMissing);
   const auto& texture = scene.scene;
-  painter.PushClipRect(origin, origin + ImVec2(kSceneWidth, kSceneHeight), true);
+  const ImRect area(origin, origin + ImVec2(kSceneWidth, kSceneHeight));
+  ImDrawList& painter = textures.scene_painter(window, area);
+  painter.PushClipRect(area.Min, area.Max, true);
   begin_art(painter, textures);
 
   draw_sprite(painter, textures, texture[kBackground], 1, 0, origin);
@@ -148,10 +151,12 @@ void draw_walker(ImDrawList& painter, const TextureManager& textures, ImTextureI
   const float highest = bar.Max.x - kWalkerReachRight;
   if (highest < lowest) return;
   const float x = std::min(std::max(fill_end - kWalkerHalfWidth, lowest), highest);
-  begin_art(painter, textures);
-  draw_sprite(painter, textures, walker, kStripFrames, frame_index(t, 0.0, kWalkPeriod, kStripFrames),
-              ImVec2(x, bar.Min.y - kWalkerLift));
-  end_art(painter, textures);
+  const ImVec2 top_left(x, bar.Min.y - kWalkerLift);
+  const ImRect area(top_left, top_left + ImVec2(kWalkerSize, kWalkerSize));
+  ImDrawList& canvas = textures.scene_painter(painter, area);
+  begin_art(canvas, textures);
+  draw_sprite(canvas, textures, walker, kStripFrames, frame_index(t, 0.0, kWalkPeriod, kStripFrames), top_left);
+  end_art(canvas, textures);
 }
 
 }  // namespace tolva::scene

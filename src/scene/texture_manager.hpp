@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace tolva::scene {
 
@@ -44,6 +45,12 @@ class TextureManager {
     void* data = nullptr;
   };
   virtual ArtState art_state() const { return {}; }
+
+  // The painter a piece of art (the scene, the farmer) is drawn with into
+  // `area` (points): the window's own, or, where the renderer reduces the art
+  // from a whole multiple of its pixels, a layer of the renderer's whose
+  // picture it has put into the window's painter in the area's place.
+  virtual ImDrawList& scene_painter(ImDrawList& window, const ImRect&) const { return window; }
 
  protected:
   virtual ImTextureID upload(const RgbaImage& image) = 0;

@@ -5,6 +5,7 @@
 #include "ui/access_model.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
+#include "ui/pixel_grid.hpp"
 #include "ui/theme.hpp"
 
 namespace tolva::ui {
@@ -42,8 +43,11 @@ float text_width(std::string_view text, float size) {
 }
 
 void draw_focus_ring(ImDrawList& painter, const ImRect& around) {
-  const ImVec2 gap(kFocusRingGap, kFocusRingGap);
-  painter.AddRect(around.Min - gap, around.Max + gap, palette().focus, kFocusRingRadius, 0, kFocusRingWidth);
+  // The ring's middle lies the gap outside the control.
+  const float reach = kFocusRingGap + kFocusRingWidth * 0.5f;
+  const ImVec2 outside(reach, reach);
+  draw_outline(painter, ImRect(around.Min - outside, around.Max + outside), palette().focus,
+               kFocusRingRadius + kFocusRingWidth * 0.5f, kFocusRingWidth);
 }
 
 ButtonResponse button(std::string_view label, bool primary) {
@@ -68,9 +72,10 @@ ButtonResponse button(std::string_view label, bool primary) {
   ImDrawList& painter = *window->DrawList;
   const ImU32 fill = primary ? (response.hovered ? colours.accent_hover : colours.accent)
                              : (response.hovered ? colours.surface_hover : colours.surface);
-  painter.AddRectFilled(box.Min, box.Max, fill, kButtonRadius);
-  if (!primary) painter.AddRect(box.Min, box.Max, colours.border, kButtonRadius, 0, 1.0f);
-  if (response.focused) draw_focus_ring(painter, box);
+  const ImRect painted = snap_to_pixels(box);
+  painter.AddRectFilled(painted.Min, painted.Max, fill, kButtonRadius);
+  if (!primary) draw_outline(painter, painted, colours.border, kButtonRadius, 1.0f);
+  if (response.focused) draw_focus_ring(painter, painted);
   painter.AddText(body_font(), kBodyTextSize, box.GetCenter() - text_size * 0.5f,
                   primary ? colours.on_accent : colours.text, label.data(), label.data() + label.size());
   if (response.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -92,11 +97,11 @@ void muted_label(std::string_view text) { wrapped_text(text, kBodyTextSize, pale
 ProgressPlace progress_bar(const ImRect& content, float fraction) {
   const float bottom = content.Max.y - kProgressBottomGap;
   ProgressPlace place;
-  place.bar = ImRect(ImVec2(content.Min.x, bottom - kProgressHeight), ImVec2(content.Max.x, bottom));
+  place.bar = snap_to_pixels(ImRect(ImVec2(content.Min.x, bottom - kProgressHeight), ImVec2(content.Max.x, bottom)));
   const ImGuiID id = ImGui::GetID(kProgressId);
   ImGui::ItemAdd(place.bar, id);
   const float clamped = ImClamp(fraction, 0.0f, 1.0f);
-  place.fill_end = place.bar.Min.x + ImMax(clamped * place.bar.GetWidth(), kProgressHeight);
+  place.fill_end = snap_to_pixel(place.bar.Min.x + ImMax(clamped * place.bar.GetWidth(), kProgressHeight));
   const Palette& colours = palette();
   ImDrawList& painter = *ImGui::GetWindowDrawList();
   painter.AddRectFilled(place.bar.Min, place.bar.Max, colours.line, kProgressRadius);

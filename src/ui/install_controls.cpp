@@ -10,6 +10,7 @@
 #include "ui/controls.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
+#include "ui/pixel_grid.hpp"
 #include "ui/theme.hpp"
 
 namespace tolva::ui {
@@ -75,8 +76,7 @@ void folder_field(float width, InstallOptions& options, bool locked) {
   // Tab moved focus on while the field was being edited.
   if (!focused && ImGui::GetActiveID() == id) ImGui::ClearActiveID();
   const ImRect frame(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-  ImGui::GetWindowDrawList()->AddRect(frame.Min, frame.Max, focused ? colours.focus : colours.border, kFieldRadius,
-                                      0, 1.0f);
+  draw_outline(*ImGui::GetWindowDrawList(), frame, focused ? colours.focus : colours.border, kFieldRadius, 1.0f);
   // Enter settles the text as leaving the field does; the field lets go of
   // its own copy first, or it would write the old text back.
   if (entered && ImGui::GetActiveID() == id) ImGui::ClearActiveID();
@@ -134,8 +134,8 @@ void shortcut_checkbox(InstallOptions& options) {
   const Palette& colours = palette();
   ImDrawList& painter = *window->DrawList;
   const float middle = control.GetCenter().y;
-  const ImRect box(ImVec2(control.Min.x, middle - kBoxSize * 0.5f),
-                   ImVec2(control.Min.x + kBoxSize, middle + kBoxSize * 0.5f));
+  const ImRect box = snap_to_pixels(ImRect(ImVec2(control.Min.x, middle - kBoxSize * 0.5f),
+                                           ImVec2(control.Min.x + kBoxSize, middle + kBoxSize * 0.5f)));
   if (options.desktop_shortcut) {
     painter.AddRectFilled(box.Min, box.Max, colours.accent, kBoxRadius);
     ImVec2 points[3];
@@ -143,7 +143,7 @@ void shortcut_checkbox(InstallOptions& options) {
     painter.AddPolyline(points, 3, colours.on_accent, 0, kCheckWidth);
   } else {
     painter.AddRectFilled(box.Min, box.Max, colours.field, kBoxRadius);
-    painter.AddRect(box.Min, box.Max, hovered ? colours.text_muted : colours.border, kBoxRadius, 0, 1.0f);
+    draw_outline(painter, box, hovered ? colours.text_muted : colours.border, kBoxRadius, 1.0f);
   }
   if (focused) draw_focus_ring(painter, box);
   painter.AddText(body_font(), kBodyTextSize, ImVec2(control.Min.x + kCheckboxLabelOffset, text_top(middle)),

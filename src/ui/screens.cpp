@@ -8,6 +8,7 @@
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
 #include "ui/install_controls.hpp"
+#include "ui/pixel_grid.hpp"
 #include "ui/progress_label.hpp"
 #include "ui/theme.hpp"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr float kContentSide = 32.0f;
 constexpr float kContentGap = 20.0f;
-constexpr float kSeparatorOffset = 0.5f;
 constexpr float kWelcomeGap = 14.0f;
 constexpr float kMessageGap = 4.0f;
 constexpr float kMessageButtonGap = 8.0f;
@@ -147,12 +147,12 @@ void draw_frame(App& app, const scene::TextureManager& textures) {
                                           ImGuiWindowFlags_NoScrollWithMouse;
   ImGui::Begin("##setup", nullptr, kRootFlags);
   ImDrawList& painter = *ImGui::GetWindowDrawList();
+  use_pixel_fringe(painter);
 
   scene::draw_scene(painter, ImVec2(0, 0), textures, app.textures, ImGui::GetTime());
   const Palette& colours = palette();
   painter.AddRectFilled(ImVec2(0, scene::kSceneHeight), size, colours.surface);
-  const float separator = scene::kSceneHeight + kSeparatorOffset;
-  painter.AddLine(ImVec2(0, separator), ImVec2(size.x, separator), colours.line, 1.0f);
+  draw_hairline(painter, 0, size.x, scene::kSceneHeight, colours.line);
 
   const ImRect content = content_rectangle(size);
   // Lines of text return to the content's left edge and wrap at its right.

@@ -30,11 +30,13 @@ fail() {
 step() { echo "-- $*"; }
 wine_path() { winepath -w "$1" 2>/dev/null; }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display (1024x768 unless given) and exports DISPLAY.
+# The server keeps its root window's properties (the display scale that the
+# pixel test sets) when its last client goes.
 start_display() {
-  local file
+  local file size=${1:-1024x768}
   file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$file" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$file" 2>/dev/null &
   DRIVER_PIDS+=($!)
   for _ in $(seq 100); do
     [ -s "$file" ] && break

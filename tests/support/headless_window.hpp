@@ -16,6 +16,7 @@
 #include "scene/texture_manager.hpp"
 #include "ui/app.hpp"
 #include "ui/fonts.hpp"
+#include "ui/pixel_grid.hpp"
 #include "ui/screens.hpp"
 #include "ui/theme.hpp"
 
@@ -58,6 +59,7 @@ class HeadlessWindow {
     app_.textures = scene::load_scene_textures(textures_);
   }
   ~HeadlessWindow() {
+    ui::set_pixels_per_point(1.0f);
     // A worker still running would call into the test's fakes after them.
     if (app_.state) app_.state->worker.wait_and_drop();
     ImGui::DestroyContext(context_);
@@ -66,6 +68,15 @@ class HeadlessWindow {
   HeadlessWindow& operator=(const HeadlessWindow&) = delete;
 
   ui::App& app() { return app_; }
+
+  // Frames for a display of this many pixels a point: the fonts rasterised
+  // for it and the pixel grid told, as the shell does. The draw data stays in
+  // points until the test scales it.
+  void set_scale(float scale) {
+    scale_ = scale;
+    ui::set_pixels_per_point(scale);
+    rebuild_fonts();
+  }
   const scene::TextureManager& textures() const { return textures_; }
 
   // One frame of the window; `extra` draws more into the root window.
@@ -162,7 +173,7 @@ class HeadlessWindow {
   }
 
   void rebuild_fonts() {
-    ui::build_fonts(1.0f);
+    ui::build_fonts(scale_);
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
@@ -170,6 +181,7 @@ class HeadlessWindow {
   }
 
   ImGuiContext* context_ = nullptr;
+  float scale_ = 1.0f;
   scene::HeadlessTextures textures_;
   ui::App app_;
 };

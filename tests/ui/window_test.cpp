@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -353,7 +354,9 @@ TEST(SetupWindowLook, PanelAndPrimaryButtonFollowTheTheme) {
     const ImRect content = content_rectangle(kWindowSize);
     EXPECT_EQ(primary->Max, content.Max);
     EXPECT_EQ(primary->GetHeight(), 36.0f);
-    EXPECT_EQ(primary->GetWidth(), text_width("Install Tolva", kBodyTextSize) + 36.0f);
+    // The label's width plus 36, painted on whole pixels.
+    EXPECT_NEAR(primary->GetWidth(), text_width("Install Tolva", kBodyTextSize) + 36.0f, 0.5f);
+    EXPECT_EQ(primary->Min.x, std::round(primary->Min.x));
     // White label inside the button.
     bool white_text = false;
     for (const auto& shape : HeadlessWindow::shapes(data)) {

@@ -1,7 +1,9 @@
 // Opens the real Setup window on one screen, in one theme, with the scene's
 // clock stopped, for screenshots and the pixel check. Nothing is installed:
 // the runs are stubs and the window closes itself after a few seconds.
-//   window_gallery SCREEN light|dark [SECONDS_SHOWN [SCENE_TIME]]
+//   window_gallery SCREEN light|dark|contrast [SECONDS_SHOWN [SCENE_TIME]]
+// "contrast" stands in for Windows' high-contrast mode with the system
+// colours of its black theme.
 // Screens: welcome repair confirm progress uninstalling failed uninstalled
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -22,6 +24,16 @@ namespace {
 
 using namespace tolva;
 
+// Windows' "High Contrast Black": window, text, highlight and its text,
+// button face, grey text, hot-light.
+constexpr os::HighContrastColours kHighContrastBlack{.window = 0x000000,
+                                                     .window_text = 0xFFFFFF,
+                                                     .highlight = 0x1AEBFF,
+                                                     .highlight_text = 0x000000,
+                                                     .button_face = 0x000000,
+                                                     .gray_text = 0x3FF23F,
+                                                     .hotlight = 0xFFFF00};
+
 class Gallery final : public ui::WindowClient {
  public:
   Gallery(ui::App app, ui::Theme theme, double seconds_shown, double scene_time)
@@ -34,7 +46,11 @@ class Gallery final : public ui::WindowClient {
     started_ = std::chrono::steady_clock::now();
   }
   void frame() override {
-    ui::set_theme_in_force(theme_);
+    if (theme_ == ui::Theme::HighContrast) {
+      if (ui::theme_in_force() != ui::Theme::HighContrast) ui::set_high_contrast(kHighContrastBlack);
+    } else {
+      ui::set_theme_in_force(theme_);
+    }
     ImGui::GetCurrentContext()->Time = scene_time_;
     ui::draw_frame(app_, *textures_);
   }
@@ -55,11 +71,14 @@ class Gallery final : public ui::WindowClient {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s SCREEN light|dark [SECONDS_SHOWN [SCENE_TIME]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SCREEN light|dark|contrast [SECONDS_SHOWN [SCENE_TIME]]\n", argv[0]);
     return 2;
   }
   const std::string screen = argv[1];
-  const ui::Theme theme = std::string(argv[2]) == "dark" ? ui::Theme::Dark : ui::Theme::Light;
+  const std::string theme_name = argv[2];
+  const ui::Theme theme = theme_name == "dark"       ? ui::Theme::Dark
+                          : theme_name == "contrast" ? ui::Theme::HighContrast
+                                                     : ui::Theme::Light;
   const double shown = argc > 3 ? std::atof(argv[3]) : 4.0;
   const double scene_time = argc > 4 ? std::atof(argv[4]) : 0.0;
 

@@ -1,4 +1,5 @@
 // The window shell elsewhere: a GLFW window drawn with OpenGL 3.
+#define GL_GLEXT_PROTOTYPES
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "ui/fonts.hpp"
 #include "ui/screens.hpp"
 #include "ui/shell/frame_scale.hpp"
+#include "ui/shell/scene_layer.hpp"
 #include "ui/shell/toolkit.hpp"
 #include "ui/shell/window_shell.hpp"
 
@@ -31,11 +33,38 @@ class GlTextures final : public scene::TextureManager {
   GlTextures() = default;
   ~GlTextures() override {
     if (!names_.empty()) glDeleteTextures(static_cast<GLsizei>(names_.size()), names_.data());
+    for (const LayerTarget& target : targets_) {
+      glDeleteFramebuffers(1, &target.framebuffer);
+      glDeleteTextures(1, &target.picture);
+    }
   }
   GlTextures(const GlTextures&) = delete;
   GlTextures& operator=(const GlTextures&) = delete;
 
   ArtState art_state() const override { return {&blend_premultiplied, nullptr}; }
+
+  ImDrawList& scene_painter(ImDrawList& window, const ImRect& area) const override {
+    if (layers_.multiple() == 0) return window;
+    const LayerTarget& target = target_for(layers_.next(), layers_.pixel_size(area));
+    return layers_.painter(window, area,
+                           {reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(target.picture)), true,
+                            &blend_premultiplied, nullptr});
+  }
+
+  void begin_frame(float scale) { layers_.begin_frame(scale); }
+
+  // Before the window's own drawing, which shows the layers' pictures.
+  void draw_layers() {
+    for (std::size_t i = 0; i < layers_.used(); ++i) {
+      const LayerTarget& target = targets_[i];
+      glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+      glViewport(0, 0, static_cast<GLsizei>(target.size.x), static_cast<GLsizei>(target.size.y));
+      glClearColor(0, 0, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(&layers_.draw_data(i));
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
 
  protected:
   ImTextureID upload(const scene::RgbaImage& image) override {
@@ -57,7 +86,42 @@ class GlTextures final : public scene::TextureManager {
  private:
   static void blend_premultiplied(const ImDrawList*, const ImDrawCmd*) { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
 
+  // A layer's picture, sampled linearly when the window shows it, and the
+  // framebuffer that draws into it.
+  struct LayerTarget {
+    GLuint picture = 0;
+    GLuint framebuffer = 0;
+    ImVec2 size{0, 0};
+  };
+
+  const LayerTarget& target_for(std::size_t index, ImVec2 size) const {
+    if (index == targets_.size()) {
+      LayerTarget made;
+      glGenTextures(1, &made.picture);
+      glGenFramebuffers(1, &made.framebuffer);
+      targets_.push_back(made);
+    }
+    LayerTarget& target = targets_[index];
+    if (target.size.x == size.x && target.size.y == size.y) return target;
+    target.size = size;
+    glBindTexture(GL_TEXTURE_2D, target.picture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.picture, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return target;
+  }
+
   std::vector<GLuint> names_;
+  // Drawn on while the frame is built, through the const texture interface.
+  mutable SceneLayers layers_;
+  mutable std::vector<LayerTarget> targets_;
 };
 
 // Everything the window created, released in reverse order on every path out.
@@ -168,9 +232,11 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
     if (ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = ImVec2(io.MousePos.x * ratio.x, io.MousePos.y * ratio.y);
     const ImVec2 pixels = io.DisplaySize;
     input_to_points(scale);
+    textures.begin_frame(scale);
     ImGui::NewFrame();
     client.frame();
     ImGui::Render();
+    textures.draw_layers();
     ImDrawData* draw_data = ImGui::GetDrawData();
     draw_data_to_pixels(*draw_data, scale);
     glViewport(0, 0, static_cast<GLsizei>(pixels.x), static_cast<GLsizei>(pixels.y));

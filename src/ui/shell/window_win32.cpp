@@ -19,6 +19,7 @@
 #include "ui/fonts.hpp"
 #include "ui/screens.hpp"
 #include "ui/shell/frame_scale.hpp"
+#include "ui/shell/scene_layer.hpp"
 #include "ui/shell/toolkit.hpp"
 #include "ui/shell/window_accessible_win32.hpp"
 #include "ui/shell/window_shell.hpp"
@@ -71,12 +72,38 @@ class Dx11Textures final : public scene::TextureManager {
     for (ID3D11ShaderResourceView*& view : views_) release(view);
     release(point_sampler_);
     release(premultiplied_blend_);
+    for (LayerTarget& target : targets_) {
+      release(target.view);
+      release(target.target);
+    }
   }
   Dx11Textures(const Dx11Textures&) = delete;
   Dx11Textures& operator=(const Dx11Textures&) = delete;
 
   ArtState art_state() const override {
     return {&set_art_state, const_cast<Dx11Textures*>(this)};
+  }
+
+  ImDrawList& scene_painter(ImDrawList& window, const ImRect& area) const override {
+    if (layers_.multiple() == 0) return window;
+    const LayerTarget& target = target_for(layers_.next(), layers_.pixel_size(area));
+    // Without a picture the art goes straight into the window, nearest.
+    if (target.view == nullptr) return window;
+    return layers_.painter(window, area, {target.view, false, &set_layer_blend, const_cast<Dx11Textures*>(this)});
+  }
+
+  void begin_frame(float scale) { layers_.begin_frame(scale); }
+
+  // Before the window's own drawing, which shows the layers' pictures; the
+  // caller sets the window's render target again afterwards.
+  void draw_layers() {
+    const float clear[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < layers_.used(); ++i) {
+      const LayerTarget& target = targets_[i];
+      context_->OMSetRenderTargets(1, &target.target, nullptr);
+      context_->ClearRenderTargetView(target.target, clear);
+      ImGui_ImplDX11_RenderDrawData(&layers_.draw_data(i));
+    }
   }
 
  protected:
@@ -113,8 +140,56 @@ class Dx11Textures final : public scene::TextureManager {
     }
   }
 
+  // A layer's picture and the render target that draws into it; the
+  // renderer's own sampler, linear, reduces it into the window.
+  struct LayerTarget {
+    ID3D11RenderTargetView* target = nullptr;
+    ID3D11ShaderResourceView* view = nullptr;
+    ImVec2 size{0, 0};
+  };
+
+  const LayerTarget& target_for(std::size_t index, ImVec2 size) const {
+    if (index == targets_.size()) targets_.emplace_back();
+    LayerTarget& made = targets_[index];
+    if (made.size.x == size.x && made.size.y == size.y) return made;
+    release(made.view);
+    release(made.target);
+    made.size = size;
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = static_cast<UINT>(size.x);
+    desc.Height = static_cast<UINT>(size.y);
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    ID3D11Texture2D* texture = nullptr;
+    if (FAILED(device_->CreateTexture2D(&desc, nullptr, &texture))) return made;
+    if (FAILED(device_->CreateRenderTargetView(texture, nullptr, &made.target)) ||
+        FAILED(device_->CreateShaderResourceView(texture, nullptr, &made.view))) {
+      release(made.target);
+      release(made.view);
+    }
+    texture->Release();
+    return made;
+  }
+
+  // The layers' pictures blend as premultiplied colour, sampled by the
+  // renderer's own linear sampler.
+  static void set_layer_blend(const ImDrawList*, const ImDrawCmd* command) {
+    const auto* self = static_cast<const Dx11Textures*>(command->UserCallbackData);
+    if (self->premultiplied_blend_ != nullptr) {
+      const float factor[4] = {0, 0, 0, 0};
+      self->context_->OMSetBlendState(self->premultiplied_blend_, factor, 0xFFFFFFFF);
+    }
+  }
+
   ID3D11Device* device_;
   ID3D11DeviceContext* context_;
+  // Drawn on while the frame is built, through the const texture interface.
+  mutable SceneLayers layers_;
+  mutable std::vector<LayerTarget> targets_;
   ID3D11SamplerState* point_sampler_ = nullptr;
   ID3D11BlendState* premultiplied_blend_ = nullptr;
   std::vector<ID3D11ShaderResourceView*> views_;
@@ -410,10 +485,12 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
     ImGui_ImplDX11_NewFrame();
     ImGui_ImplWin32_NewFrame();
     input_to_points(shell.scale);
+    textures->begin_frame(shell.scale);
     ImGui::NewFrame();
     client.frame();
     ImGui::Render();
     announce_changes(shell.accessible);
+    textures->draw_layers();
     ImDrawData* draw_data = ImGui::GetDrawData();
     draw_data_to_pixels(*draw_data, shell.scale);
     // Without a render target (a failed resize) the frame is built but not shown.
