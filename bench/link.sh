@@ -13,7 +13,7 @@
 # (our time / curl's time over HTTP/2 with 32 streams).
 #
 #   bash bench/link.sh            the full grid: 300 MiB build, 3 runs a cell
-#   bash bench/link.sh --quick    a 64 MiB build, one run a cell (a few minutes)
+#   bash bench/link.sh --quick    a 48 MiB build, one run a cell (a few minutes)
 # Environment: SIZE_MIB, RUNS, CELLS ("100mbit:40 1gbit:10"), CONTENDERS;
 # BEFORE_BENCH names a download_build_bench built from an earlier commit, timed
 # as the contender "before".
@@ -23,12 +23,12 @@ source "$(dirname "$0")/../scripts/lib.sh"
 cd "$TOLVA_ROOT"
 
 if [ "${1:-}" = --quick ]; then
-  : "${SIZE_MIB:=64}" "${RUNS:=1}"
+  : "${SIZE_MIB:=48}" "${RUNS:=1}"
 fi
 : "${SIZE_MIB:=300}" "${RUNS:=3}"
 : "${CELLS:=100mbit:10 100mbit:40 100mbit:100 1gbit:10 1gbit:40 1gbit:100}"
 : "${CONTENDERS:=tolva tolva-h1 aria2-8 curl-h1-8 curl-h1-32 curl-h2-8 curl-h2-32}"
-[ -n "${BEFORE_BENCH:-}" ] && CONTENDERS="before $CONTENDERS"
+[ -n "${BEFORE_BENCH:-}" ] && [ -z "${TOLVA_LINK_INSIDE:-}" ] && CONTENDERS="before $CONTENDERS"
 export SIZE_MIB RUNS CELLS CONTENDERS BEFORE_BENCH
 
 if [ -z "${TOLVA_LINK_INSIDE:-}" ]; then
@@ -50,6 +50,9 @@ source bench/nginx.sh
 work=$TOLVA_LINK_INSIDE
 certs=$TOLVA_ROOT/build/test-certs
 ip link set lo up
+# Packets the size of a real link's: loopback's 64 KiB ones would not pass a
+# token bucket smaller than themselves.
+ip link set lo mtu 1500
 relay_port=18443 relay_h1_port=18444
 relay_pids=()
 stop_relays() {
@@ -72,17 +75,21 @@ for f in "$chunks"/*.gz; do echo "$base/downloads/chunks/${f##*/}"; done >"$work
 head -c 50000000 /dev/urandom >"$work/release/bulk"
 chmod 644 "$work/release/bulk"
 
-# Each way, the relay's port is limited to the rate; everything else on
-# loopback (nginx to relay) runs free.
+# Each way, the relays' ports are limited to the rate by a tbf of their own;
+# everything else on loopback (nginx to relay) runs free. htb only sorts the
+# packets: this kernel has no prio qdisc.
 set_link() {
   local rate=$1 burst=$2
   tc qdisc del dev lo root 2>/dev/null || true
-  tc qdisc add dev lo root handle 1: prio bands 3 priomap 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
-  tc qdisc add dev lo parent 1:1 handle 10: tbf rate "$rate" burst "$burst" limit 32mb
-  tc qdisc add dev lo parent 1:3 handle 30: tbf rate "$rate" burst "$burst" limit 32mb
+  tc qdisc add dev lo root handle 1: htb default 20
+  for class in 10 20 30; do
+    tc class add dev lo parent 1: classid 1:$class htb rate 40gbit quantum 60000
+  done
+  tc qdisc add dev lo parent 1:10 handle 10: tbf rate "$rate" burst "$burst" limit 32mb
+  tc qdisc add dev lo parent 1:30 handle 30: tbf rate "$rate" burst "$burst" limit 32mb
   for port in "$relay_port" "$relay_h1_port"; do
-    tc filter add dev lo parent 1: protocol ip prio 1 u32 match ip sport "$port" 0xffff flowid 1:1
-    tc filter add dev lo parent 1: protocol ip prio 1 u32 match ip dport "$port" 0xffff flowid 1:3
+    tc filter add dev lo parent 1: protocol ip prio 1 u32 match ip sport "$port" 0xffff flowid 1:10
+    tc filter add dev lo parent 1: protocol ip prio 1 u32 match ip dport "$port" 0xffff flowid 1:30
   done
 }
 
@@ -140,7 +147,7 @@ for cell in $CELLS; do
   # The simulator itself: a small request on a kept connection takes one round
   # trip; a bulk transfer runs at the rate.
   measured_rtt=$(curl --silent --cacert "$certs/root.pem" -o /dev/null -o /dev/null -w '%{time_starttransfer} %{time_pretransfer}\n' \
-    "$base/files-win-x64.json" "$base/files-win-x64.json" 2>/dev/null | tail -1 | awk '{printf "%.1f", ($1 - $2) * 1000}') || measured_rtt=?
+    "$base/downloads/rollout.json" "$base/downloads/rollout.json" 2>/dev/null | tail -1 | awk '{printf "%.1f", ($1 - $2) * 1000}') || measured_rtt=?
   bulk=$(curl --silent --cacert "$certs/root.pem" -o /dev/null -w '%{speed_download}' "$base/bulk" |
     awk -v b="$bits" '{printf "%.1f%%", $1 * 8 / b * 100}')
   limit=$(awk -v p="$piece_bytes" -v b="$bits" 'BEGIN {printf "%.3f", p * 8 / b}')
