@@ -23,6 +23,7 @@ TransferDriver::~TransferDriver() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  submitted_or_stopping_.notify_one();
   curl_multi_wakeup(multi_.get());
   thread_.join();
 }
@@ -36,6 +37,7 @@ WatchedOutcome TransferDriver::run(CURL* easy, const TransferWatch& watch) {
     std::lock_guard lock(mutex_);
     submitted_.push_back(&job);
   }
+  submitted_or_stopping_.notify_one();
   curl_multi_wakeup(multi_.get());
   return outcome.get();
 }
@@ -50,7 +52,11 @@ void TransferDriver::drive() {
   };
   while (true) {
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
+      // Idle, the thread waits here rather than in curl_multi_poll: on
+      // Windows, libcurl sleeps there without sockets to wait on, deaf to
+      // curl_multi_wakeup.
+      if (active.empty()) submitted_or_stopping_.wait(lock, [this] { return stopping_ || !submitted_.empty(); });
       if (stopping_) break;
       for (Job* job : submitted_) {
         curl_easy_setopt(job->easy, CURLOPT_PRIVATE, job);

@@ -37,6 +37,7 @@ class TransferDriver {
 
   CurlMulti multi_;
   std::mutex mutex_;
+  std::condition_variable submitted_or_stopping_;
   std::vector<Job*> submitted_;
   bool stopping_ = false;
   std::jthread thread_;
