@@ -104,7 +104,8 @@ start_relays() {
 
 now() { date +%s.%N; }
 curl_run() {
-  curl --silent --fail --parallel --parallel-max "$1" "--http$2" --cacert "$certs/root.pem" --config "$work/curl.cfg"
+  curl --silent --fail --no-progress-meter --parallel --parallel-max "$1" "--http$2" --cacert "$certs/root.pem" \
+    --config "$work/curl.cfg" 2>/dev/null
 }
 
 # Prints seconds (and for ours: cpu seconds, peak RSS in MiB).
