@@ -1,5 +1,6 @@
 // Downloads a published build into a folder with download_build, as an
-// install does, and prints the wall time and the peak resident memory.
+// install does, and prints the wall time, the CPU time and the peak resident
+// memory.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
   if (!result) return std::fprintf(stderr, "%s\n", result.error().c_str()), 1;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("files %zu bytes %llu seconds %.2f MiB/s %.1f peak_rss_mib %.1f\n", files->files.size(),
-              static_cast<unsigned long long>(files->total_size), seconds, files->total_size / seconds / 1048576.0,
-              usage.ru_maxrss / 1024.0);
+  const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("files %zu bytes %llu seconds %.2f MiB/s %.1f cpu_seconds %.2f peak_rss_mib %.1f\n",
+              files->files.size(), static_cast<unsigned long long>(files->total_size), seconds,
+              files->total_size / seconds / 1048576.0, cpu, usage.ru_maxrss / 1024.0);
 }

@@ -1,5 +1,6 @@
-# Loopback nginx over TLS for the benchmarks; sourced.
-#   start_nginx RELEASE_DIR CERT_DIR WORK_DIR   sets NGINX_PORT
+# Loopback nginx over TLS 1.2 and 1.3, offering HTTP/2, for the benchmarks; sourced.
+#   start_nginx RELEASE_DIR CERT_DIR WORK_DIR   sets NGINX_PORT, and NGINX_H1_PORT
+#                                               (the same, HTTP/1.1 only)
 #   stop_nginx WORK_DIR
 #   nginx_connections WORK_DIR                  distinct TLS connections served
 # shellcheck shell=bash
@@ -7,6 +8,7 @@
 start_nginx() {
   local root=$1 certs=$2 work=$3
   NGINX_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  NGINX_H1_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
   mkdir -p "$work"
   cat >"$work/nginx.conf" <<CONF
 worker_processes 1;
@@ -25,7 +27,10 @@ http {
   uwsgi_temp_path $work/tmp;
   scgi_temp_path $work/tmp;
   server {
-    listen 127.0.0.1:$NGINX_PORT ssl;
+    listen 127.0.0.1:$NGINX_PORT ssl http2;
+    listen 127.0.0.1:$NGINX_H1_PORT ssl;
+    # nginx's default stops at TLS 1.2, whose handshake costs one more round trip.
+    ssl_protocols TLSv1.2 TLSv1.3;
     ssl_certificate $certs/server.pem;
     ssl_certificate_key $certs/server.key;
     ssl_session_cache off;

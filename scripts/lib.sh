@@ -10,7 +10,7 @@ JOBS=${JOBS:-2}
 # Debian packages that the builds, tests, demo and benchmarks need.
 TOLVA_DEBIAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev
-  file curl xz-utils python3 openssl
+  file curl xz-utils python3 python3-h2 openssl
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libz-mingw-w64-dev
   wine wine64 xvfb xdotool x11-apps x11-utils imagemagick

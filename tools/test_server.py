@@ -4,9 +4,11 @@
 
     test_server.py --root DIR --certs CERTDIR [--host 127.0.0.1] [--port N] [--ignore-stdin]
 
-Listens on two ephemeral ports, the first with server.pem (issued by the root
-the tests trust), the second with other-server.pem (issued by a root nobody
-trusts), prints "ready MAIN_PORT UNTRUSTED_PORT" and serves until SIGTERM,
+Listens on ephemeral ports: the main one with server.pem (issued by the root
+the tests trust), one with other-server.pem (issued by a root nobody trusts),
+one that never accepts, a CONNECT proxy, and one that serves the same folder
+with the same rules over HTTP/2 (offered through ALPN, with server.pem).
+Prints "ready MAIN UNTRUSTED BLACKHOLE PROXY HTTP2" and serves until SIGTERM,
 SIGINT or the end of its stdin, so a test that dies takes the server with it.
 
 Control requests, on either port, always answered with JSON:
@@ -14,6 +16,8 @@ Control requests, on either port, always answered with JSON:
     POST /_control/reset   drops every rule, count and log
     GET  /_control/count?path=/x   {"count": N}
     GET  /_control/log?path=/x     {"requests": [{"query": q, "headers": {...}}]}
+Every connection that makes a request other than a control request is
+counted once, under the path "CONNECTION".
 """
 import argparse
 import json
@@ -35,7 +39,7 @@ LOG_LIMIT = 1000
 REASONS = {200: "OK", 302: "Found", 400: "Bad Request", 404: "Not Found",
            500: "Internal Server Error", 503: "Service Unavailable"}
 ACTIONS = {"status", "body", "stall_headers", "stall_body", "truncate", "corrupt",
-           "big_header", "redirect", "redirect_loop", "close", "trickle"}
+           "big_header", "redirect", "redirect_loop", "close", "trickle", "reset"}
 # A client that names this server so (through SNI) gets a failed TLS handshake.
 REFUSED_NAME_PREFIX = "tls-refused."
 
@@ -82,6 +86,7 @@ class Connection:
         self.server = server
         self.sock = sock
         self.reader = sock.makefile("rb")
+        self.counted = False
 
     def send(self, code, headers=(), body=b"", chunked=False):
         head = [f"HTTP/1.1 {code} {REASONS.get(code, 'Status')}"]
@@ -126,6 +131,9 @@ class Connection:
             if path.startswith("/_control/"):
                 self.control(path, url.query, body)
             else:
+                if not self.counted:
+                    self.counted = True
+                    self.server.state.record("CONNECTION", "", {})
                 self.serve(method, target, path, url.query, headers)
             if not keep:
                 return
@@ -186,7 +194,7 @@ class Connection:
         action = rule["action"] if rule else None
         file = self.file_for(path)
         size = os.path.getsize(file) if file else 0
-        if action == "close":
+        if action in ("close", "reset"):  # HTTP/1.1 has no stream to reset
             raise Drop()
         if action == "stall_headers":
             time.sleep(float(rule.get("seconds", 60)))
@@ -234,6 +242,136 @@ class Connection:
         self.send_file(file, size, flip=flip, head=method == "HEAD")
 
 
+class Http2Connection:
+    """One HTTP/2 connection. Its thread alone reads and writes the socket;
+    each request is answered by a thread of its own, which hands what it sends
+    to the connection's queue, so a stalled answer holds up no other stream."""
+
+    def __init__(self, server, sock):
+        import h2.config
+        import h2.connection
+        self.server = server
+        self.sock = sock
+        self.conn = h2.connection.H2Connection(h2.config.H2Configuration(client_side=False))
+        self.queue = []
+        self.queue_lock = threading.Lock()
+        self.outgoing = {}  # stream id -> [bytearray of data, end once sent]
+        self.closing = False
+        self.counted = False
+
+    def put(self, *operation):
+        with self.queue_lock:
+            self.queue.append(operation)
+
+    def run(self):
+        import h2.events
+        import h2.exceptions
+        self.conn.initiate_connection()
+        self.sock.sendall(self.conn.data_to_send())
+        self.sock.settimeout(0.01)
+        while not self.closing:
+            try:
+                data = self.sock.recv(65536)
+                if not data:
+                    return
+            except TimeoutError:
+                data = None
+            if data:
+                for event in self.conn.receive_data(data):
+                    if isinstance(event, h2.events.RequestReceived):
+                        if not self.counted:
+                            self.counted = True
+                            self.server.state.record("CONNECTION", "", {})
+                        headers = {k.decode(): v.decode() for k, v in event.headers}
+                        threading.Thread(target=self.answer, args=(event.stream_id, headers), daemon=True).start()
+                    elif isinstance(event, h2.events.StreamReset):
+                        self.outgoing.pop(event.stream_id, None)
+                    elif isinstance(event, h2.events.ConnectionTerminated):
+                        return
+            with self.queue_lock:
+                queue, self.queue = self.queue, []
+            for operation in queue:
+                try:
+                    self.apply(*operation)
+                except h2.exceptions.StreamClosedError:
+                    self.outgoing.pop(operation[1], None)
+            if self.closing:
+                return
+            self.pump()
+            self.sock.sendall(self.conn.data_to_send())
+
+    def apply(self, kind, stream_id=None, value=None, end=False):
+        if kind == "headers":
+            self.conn.send_headers(stream_id, value, end_stream=end)
+        elif kind == "data":
+            entry = self.outgoing.setdefault(stream_id, [bytearray(), False])
+            entry[0] += value
+            entry[1] = end
+        elif kind == "reset":
+            self.outgoing.pop(stream_id, None)
+            self.conn.reset_stream(stream_id, error_code=2)  # INTERNAL_ERROR
+        elif kind == "close":
+            self.closing = True
+
+    def pump(self):
+        """Sends what flow control allows of each stream's queued data."""
+        for stream_id, entry in list(self.outgoing.items()):
+            data, end = entry
+            while data:
+                room = min(self.conn.local_flow_control_window(stream_id), self.conn.max_outbound_frame_size)
+                if room <= 0:
+                    break
+                self.conn.send_data(stream_id, bytes(data[:room]))
+                del data[:room]
+            if not data and end:
+                self.conn.end_stream(stream_id)
+                del self.outgoing[stream_id]
+
+    def respond(self, stream_id, code, headers=(), body=b"", end=True):
+        self.put("headers", stream_id, [(":status", str(code)), ("content-length", str(len(body)))] + list(headers))
+        self.put("data", stream_id, body, end)
+
+    def answer(self, stream_id, headers):
+        target = headers.get(":path", "/")
+        url = urlsplit(target)
+        path = unquote(url.path)
+        rule = self.server.state.record(path, url.query, {k: v for k, v in headers.items() if not k.startswith(":")})
+        action = rule["action"] if rule else None
+        file = Connection.file_for(self, path)
+        data = open(file, "rb").read() if file else b""
+        if action == "close":
+            return self.put("close")
+        if action == "stall_headers":
+            time.sleep(float(rule.get("seconds", 60)))
+            return self.put("reset", stream_id)
+        if action == "status":
+            code = int(rule.get("code", 503))
+            return self.respond(stream_id, code, [("content-type", "text/plain")], f"status {code}\n".encode())
+        if action == "body":
+            body = bytes.fromhex(rule["body_hex"]) if "body_hex" in rule else str(rule.get("body", "")).encode()
+            return self.respond(stream_id, 200, [], body)
+        if action == "redirect":
+            return self.respond(stream_id, 302, [("location", rule.get("location", "/"))])
+        if file is None:
+            return self.respond(stream_id, 404, [("content-type", "text/plain")], b"not found\n")
+        head = [(":status", "200"), ("content-length", str(len(data))), ("content-type", "application/octet-stream")]
+        if action in ("stall_body", "truncate", "reset"):
+            self.put("headers", stream_id, head)
+            self.put("data", stream_id, data[:int(rule.get("bytes", len(data) // 2 if action != "stall_body" else 100))])
+            if action == "stall_body":
+                time.sleep(float(rule.get("seconds", 60)))
+                return self.put("reset", stream_id)
+            # A cut body ends the whole connection, as a dropped link does; a
+            # reset ends its stream only.
+            time.sleep(0.2)
+            return self.put("close" if action == "truncate" else "reset", stream_id)
+        if action == "corrupt" and data:
+            at = int(rule.get("offset", len(data) // 2))
+            data = data[:at] + bytes([data[at] ^ 0xFF]) + data[at + 1:]
+        self.put("headers", stream_id, head)
+        self.put("data", stream_id, data, True)
+
+
 def refuse_named(_sock, server_name, _context):
     if server_name and server_name.startswith(REFUSED_NAME_PREFIX):
         return ssl.ALERT_DESCRIPTION_HANDSHAKE_FAILURE
@@ -255,6 +393,10 @@ class Server:
             context.sni_callback = refuse_named
             listener = socket.create_server((args.host, port), backlog=256)
             self.listeners.append((listener, context))
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(args.certs, "server.pem"), os.path.join(args.certs, "server.key"))
+        context.set_alpn_protocols(["h2"])
+        self.http2 = (socket.create_server((args.host, 0), backlog=256), context)
         # A port that never takes a connection: its one-place queue is filled
         # by our own sockets, so the kernel drops every further SYN and the
         # client's connect timeout runs out.
@@ -269,12 +411,13 @@ class Server:
 
     def ports(self):
         return ([listener.getsockname()[1] for listener, _ in self.listeners]
-                + [self.blackhole.getsockname()[1], self.proxy.getsockname()[1]])
+                + [self.blackhole.getsockname()[1], self.proxy.getsockname()[1], self.http2[0].getsockname()[1]])
 
     def start(self):
         for listener, context in self.listeners:
             threading.Thread(target=self.accept, args=(listener, context), daemon=True).start()
         threading.Thread(target=self.accept_proxy, daemon=True).start()
+        threading.Thread(target=self.accept, args=self.http2 + (Http2Connection,), daemon=True).start()
 
     def accept_proxy(self):
         while True:
@@ -320,22 +463,22 @@ class Server:
         finally:
             client.close()
 
-    def accept(self, listener, context):
+    def accept(self, listener, context, kind=Connection):
         while True:
             try:
                 sock, _ = listener.accept()
             except OSError:
                 return
-            threading.Thread(target=self.handle, args=(sock, context), daemon=True).start()
+            threading.Thread(target=self.handle, args=(sock, context, kind), daemon=True).start()
 
-    def handle(self, raw, context):
+    def handle(self, raw, context, kind):
         # The handshake happens here, not in accept(), so that a client that
         # connects and says nothing holds up no one but itself.
         try:
             raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             raw.settimeout(300)
             with context.wrap_socket(raw, server_side=True) as sock:
-                Connection(self, sock).run()
+                kind(self, sock).run()
         except (Drop, OSError, ValueError) as error:
             if self.verbose and not isinstance(error, Drop):
                 print(f"test_server: {error!r}", file=sys.stderr)
@@ -371,7 +514,7 @@ def main():
             stop.set()
         threading.Thread(target=watch_stdin, daemon=True).start()
     server.start()
-    print("ready %d %d %d %d" % tuple(server.ports()), flush=True)
+    print("ready %d %d %d %d %d" % tuple(server.ports()), flush=True)
     while not stop.wait(0.5):
         pass
     for listener, _ in server.listeners:

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "download/piece_fetch.hpp"
+#include "download/piece_order.hpp"
 #include "download/sha256.hpp"
 #include "list/path_rules.hpp"
 #include "os/file.hpp"
@@ -120,6 +121,17 @@ std::vector<PieceJob> piece_jobs(const std::vector<list::FileEntry>& files) {
   return jobs;
 }
 
+// The jobs in the order they are to be fetched.
+std::vector<PieceJob> in_fetch_order(std::vector<PieceJob> jobs) {
+  std::vector<std::uint32_t> sizes;
+  sizes.reserve(jobs.size());
+  for (const PieceJob& job : jobs) sizes.push_back(job.piece->size);
+  std::vector<PieceJob> ordered;
+  ordered.reserve(jobs.size());
+  for (const std::size_t index : spread_small_pieces(sizes)) ordered.push_back(std::move(jobs[index]));
+  return ordered;
+}
+
 // Writes one piece to one place; the file is opened by the first writer and
 // flushed and closed by the one that writes its last piece.
 std::optional<std::string> write_target(FileSlot& slot, const std::string& bytes, std::uint64_t offset) {
@@ -164,7 +176,7 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
     if (auto failed = prepare_file(files[i], staging_folder, slots[i])) return std::unexpected(std::move(*failed));
     total += files[i].size;
   }
-  const std::vector<PieceJob> jobs = piece_jobs(files);
+  const std::vector<PieceJob> jobs = in_fetch_order(piece_jobs(files));
 
   // Bytes done first, so the window never pairs this run's total with an old count.
   progress.bytes_done = 0;
@@ -172,7 +184,9 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
 
   FirstError download_error;
   std::atomic<std::size_t> next_job{0};
-  run_workers(kDownloadWorkers, download_error, [&] {
+  // More workers than requests the server takes at once: while some unpack,
+  // hash and write their last piece, the others keep every request slot busy.
+  run_workers(agent.requests_at_once() + kUnpackingWorkers, download_error, [&] {
     while (!download_error.is_set() && !cancel.load()) {
       const std::size_t index = next_job.fetch_add(1);
       if (index >= jobs.size()) return;

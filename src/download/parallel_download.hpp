@@ -1,5 +1,6 @@
-// Downloading a whole build into its staging folder on eight threads, then
-// reading every file back to check it.
+// Downloading a whole build into its staging folder, as many pieces at once as
+// the server takes and a few more, then reading every file back on eight
+// threads to check it.
 #pragma once
 
 #include <atomic>
@@ -16,7 +17,8 @@ namespace tolva::download {
 
 // What a run that stopped at the cancel flag ends with.
 inline constexpr std::string_view kCancelledText = "Setup was cancelled.";
-inline constexpr int kDownloadWorkers = 8;
+// Download workers beyond the server's requests at once (HTTP agent).
+inline constexpr int kUnpackingWorkers = 4;
 inline constexpr int kCheckWorkers = 8;
 inline constexpr std::size_t kCheckBlockBytes = 8192;
 

@@ -1,17 +1,19 @@
 #include "net/http_agent.hpp"
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
 #include "net/curl_handle.hpp"
 #include "net/curl_result.hpp"
 #include "net/secure_dns.hpp"
-#include "net/watched_transfer.hpp"
+#include "net/transfer_driver.hpp"
 
 namespace tolva::net {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+constexpr long kMaxIdleConnections = 10;
 constexpr long kIdleSeconds = 15;
 // A redirect's own body is read and dropped, so that its connection can serve
 // the next hop; a longer one is cut off, and the hop made all the same.
@@ -96,14 +98,6 @@ CurlResult observed(const WatchedOutcome& outcome, const Transfer& t, const char
   return result;
 }
 
-// An easy handle with the multi handle that drives it. Each pair keeps its own
-// kept-alive connection, so a thread that takes a pair back reuses the
-// connection of its last request.
-struct Connection {
-  CurlHandle easy;
-  CurlMulti multi;
-};
-
 }  // namespace
 
 struct HttpAgent::Impl {
@@ -113,15 +107,51 @@ struct HttpAgent::Impl {
   std::unique_ptr<SecureDns> resolver;
 
   std::mutex idle_mutex;
-  std::vector<Connection> idle;
+  std::vector<CurlHandle> idle;
+  // Declared after the handles, so it goes before them, with none of them in
+  // its multi handle.
+  TransferDriver driver{kMaxIdleConnections, kConnectionsAtOnce};
 
-  Connection take_connection() {
+  // Requests on their way: at most one per connection over HTTP/1.1, many
+  // streams of one connection over HTTP/2. Whichever the server spoke last
+  // decides; until it has spoken, HTTP/1.1.
+  std::mutex flight_mutex;
+  std::condition_variable flight_changed;
+  int in_flight = 0;
+  std::atomic<bool> multiplexing{false};
+
+  int flight_limit() const { return multiplexing.load() ? kStreamsAtOnce : kConnectionsAtOnce; }
+
+  // False when the cancel flag was set first.
+  bool enter_flight(const std::atomic<bool>& cancel) {
+    std::unique_lock lock(flight_mutex);
+    while (in_flight >= flight_limit()) {
+      if (cancel.load()) return false;
+      flight_changed.wait_for(lock, kWatchSlice);
+    }
+    ++in_flight;
+    return true;
+  }
+
+  void leave_flight(CURL* easy) {
+    long version = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK && version != 0) {
+      multiplexing = version == CURL_HTTP_VERSION_2_0;
+    }
+    {
+      std::lock_guard lock(flight_mutex);
+      --in_flight;
+    }
+    flight_changed.notify_all();
+  }
+
+  CurlHandle take_handle() {
     {
       std::lock_guard lock(idle_mutex);
       if (!idle.empty()) {
-        Connection connection = std::move(idle.back());
+        CurlHandle handle = std::move(idle.back());
         idle.pop_back();
-        return connection;
+        return handle;
       }
     }
     CurlHandle handle = new_curl_handle(https_only);
@@ -142,18 +172,21 @@ struct HttpAgent::Impl {
     // A request given up (cancelled, timed out) must not wait for a system
     // name lookup to come back.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    // A request waits for a connection being opened to the same host rather
+    // than open one of its own, in case that one can carry it beside others.
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
     apply_proxy(easy, proxy);
-    return Connection{std::move(handle), new_curl_multi()};
+    return handle;
   }
 
-  void return_connection(Connection connection) {
+  void return_handle(CurlHandle handle) {
     std::lock_guard lock(idle_mutex);
-    idle.push_back(std::move(connection));
+    idle.push_back(std::move(handle));
   }
 
   // One request without following a redirect: the redirect's target, nothing
   // for the answer itself, or the error.
-  std::expected<std::optional<std::string>, HttpError> hop(Connection& connection, const std::string& url,
+  std::expected<std::optional<std::string>, HttpError> hop(CURL* easy, const std::string& url,
                                                            std::uint64_t body_limit, const BodySink& sink,
                                                            const std::atomic<bool>& cancel) {
     if (https_only && !url.starts_with("https://")) return std::unexpected(HttpError{HttpErrorKind::HttpsOnly, url});
@@ -168,9 +201,8 @@ struct HttpAgent::Impl {
     if (const std::string entry = resolver->resolve_entry(host.host, host.port, cancel); !entry.empty()) {
       resolved.reset(curl_slist_append(nullptr, entry.c_str()));
     }
-    if (cancel.load()) return std::unexpected(HttpError{HttpErrorKind::Cancelled, {}});
+    if (cancel.load() || !enter_flight(cancel)) return std::unexpected(HttpError{HttpErrorKind::Cancelled, {}});
 
-    CURL* easy = connection.easy.get();
     Transfer transfer{&sink, body_limit, easy};
     char error_buffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(easy, CURLOPT_RESOLVE, resolved.get());
@@ -180,7 +212,8 @@ struct HttpAgent::Impl {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     const TransferWatch watch{&cancel, settings.timings.read_timeout, settings.timings.floor_window,
                               settings.timings.floor_rate};
-    const WatchedOutcome outcome = run_watched(connection.multi.get(), easy, watch);
+    const WatchedOutcome outcome = driver.run(easy, watch);
+    leave_flight(easy);
 
     std::expected<std::optional<std::string>, HttpError> result;
     const bool cut_redirect = outcome.stop == WatchStop::None && outcome.code == CURLE_WRITE_ERROR && transfer.redirecting;
@@ -218,13 +251,15 @@ const AgentTimings& HttpAgent::timings() const { return impl_->settings.timings;
 
 SecureDns& HttpAgent::resolver() const { return *impl_->resolver; }
 
+int HttpAgent::requests_at_once() const { return impl_->flight_limit(); }
+
 std::expected<void, HttpError> HttpAgent::get(std::string_view url, std::uint64_t body_limit, const BodySink& sink,
                                               const std::atomic<bool>& cancel) const {
-  Connection connection = impl_->take_connection();
+  CurlHandle handle = impl_->take_handle();
   std::string current(url);
   std::expected<void, HttpError> result;
   for (int redirects = 0;; ++redirects) {
-    auto hop = impl_->hop(connection, current, body_limit, sink, cancel);
+    auto hop = impl_->hop(handle.get(), current, body_limit, sink, cancel);
     if (!hop) {
       result = std::unexpected(std::move(hop.error()));
       break;
@@ -236,7 +271,7 @@ std::expected<void, HttpError> HttpAgent::get(std::string_view url, std::uint64_
     }
     current = std::move(**hop);
   }
-  impl_->return_connection(std::move(connection));
+  impl_->return_handle(std::move(handle));
   return result;
 }
 

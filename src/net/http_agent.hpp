@@ -18,6 +18,10 @@
 namespace tolva::net {
 
 inline constexpr std::string_view kUserAgent = "Tolva-Setup/0.1.0";
+// Requests in flight at once: over HTTP/1.1 one per connection, as many
+// connections as piece workers; over HTTP/2 as streams of one connection.
+inline constexpr int kConnectionsAtOnce = 8;
+inline constexpr int kStreamsAtOnce = 32;
 
 struct AgentTimings {
   std::chrono::milliseconds read_timeout{30000};
@@ -59,6 +63,11 @@ class HttpAgent {
   // of a second, wherever it is.
   std::expected<void, HttpError> get(std::string_view url, std::uint64_t body_limit, const BodySink& sink,
                                      const std::atomic<bool>& cancel) const;
+
+  // How many requests the server takes at once: one per connection over
+  // HTTP/1.1, many over one connection once the server has answered in
+  // HTTP/2. More requests than this wait their turn in get().
+  int requests_at_once() const;
 
   const AgentTimings& timings() const;
   SecureDns& resolver() const;

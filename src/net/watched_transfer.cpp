@@ -8,10 +8,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The longest a wait on the sockets lasts before the cancel flag is looked at
-// again; well under the half second a cancel may take.
-constexpr milliseconds kWatchSlice{100};
-
 // Header and body bytes received so far; what grows is progress.
 std::uint64_t bytes_received(CURL* easy) {
   curl_off_t body = 0;
@@ -21,12 +17,12 @@ std::uint64_t bytes_received(CURL* easy) {
   return static_cast<std::uint64_t>(std::max<curl_off_t>(body, 0)) + static_cast<std::uint64_t>(std::max(headers, 0L));
 }
 
-int wait_milliseconds(Clock::duration until) {
+}  // namespace
+
+int poll_milliseconds(Clock::duration until) {
   const auto rounded_up = std::chrono::ceil<milliseconds>(until);
   return static_cast<int>(std::clamp(rounded_up, milliseconds{0}, kWatchSlice).count());
 }
-
-}  // namespace
 
 CurlMulti new_curl_multi() {
   CurlMulti multi(curl_multi_init());
@@ -40,18 +36,48 @@ bool request_was_sent(CURL* easy) {
   return pretransfer > 0;
 }
 
+TransferWatcher::TransferWatcher(CURL* easy, const TransferWatch& watch)
+    : easy_(easy),
+      watch_(watch),
+      window_floor_(watch.floor_rate * static_cast<std::uint64_t>(watch.floor_window.count()) / 1000) {}
+
+WatchStop TransferWatcher::look(Clock::time_point now, Clock::duration& until) {
+  if (watch_.cancel != nullptr && watch_.cancel->load()) return WatchStop::Cancelled;
+  // Before the request is sent, libcurl's connect timeout is the watch.
+  if (!sent_ && request_was_sent(easy_)) {
+    sent_ = true;
+    last_progress_ = window_start_ = now;
+    last_bytes_ = window_bytes_ = bytes_received(easy_);
+  }
+  if (!sent_) return WatchStop::None;
+  const std::uint64_t bytes = bytes_received(easy_);
+  if (bytes != last_bytes_) {
+    last_bytes_ = bytes;
+    last_progress_ = now;
+  }
+  if (watch_.read_timeout.count() > 0) {
+    if (now - last_progress_ >= watch_.read_timeout) return WatchStop::ReadTimeout;
+    until = std::min(until, last_progress_ + watch_.read_timeout - now);
+  }
+  if (watch_.floor_window.count() > 0) {
+    if (now - window_start_ >= watch_.floor_window) {
+      if (bytes - window_bytes_ < window_floor_) return WatchStop::TooSlow;
+      window_start_ = now;
+      window_bytes_ = bytes;
+    }
+    until = std::min(until, window_start_ + watch_.floor_window - now);
+  }
+  return WatchStop::None;
+}
+
 WatchedOutcome run_watched(CURLM* multi, CURL* easy, const TransferWatch& watch) {
   WatchedOutcome outcome;
-  bool sent = false;
-  Clock::time_point last_progress{}, window_start{};
-  std::uint64_t last_bytes = 0, window_bytes = 0;
-  const std::uint64_t window_floor =
-      watch.floor_rate * static_cast<std::uint64_t>(watch.floor_window.count()) / 1000;
   // A request is not even sent once the flag is set.
   if (watch.cancel != nullptr && watch.cancel->load()) {
     outcome.stop = WatchStop::Cancelled;
     return outcome;
   }
+  TransferWatcher watcher(easy, watch);
   curl_multi_add_handle(multi, easy);
   while (true) {
     int running = 0;
@@ -65,45 +91,10 @@ WatchedOutcome run_watched(CURLM* multi, CURL* easy, const TransferWatch& watch)
       }
     }
     if (finished) break;
-
-    const auto now = Clock::now();
-    if (watch.cancel != nullptr && watch.cancel->load()) {
-      outcome.stop = WatchStop::Cancelled;
-      break;
-    }
-    // Before the request is sent, libcurl's connect timeout is the watch.
     Clock::duration until_next_check = kWatchSlice;
-    if (!sent && request_was_sent(easy)) {
-      sent = true;
-      last_progress = window_start = now;
-      last_bytes = window_bytes = bytes_received(easy);
-    }
-    if (sent) {
-      const std::uint64_t bytes = bytes_received(easy);
-      if (bytes != last_bytes) {
-        last_bytes = bytes;
-        last_progress = now;
-      }
-      if (watch.read_timeout.count() > 0) {
-        if (now - last_progress >= watch.read_timeout) {
-          outcome.stop = WatchStop::ReadTimeout;
-          break;
-        }
-        until_next_check = std::min(until_next_check, last_progress + watch.read_timeout - now);
-      }
-      if (watch.floor_window.count() > 0) {
-        if (now - window_start >= watch.floor_window) {
-          if (bytes - window_bytes < window_floor) {
-            outcome.stop = WatchStop::TooSlow;
-            break;
-          }
-          window_start = now;
-          window_bytes = bytes;
-        }
-        until_next_check = std::min(until_next_check, window_start + watch.floor_window - now);
-      }
-    }
-    curl_multi_poll(multi, nullptr, 0, wait_milliseconds(until_next_check), nullptr);
+    outcome.stop = watcher.look(Clock::now(), until_next_check);
+    if (outcome.stop != WatchStop::None) break;
+    curl_multi_poll(multi, nullptr, 0, poll_milliseconds(until_next_check), nullptr);
   }
   curl_multi_remove_handle(multi, easy);
   return outcome;

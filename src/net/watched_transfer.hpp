@@ -44,6 +44,32 @@ struct WatchedOutcome {
   WatchStop stop = WatchStop::None;
 };
 
+// The watch over one transfer in progress, for a loop that drives it.
+class TransferWatcher {
+ public:
+  using Clock = std::chrono::steady_clock;
+  TransferWatcher(CURL* easy, const TransferWatch& watch);
+  // Why the transfer must stop now, if it must; otherwise None, and `until`
+  // is lowered to the time left before the next look is due.
+  WatchStop look(Clock::time_point now, Clock::duration& until);
+
+ private:
+  CURL* easy_;
+  TransferWatch watch_;
+  std::uint64_t window_floor_;
+  bool sent_ = false;
+  Clock::time_point last_progress_{}, window_start_{};
+  std::uint64_t last_bytes_ = 0, window_bytes_ = 0;
+};
+
+// The longest a wait on the sockets lasts before the cancel flag is looked at
+// again; well under the half second a cancel may take.
+inline constexpr std::chrono::milliseconds kWatchSlice{100};
+
+// A wait of at most kWatchSlice for curl_multi_poll, rounded up to whole
+// milliseconds.
+int poll_milliseconds(std::chrono::steady_clock::duration until);
+
 // Runs the easy handle's transfer on the multi handle and leaves the multi
 // handle without it. A stopped transfer is abandoned with its connection.
 WatchedOutcome run_watched(CURLM* multi, CURL* easy, const TransferWatch& watch);

@@ -56,6 +56,16 @@ class ParallelDownloadTest : public ::testing::Test {
     return download_build(agent, server.base_url(), files.files, staging.string(), progress, cancel);
   }
 
+  // The same download from the server's HTTP/2 port, by an agent that has
+  // fetched the documents there first, as an install does.
+  std::expected<void, std::string> download_over_http2(const list::BuildFiles& files) {
+    const std::string base = server.http2_base_url();
+    const auto live = list::fetch_live_build(http2_agent, base, cancel);
+    if (!live) return std::unexpected(live.error());
+    if (http2_agent.requests_at_once() != net::kStreamsAtOnce) return std::unexpected("HTTP/2 was not taken up");
+    return download_build(http2_agent, base, files.files, staging.string(), progress, cancel);
+  }
+
   int chunk_requests(const list::PieceRef& piece) const {
     return server.count("/downloads/chunks/" + piece.sha256 + ".gz");
   }
@@ -63,6 +73,8 @@ class ParallelDownloadTest : public ::testing::Test {
   const TestServer& server = TestServer::get();
   net::HttpAgent agent{server.base_url(),
                        net::AgentSettings{net::AgentTimings{30000ms, 20000ms, 20ms, 1000ms}, {server.url("/doh")}}};
+  net::HttpAgent http2_agent{server.http2_base_url(),
+                             net::AgentSettings{net::AgentTimings{30000ms, 20000ms, 20ms, 1000ms}, {server.url("/doh")}}};
   std::atomic<bool> cancel{false};
   ProgressCounters progress;
   TempFolder build;
@@ -172,6 +184,79 @@ TEST_F(ParallelDownloadTest, FolderInTheWayFailsInPreparation) {
   EXPECT_TRUE(result.error().ends_with(")")) << result.error();
   EXPECT_NE(result.error().find(" (os error "), std::string::npos) << result.error();
   EXPECT_EQ(chunk_requests(files.files[0].pieces[0]), 0);
+}
+
+TEST_F(ParallelDownloadTest, OverHttp2ManyPiecesShareOneConnection) {
+  for (int i = 0; i < 20; ++i) write(build.path() / ("f" + std::to_string(i)), noise(40 * 1024 + i, 400 + i));
+  write(build.path() / "zeros.bin", std::string(4 * 4096, '\0'));  // one piece, four places
+  const list::BuildFiles files = publish(4096);  // about two hundred pieces
+  server.reset();
+  const auto result = download_over_http2(files);
+  ASSERT_TRUE(result) << result.error();
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(read(staging.path() / ("f" + std::to_string(i))), noise(40 * 1024 + i, 400 + i));
+  EXPECT_EQ(read(staging.path() / "zeros.bin"), std::string(4 * 4096, '\0'));
+  EXPECT_EQ(chunk_requests(files.files.back().pieces[0]), 1);
+  EXPECT_EQ(progress.bytes_done, files.total_size);
+  EXPECT_EQ(server.count("CONNECTION"), 1);
+}
+
+// Each fault fails one request of one piece; its retry brings the piece, and
+// the other pieces on the same connection are not disturbed.
+TEST_F(ParallelDownloadTest, OverHttp2AFaultCostsOneRetry) {
+  write(build.path() / "app.bin", noise(500000, 7));
+  const list::BuildFiles files = publish(16384);
+  const auto& pieces = files.files[0].pieces;
+  const std::vector<nlohmann::json> faults = {
+      {{"action", "status"}, {"code", 503}},
+      {{"action", "reset"}, {"bytes", 100}},
+      {{"action", "stall_headers"}, {"seconds", 0.2}},
+      {{"action", "corrupt"}, {"offset", 40}},
+  };
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    nlohmann::json rule = faults[i];
+    rule["path"] = "/downloads/chunks/" + pieces[i + 3].sha256 + ".gz";
+    rule["times"] = 1;
+    server.add_rule(rule);
+  }
+  const auto result = download_over_http2(files);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read(staging.path() / "app.bin"), noise(500000, 7));
+  for (std::size_t i = 0; i < faults.size(); ++i) EXPECT_EQ(chunk_requests(pieces[i + 3]), 2) << faults[i].dump();
+}
+
+TEST_F(ParallelDownloadTest, OverHttp2APieceThatKeepsFailingEndsTheRun) {
+  write(build.path() / "app.bin", noise(600000, 3));
+  const list::BuildFiles files = publish();
+  const auto& broken = files.files[0].pieces[1];
+  server.add_rule({{"path", "/downloads/chunks/" + broken.sha256 + ".gz"}, {"action", "reset"}, {"bytes", 0}});
+  const auto result = download_over_http2(files);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("Couldn't download Tolva: a piece of Tolva arrived damaged (http: "))
+      << result.error();
+  EXPECT_EQ(chunk_requests(broken), 3);
+}
+
+TEST_F(ParallelDownloadTest, OverHttp2CancelEndsTheRunWithinHalfASecond) {
+  for (int i = 0; i < 10; ++i) write(build.path() / ("f" + std::to_string(i)), noise(50000, 500 + i));
+  const list::BuildFiles files = publish(4096);
+  for (const auto& file : files.files) {
+    for (const auto& piece : file.pieces) {
+      server.add_rule({{"path", "/downloads/chunks/" + piece.sha256 + ".gz"}, {"action", "stall_body"},
+                       {"bytes", 10}, {"seconds", 20}});
+    }
+  }
+  std::chrono::steady_clock::time_point cancelled_at;
+  std::jthread canceller([&] {
+    std::this_thread::sleep_for(500ms);
+    cancelled_at = std::chrono::steady_clock::now();
+    cancel = true;
+  });
+  const auto result = download_over_http2(files);
+  const auto ended_at = std::chrono::steady_clock::now();
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error() == "Setup was cancelled." || result.error().starts_with("Couldn't download Tolva: "))
+      << result.error();
+  EXPECT_LT(ended_at - cancelled_at, 500ms);
 }
 
 }  // namespace

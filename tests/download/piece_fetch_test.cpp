@@ -193,5 +193,27 @@ TEST_F(PieceFetchTest, ConnectionCutInsideTheBody) {
   EXPECT_TRUE(message.starts_with("Couldn't download Tolva: a piece of Tolva arrived damaged (protocol: ")) << message;
 }
 
+// A stream the server resets, over HTTP/2, before its headers and inside its
+// body: the "http: " row of the wording, the second as damage to the piece.
+TEST_F(PieceFetchTest, StreamResetOverHttp2) {
+  const std::string big(200000, 'r');
+  const auto piece = serve(big);
+  net::HttpAgent http2{server.http2_base_url(),
+                       net::AgentSettings{net::AgentTimings{30000ms, 20000ms, 20ms, 1000ms}, {server.url("/doh")}}};
+  server.add_rule({{"path", path_of(piece)}, {"action", "stall_headers"}, {"seconds", 0.1}});
+  const auto before = fetch_piece(http2, server.http2_base_url(), piece, cancel);
+  ASSERT_FALSE(before);
+  EXPECT_TRUE(before.error().starts_with("Couldn't download Tolva: http: ")) << before.error();
+  EXPECT_TRUE(before.error().ends_with(".")) << before.error();
+
+  server.reset();
+  server.add_rule({{"path", path_of(piece)}, {"action", "reset"}, {"bytes", 20}});
+  const auto inside = fetch_piece(http2, server.http2_base_url(), piece, cancel);
+  ASSERT_FALSE(inside);
+  EXPECT_TRUE(inside.error().starts_with("Couldn't download Tolva: a piece of Tolva arrived damaged (http: "))
+      << inside.error();
+  EXPECT_EQ(server.count(path_of(piece)), 3);
+}
+
 }  // namespace
 }  // namespace tolva::download

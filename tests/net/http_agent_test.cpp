@@ -325,6 +325,113 @@ TEST_F(HttpAgentTest, SharedByNineThreads) {
   EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
+// Many threads at once over HTTP/1.1: never more connections than the eight
+// the agent keeps, and each used for several requests.
+TEST_F(HttpAgentTest, HttpOneKeepsEightConnectionsHoweverManyAsk) {
+  for (int i = 0; i < 64; ++i) server.put("/many/" + std::to_string(i), std::string(20000 + i, 'm'));
+  std::atomic<int> good{0};
+  std::vector<std::jthread> threads;
+  for (int t = 0; t < 32; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < 64; i += 32) {
+        const auto body = fetch_bytes(agent, server.url("/many/" + std::to_string(i)), 1 << 20, cancel);
+        if (body && body->size() == static_cast<std::size_t>(20000 + i)) ++good;
+      }
+    });
+  }
+  threads.clear();
+  EXPECT_EQ(good, 64);
+  EXPECT_LE(server.count("CONNECTION"), kConnectionsAtOnce);
+  EXPECT_EQ(agent.requests_at_once(), kConnectionsAtOnce);
+}
+
+// The same agent against the test server's HTTP/2 port.
+class Http2AgentTest : public HttpAgentTest {
+ protected:
+  std::string url(std::string_view path) const { return server.http2_base_url() + std::string(path); }
+  std::expected<void, HttpError> get(HttpAgent& through, std::string_view path) {
+    return through.get(url(path), 1 << 20, [](std::span<const char>) { return true; }, cancel);
+  }
+};
+
+TEST_F(Http2AgentTest, ManyRequestsShareOneConnection) {
+  for (int i = 0; i < 64; ++i) server.put("/many/" + std::to_string(i), std::string(20000 + i, 'm'));
+  EXPECT_EQ(agent.requests_at_once(), kConnectionsAtOnce);  // nothing is known of the server yet
+  ASSERT_EQ(fetch_bytes(agent, url("/many/0"), 1 << 20, cancel), std::string(20000, 'm'));
+  EXPECT_EQ(agent.requests_at_once(), kStreamsAtOnce);
+  std::atomic<int> good{0};
+  std::vector<std::jthread> threads;
+  for (int t = 0; t < kStreamsAtOnce; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < 64; i += kStreamsAtOnce) {
+        const auto body = fetch_bytes(agent, url("/many/" + std::to_string(i)), 1 << 20, cancel);
+        if (body && body->size() == static_cast<std::size_t>(20000 + i)) ++good;
+      }
+    });
+  }
+  threads.clear();
+  EXPECT_EQ(good, 64);
+  EXPECT_EQ(server.count("CONNECTION"), 1);
+  const json log = server.log("/many/5");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["headers"]["user-agent"], "Tolva-Setup/0.1.0");
+}
+
+// The faults that matter, as the same wording: a status, a stall before the
+// headers and inside the body, a body cut off with its connection, and a
+// stream the server resets, which is the "http: " row.
+TEST_F(Http2AgentTest, FaultsAreWordedAsOverHttpOne) {
+  server.put("/doc", std::string(100000, 'd'));
+  struct Case {
+    json rule;
+    std::string text_starts;
+    bool in_body;
+  };
+  const std::vector<Case> cases = {
+      {{{"action", "status"}, {"code", 503}}, "the server answered 503", false},
+      {{{"action", "stall_headers"}, {"seconds", 20}}, "timeout: per read", false},
+      {{{"action", "stall_body"}, {"bytes", 100}, {"seconds", 20}}, "timeout: per read", true},
+      {{{"action", "truncate"}, {"bytes", 1000}}, "protocol: ", true},
+      {{{"action", "reset"}, {"bytes", 1000}}, "http: ", true},
+      {{{"action", "stall_headers"}, {"seconds", 0.2}}, "http: ", false},
+  };
+  for (const Case& c : cases) {
+    server.reset();
+    json rule = c.rule;
+    rule["path"] = "/doc";
+    rule["times"] = 1;
+    server.add_rule(rule);
+    const auto result = get(quick_agent, "/doc");
+    ASSERT_FALSE(result) << rule.dump();
+    const std::string text = describe_http_error(result.error());
+    EXPECT_TRUE(text.starts_with(c.text_starts)) << rule.dump() << ": " << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    EXPECT_EQ(result.error().in_body, c.in_body) << rule.dump() << ": " << text;
+    // The connection, or the next one, serves the next request.
+    EXPECT_TRUE(get(quick_agent, "/doc")) << rule.dump();
+  }
+}
+
+TEST_F(Http2AgentTest, CancelStopsOneStreamAtOnceAndSparesTheOthers) {
+  server.put("/stuck", std::string(5000, 's'));
+  server.put("/fine", std::string(5000, 'f'));
+  ASSERT_TRUE(get(agent, "/fine"));
+  server.add_rule({{"path", "/stuck"}, {"action", "stall_body"}, {"bytes", 100}, {"seconds", 20}});
+  std::atomic<bool> stop_stuck{false};
+  std::jthread closer([&] {
+    std::this_thread::sleep_for(500ms);
+    stop_stuck = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = agent.get(url("/stuck"), 1 << 20, [](std::span<const char>) { return true; }, stop_stuck);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, HttpErrorKind::Cancelled);
+  EXPECT_LT(waited, 500ms + 500ms);
+  EXPECT_TRUE(get(agent, "/fine"));
+  EXPECT_EQ(server.count("CONNECTION"), 1);
+}
+
 TEST(DescribeHttpError, WordsEveryKind) {
   const std::vector<std::pair<HttpError, std::string>> cases = {
       {{HttpErrorKind::Status, "", 404}, "the server answered 404"},

@@ -18,6 +18,7 @@ class TestServer {
 
   std::string base_url() const;            // https://127.0.0.1:PORT, trusted by test builds
   std::string untrusted_base_url() const;  // the same content behind a root nobody trusts
+  std::string http2_base_url() const;      // the same content and rules over HTTP/2 only
   int port() const { return port_; }
   int blackhole_port() const { return blackhole_port_; }  // accepts no connection: connects time out
   int proxy_port() const { return proxy_port_; }          // a CONNECT proxy, counted under "CONNECT"
@@ -41,6 +42,7 @@ class TestServer {
   int untrusted_port_ = 0;
   int blackhole_port_ = 0;
   int proxy_port_ = 0;
+  int http2_port_ = 0;
   std::string served_;
 };
 

@@ -23,15 +23,19 @@ case $action in
     bash "$root/tools/make_test_certs.sh" "$certs"
     served=$(mktemp -d "${TMPDIR:-/tmp}/tolva-served.XXXXXX")
     ready=$(mktemp)
-    python3 "$root/tools/test_server.py" --root "$served" --certs "$certs" --ignore-stdin >"$ready" 2>"$state.log" </dev/null &
+    # Its HTTP/2 port needs Debian's python3-h2, which a python3 of its own
+    # earlier on the PATH may lack.
+    python=python3
+    python3 -c 'import h2' 2>/dev/null || python=/usr/bin/python3
+    "$python" "$root/tools/test_server.py" --root "$served" --certs "$certs" --ignore-stdin >"$ready" 2>"$state.log" </dev/null &
     echo $! >"$state.pid"
     for _ in $(seq 100); do
       grep -q '^ready' "$ready" && break
       sleep 0.1
     done
-    read -r _ main untrusted blackhole proxy <"$ready" || { echo "test server did not start" >&2; exit 1; }
+    read -r _ main untrusted blackhole proxy http2 <"$ready" || { echo "test server did not start" >&2; exit 1; }
     rm -f "$ready"
-    printf '%s\n%s\n%s\n%s\n%s\n' "$main" "$untrusted" "$blackhole" "$proxy" "$served" >"$state"
+    printf '%s\n%s\n%s\n%s\n%s\n%s\n' "$main" "$untrusted" "$blackhole" "$proxy" "$served" "$http2" >"$state"
     ;;
   stop) stop ;;
   *) echo "usage: $0 start|stop STATE_FILE CERT_DIR" >&2; exit 2 ;;
