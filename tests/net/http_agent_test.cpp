@@ -95,18 +95,21 @@ TEST_F(HttpAgentTest, RetriesUntilTheThirdAttemptSucceeds) {
 TEST_F(HttpAgentTest, CancelStopsRetryingAfterTheFirstFailure) {
   HttpAgent waiting(server.base_url(), test_settings());  // the program's own half-second wait
   server.add_rule({{"path", "/gone"}, {"action", "status"}, {"code", 500}});
-  std::thread closer([this] {
+  std::chrono::steady_clock::time_point failed_at;
+  std::thread closer([&] {
     while (server.count("/gone") == 0) std::this_thread::sleep_for(10ms);
+    failed_at = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(100ms);
     cancel = true;
   });
-  const auto start = std::chrono::steady_clock::now();
   const auto result = fetch_bytes(waiting, server.url("/gone"), 100, cancel);
-  const auto waited = std::chrono::steady_clock::now() - start;
+  const auto ended_at = std::chrono::steady_clock::now();
   closer.join();
   EXPECT_EQ(failure(result), std::string("the server answered 500"));
   EXPECT_EQ(server.count("/gone"), 1);
-  EXPECT_LT(waited, 500ms);
+  // Timed from the failure, not the start: a TLS handshake under Wine alone
+  // can take half a second. The wait before a retry would have run to 500 ms.
+  EXPECT_LT(ended_at - failed_at, 400ms);
 }
 
 TEST_F(HttpAgentTest, NothingIsSentOnceCancelled) {
