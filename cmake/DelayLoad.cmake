@@ -8,8 +8,6 @@
 # tolva_delay_load(<name>) gives the imported target tolva_delayed_<name>.
 function(tolva_delay_load name)
   set(import_library /usr/${TOLVA_MINGW_TRIPLE}/lib/lib${name}.a)
-  set(out ${CMAKE_BINARY_DIR}/delay-load)
-  file(MAKE_DIRECTORY ${out})
   execute_process(COMMAND ${TOLVA_MINGW_TRIPLE}-dlltool --identify ${import_library}
                   OUTPUT_VARIABLE dll OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND ${TOLVA_MINGW_TRIPLE}-nm -g --defined-only ${import_library}
@@ -18,6 +16,17 @@ function(tolva_delay_load name)
   list(TRANSFORM imports REPLACE "^__imp_" "")
   # Interface ids are data, which can't be delay-loaded; uuid.lib defines them.
   list(FILTER imports EXCLUDE REGEX "^(IID|LIBID|CLSID)_")
+  tolva_delay_load_exports(${name} ${dll} ${imports})
+endfunction()
+
+# For a DLL mingw-w64 has no import library for: tolva_delay_load_exports(
+# <name> <dll file name> <function>...) names the functions the program calls.
+# Only functions every supported system exports belong here; a call to a
+# missing one ends the program.
+function(tolva_delay_load_exports name dll)
+  set(imports ${ARGN})
+  set(out ${CMAKE_BINARY_DIR}/delay-load)
+  file(MAKE_DIRECTORY ${out})
   list(REMOVE_DUPLICATES imports)
   list(SORT imports)
   list(JOIN imports "\n  " exports)

@@ -17,9 +17,21 @@ struct AccessState {
 AccessState g_access;
 
 bool same_structure(const std::vector<AccessNode>& a, const std::vector<AccessNode>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const AccessNode& x, const AccessNode& y) {
-    return x.id == y.id && x.role == y.role && x.name == y.name;
-  });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const AccessNode& x, const AccessNode& y) { return x.id == y.id && x.role == y.role; });
+}
+
+// Headings and texts are known by their place in reading order: a label whose
+// words change every frame stays one element, which a client can keep.
+void identify_texts_by_place(std::vector<AccessNode>& nodes) {
+  int headings = 0;
+  int texts = 0;
+  for (AccessNode& node : nodes) {
+    if (node.role == AccessRole::Heading) node.id = ImHashData(&headings, sizeof headings, ImHashStr("##heading"));
+    if (node.role == AccessRole::Text) node.id = ImHashData(&texts, sizeof texts, ImHashStr("##text"));
+    if (node.role == AccessRole::Heading) ++headings;
+    if (node.role == AccessRole::Text) ++texts;
+  }
 }
 
 bool suits(const AccessNode& node, AccessAction action) {
@@ -38,6 +50,7 @@ void begin_access_frame() { g_access.building.clear(); }
 
 void end_access_frame() {
   sort_in_reading_order(g_access.building, [](const AccessNode& node) { return node.rect; });
+  identify_texts_by_place(g_access.building);
   if (!same_structure(g_access.building, g_access.served)) ++g_access.version;
   g_access.served.swap(g_access.building);
   // A request for a control that was not drawn again has nowhere to go.

@@ -21,7 +21,7 @@ namespace tolva::ui {
 enum class AccessRole : std::uint8_t { Button, CheckBox, Edit, ProgressBar, Heading, Text };
 
 struct AccessNode {
-  ImGuiID id = 0;
+  ImGuiID id = 0;             // a text's id is its place among the frame's texts, not its words
   AccessRole role = AccessRole::Text;
   std::string name;
   std::string value;          // the field's text
@@ -46,7 +46,8 @@ void describe_for_access(AccessNode node);
 // The last whole frame's controls.
 const std::vector<AccessNode>& accessible_nodes();
 // Changes whenever the set of controls changes (another screen, a control
-// added or gone, a name changed), so the shell can say the structure changed.
+// added or gone), so the shell can say the structure changed. A text whose
+// words change in place (the download figures) is the same element renamed.
 std::uint64_t access_structure_version();
 
 enum class AccessAction : std::uint8_t { Invoke, Toggle, SetValue };

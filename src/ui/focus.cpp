@@ -75,6 +75,11 @@ void give_focus(ImGuiID id) {
   g_focus.any_registered_click = true;
 }
 
+void move_focus(ImGuiID id) {
+  g_focus.focused = id;
+  g_focus.arrived = id;
+}
+
 bool has_focus(ImGuiID id) { return g_focus.focused == id; }
 
 bool focus_just_arrived(ImGuiID id) { return g_focus.arrived == id; }

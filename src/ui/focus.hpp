@@ -14,6 +14,9 @@ void end_focus_frame();
 // Registers a focusable control of this frame; true while it has focus.
 bool take_part_in_focus(ImGuiID id);
 void give_focus(ImGuiID id);
+// Moves focus as Tab does (a field starts taking keys); for assistive
+// technology, between frames.
+void move_focus(ImGuiID id);
 bool has_focus(ImGuiID id);
 
 // True in the frame in which it gained focus by the keyboard.

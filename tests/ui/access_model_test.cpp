@@ -146,6 +146,34 @@ TEST(Accessibility, ProgressIsAValueWithItsOwnId) {
   }
 }
 
+// The download figures change every frame; the label is still the same
+// element, renamed, and the screen's structure stands.
+TEST(Accessibility, AChangingLabelIsTheSameElementRenamed) {
+  Runs runs;
+  HeadlessWindow window(make_access_app(RunMode::Install, "/x/Tolva", runs));
+  window.app().status.kind = StatusKind::Working;
+  window.app().state->publish_live_build({std::string(40, 'a'), "3.1.0"});
+  window.app().state->progress.bytes_in_all = 4'000'000;
+  window.app().state->progress.bytes_done = 1'000'000;
+  window.frames(2);
+  const std::uint64_t version = access_structure_version();
+  const AccessNode* label = find(AccessRole::Text, "Downloading Tolva 3.1.0 — 1.0 of 4.0 MB");
+  ASSERT_TRUE(label) << tree();
+  const ImGuiID id = label->id;
+
+  window.app().state->progress.bytes_done = 2'000'000;
+  window.frame();
+  label = find(AccessRole::Text, "Downloading Tolva 3.1.0 — 2.0 of 4.0 MB");
+  ASSERT_TRUE(label) << tree();
+  EXPECT_EQ(label->id, id);
+  EXPECT_EQ(access_structure_version(), version);
+
+  // Another screen is another structure.
+  window.app().status = {StatusKind::Failed, "Couldn't reach 127.0.0.1:9."};
+  window.frame();
+  EXPECT_NE(access_structure_version(), version);
+}
+
 TEST(Accessibility, RepairsFolderIsReadOnlyAndUninstallIsConfirmedByRequest) {
   Runs runs;
   testing::TempFolder root;

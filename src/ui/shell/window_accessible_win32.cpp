@@ -7,6 +7,7 @@
 
 #include "os/wide_text_win32.hpp"
 #include "ui/access_model.hpp"
+#include "ui/shell/screen_place_win32.hpp"
 
 namespace tolva::ui {
 
@@ -188,11 +189,11 @@ class WindowAccessible final : public IAccessible {
     }
     const AccessNode* node = node_of(child);
     if (node == nullptr) return E_INVALIDARG;
-    const float scale = *scale_;
-    *left = origin.x + std::lround(node->rect.Min.x * scale);
-    *top = origin.y + std::lround(node->rect.Min.y * scale);
-    *width = std::lround(node->rect.GetWidth() * scale);
-    *height = std::lround(node->rect.GetHeight() * scale);
+    const ScreenPlace place = screen_place(window_, *scale_, node->rect);
+    *left = place.left;
+    *top = place.top;
+    *width = place.width;
+    *height = place.height;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
@@ -251,34 +252,22 @@ class WindowAccessible final : public IAccessible {
   void detach() { window_ = nullptr; }
 
   // What listening clients are told after a frame.
-  void announce() {
+  void announce(const AccessChanges& changes) {
     if (window_ == nullptr) return;
-    const auto& nodes = accessible_nodes();
-    if (access_structure_version() != announced_version_) {
-      announced_version_ = access_structure_version();
-      NotifyWinEvent(EVENT_OBJECT_REORDER, window_, OBJID_CLIENT, CHILDID_SELF);
-      // A new screen: its heading is read out, as a live region would be.
-      for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].role == AccessRole::Heading) {
-          NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window_, OBJID_CLIENT, static_cast<LONG>(i + 1));
-          break;
-        }
-      }
+    const auto child = [](std::size_t index) { return static_cast<LONG>(index + 1); };
+    if (changes.structure) NotifyWinEvent(EVENT_OBJECT_REORDER, window_, OBJID_CLIENT, CHILDID_SELF);
+    for (std::size_t index : changes.renamed) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window_, OBJID_CLIENT, child(index));
+    for (std::size_t index : changes.edited) NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window_, OBJID_CLIENT, child(index));
+    for (std::size_t index : changes.progressed) {
+      NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window_, OBJID_CLIENT, child(index));
     }
-    long focused = 0;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (nodes[i].focused) focused = static_cast<long>(i + 1);
-      if (nodes[i].role == AccessRole::ProgressBar) {
-        const int tenth = static_cast<int>(nodes[i].range_value * 10.0f);
-        if (tenth != announced_tenth_) {
-          announced_tenth_ = tenth;
-          NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window_, OBJID_CLIENT, static_cast<LONG>(i + 1));
-        }
-      }
-    }
-    if (focused != announced_focus_) {
-      announced_focus_ = focused;
-      if (focused != 0) NotifyWinEvent(EVENT_OBJECT_FOCUS, window_, OBJID_CLIENT, focused);
+    for (std::size_t index : changes.toggled) NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window_, OBJID_CLIENT, child(index));
+    if (changes.focus) NotifyWinEvent(EVENT_OBJECT_FOCUS, window_, OBJID_CLIENT, child(*changes.focus));
+    // A new screen's heading and message are read out unasked, as a live
+    // region's would be (progress has its value change above).
+    for (std::size_t index : changes.announced) {
+      if (accessible_nodes()[index].role == AccessRole::ProgressBar) continue;
+      NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window_, OBJID_CLIENT, child(index));
     }
   }
 
@@ -298,9 +287,6 @@ class WindowAccessible final : public IAccessible {
   LONG references_ = 1;
   HWND window_;
   const float* scale_;
-  std::uint64_t announced_version_ = 0;
-  long announced_focus_ = 0;
-  int announced_tenth_ = -1;
 };
 
 WindowAccessible* new_window_accessible(HWND window, const float* scale) { return new WindowAccessible(window, scale); }
@@ -315,8 +301,8 @@ LRESULT answer_get_object(WindowAccessible* accessible, WPARAM w) {
   return LresultFromObject(IID_IAccessible, w, static_cast<IAccessible*>(accessible));
 }
 
-void announce_changes(WindowAccessible* accessible) {
-  if (accessible != nullptr) accessible->announce();
+void announce_changes(WindowAccessible* accessible, const AccessChanges& changes) {
+  if (accessible != nullptr) accessible->announce(changes);
 }
 
 }  // namespace tolva::ui

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "ui/access_announcer.hpp"
+
 namespace tolva::ui {
 
 class WindowAccessible;
@@ -20,6 +22,6 @@ LRESULT answer_get_object(WindowAccessible* accessible, WPARAM w);
 
 // After each frame: tells listening clients what changed (focus, structure,
 // a new screen's heading, the progress at every tenth).
-void announce_changes(WindowAccessible* accessible);
+void announce_changes(WindowAccessible* accessible, const AccessChanges& changes);
 
 }  // namespace tolva::ui

@@ -22,6 +22,7 @@
 #include "ui/shell/scene_layer.hpp"
 #include "ui/shell/toolkit.hpp"
 #include "ui/shell/window_accessible_win32.hpp"
+#include "ui/shell/window_automation_win32.hpp"
 #include "ui/shell/window_shell.hpp"
 #include "ui/theme.hpp"
 
@@ -206,6 +207,8 @@ struct Shell {
   bool theme_stale = false;
   bool closed = false;
   WindowAccessible* accessible = nullptr;
+  WindowAutomation* automation = nullptr;
+  AccessAnnouncer announcer;
 
   void create_target() {
     ID3D11Texture2D* back_buffer = nullptr;
@@ -253,6 +256,9 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
       if (shell != nullptr && shell->accessible != nullptr && static_cast<LONG>(l) == OBJID_CLIENT) {
         return answer_get_object(shell->accessible, w);
       }
+      if (shell != nullptr && shell->automation != nullptr && l == uia::kRootObjectId) {
+        return answer_automation_request(shell->automation, w, l);
+      }
       break;
     case WM_SETTINGCHANGE:  // the app theme, high contrast
     case WM_SYSCOLORCHANGE:
@@ -264,7 +270,11 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
     case WM_DESTROY:
       // No WM_QUIT: the loop watches `closed`, and a quit message left in
       // the queue would close the message box of a failed start at once.
-      if (shell != nullptr) shell->closed = true;
+      if (shell != nullptr) {
+        shell->closed = true;
+        release_window_automation(shell->automation);  // while the window still exists
+        shell->automation = nullptr;
+      }
       return 0;
   }
   return DefWindowProcW(window, message, w, l);
@@ -356,6 +366,8 @@ struct Teardown {
     if (shell.window != nullptr && !shell.closed) DestroyWindow(shell.window);
     release_window_accessible(shell.accessible);
     shell.accessible = nullptr;
+    release_window_automation(shell.automation);
+    shell.automation = nullptr;
     UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
     if (icon != nullptr) DestroyIcon(icon);
     if (small_icon != nullptr) DestroyIcon(small_icon);
@@ -401,6 +413,7 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
   // Accessibility clients reach the window's objects through COM.
   os::initialize_com();
   shell.accessible = new_window_accessible(shell.window, &shell.scale);
+  shell.automation = new_window_automation(shell.window, &shell.scale);
   const float window_scale = ImGui_ImplWin32_GetDpiScaleForHwnd(shell.window);
   if (window_scale != shell.scale) {
     shell.scale = window_scale;
@@ -489,7 +502,9 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
     ImGui::NewFrame();
     client.frame();
     ImGui::Render();
-    announce_changes(shell.accessible);
+    const AccessChanges changes = shell.announcer.after_frame(accessible_nodes());
+    announce_changes(shell.accessible, changes);
+    announce_automation_changes(shell.automation, changes);
     textures->draw_layers();
     ImDrawData* draw_data = ImGui::GetDrawData();
     draw_data_to_pixels(*draw_data, shell.scale);
