@@ -1,10 +1,12 @@
 #include "download/gzip_member.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace tolva::download {
 namespace {
@@ -56,18 +58,28 @@ std::uint32_t little_endian_32(const unsigned char* p) {
   return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
-}  // namespace
+// One decompressor per thread, made on first use and kept: making one costs
+// more than inflating a small piece.
+libdeflate_decompressor* thread_decompressor() {
+  struct Owner {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    ~Owner() { libdeflate_free_decompressor(decompressor); }
+  };
+  thread_local Owner owner;
+  return owner.decompressor;
+}
 
-std::expected<void, std::string> unpack_gzip_member(std::span<const char> body, std::size_t max_output,
-                                                    std::string& out) {
-  const std::span<const unsigned char> in(reinterpret_cast<const unsigned char*>(body.data()), body.size());
-  const auto deflate_start = skip_header(in);
-  if (!deflate_start) return std::unexpected(deflate_start.error());
-
+// The deflate data inflated a step at a time, as far as the input and the cap
+// allow. Slower than one call, but it knows why it stopped: the input ran
+// out (incomplete), the data broke (corrupt), or the cap was reached. The
+// one-call decoder can only say "bad data" or "no room", so this one names
+// its faults. Returns where the deflate data ended, or nullopt when the cap
+// stopped it first.
+std::expected<std::optional<std::size_t>, std::string> inflate_stepwise(std::span<const unsigned char> in,
+                                                                        std::size_t consumed, std::size_t max_output,
+                                                                        std::string& out) {
   z_stream stream{};
   if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return fault("corrupt deflate stream");
-  const std::size_t first = out.size();
-  std::size_t consumed = *deflate_start;
   int status = Z_OK;
   while (status != Z_STREAM_END && out.size() < max_output) {
     const std::size_t room = std::min<std::size_t>(max_output - out.size(), std::numeric_limits<uInt>::max());
@@ -94,14 +106,56 @@ std::expected<void, std::string> unpack_gzip_member(std::span<const char> body, 
     }
   }
   inflateEnd(&stream);
-  // Stopped at the output cap: the member is not finished, and what it
-  // unpacks to is already too long for the caller.
-  if (status != Z_STREAM_END) return {};
+  if (status != Z_STREAM_END) return std::nullopt;
+  return consumed;
+}
 
+// Inflates the whole deflate data in one call; nullopt unless it all fits
+// under the cap and is sound.
+std::optional<std::size_t> inflate_at_once(std::span<const unsigned char> in, std::size_t start, std::size_t room,
+                                           std::string& out) {
+  libdeflate_decompressor* const decompressor = thread_decompressor();
+  if (decompressor == nullptr) return std::nullopt;
+  const std::size_t first = out.size();
+  std::size_t deflate_bytes = 0;
+  libdeflate_result result = LIBDEFLATE_BAD_DATA;
+  out.resize_and_overwrite(first + room, [&](char* data, std::size_t) {
+    std::size_t produced = 0;
+    result = libdeflate_deflate_decompress_ex(decompressor, in.data() + start, in.size() - start, data + first, room,
+                                              &deflate_bytes, &produced);
+    return first + (result == LIBDEFLATE_SUCCESS ? produced : 0);
+  });
+  if (result != LIBDEFLATE_SUCCESS) return std::nullopt;
+  return start + deflate_bytes;
+}
+
+}  // namespace
+
+std::expected<void, std::string> unpack_gzip_member(std::span<const char> body, std::size_t max_output,
+                                                    std::string& out) {
+  const std::span<const unsigned char> in(reinterpret_cast<const unsigned char*>(body.data()), body.size());
+  const auto deflate_start = skip_header(in);
+  if (!deflate_start) return std::unexpected(deflate_start.error());
+
+  const std::size_t first = out.size();
+  std::optional<std::size_t> deflate_end;
+  if (max_output > first) deflate_end = inflate_at_once(in, *deflate_start, max_output - first, out);
+  if (!deflate_end) {
+    // A damaged or oversized member: the stepwise decoder says which, with
+    // the output it had made when it stopped.
+    out.resize(first);
+    const auto stepwise = inflate_stepwise(in, *deflate_start, max_output, out);
+    if (!stepwise) return std::unexpected(stepwise.error());
+    // Stopped at the output cap: the member is not finished, and what it
+    // unpacks to is already too long for the caller.
+    if (!*stepwise) return {};
+    deflate_end = *stepwise;
+  }
+
+  const std::size_t consumed = *deflate_end;
   if (in.size() - consumed < kTrailer) return fault(kUnexpectedEnd);
   const std::span<const char> unpacked(out.data() + first, out.size() - first);
-  const auto crc = static_cast<std::uint32_t>(
-      crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(unpacked.data()), unpacked.size()));
+  const auto crc = static_cast<std::uint32_t>(libdeflate_crc32(0, unpacked.data(), unpacked.size()));
   if (little_endian_32(in.data() + consumed) != crc ||
       little_endian_32(in.data() + consumed + 4) != static_cast<std::uint32_t>(unpacked.size())) {
     return fault("corrupt gzip stream does not have a matching checksum");

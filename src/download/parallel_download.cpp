@@ -1,5 +1,6 @@
 #include "download/parallel_download.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -7,15 +8,17 @@
 #include <thread>
 #include <unordered_map>
 
+#include "download/local_pieces.hpp"
 #include "download/piece_fetch.hpp"
 #include "download/piece_order.hpp"
 #include "download/sha256.hpp"
+#include "download/worker_pool.hpp"
 #include "list/path_rules.hpp"
 #include "os/file.hpp"
+#include "os/filesystem.hpp"
 
 namespace tolva::download {
 namespace {
-
 
 struct FileSlot {
   std::string full_path;
@@ -34,69 +37,29 @@ struct PieceJob {
   std::vector<Target> targets;
 };
 
-// Holds the first message stored; later ones are dropped.
-class FirstError {
- public:
-  void store(std::string message) {
-    std::lock_guard lock(mutex_);
-    if (!set_.load()) {
-      message_ = std::move(message);
-      set_.store(true);
-    }
-  }
-  bool is_set() const { return set_.load(); }
-  std::optional<std::string> take() {
-    std::lock_guard lock(mutex_);
-    if (!set_.load()) return std::nullopt;
-    return std::move(message_);
-  }
-
- private:
-  std::atomic<bool> set_{false};
-  std::mutex mutex_;
-  std::string message_;
-};
-
 std::string could_not(std::string_view verb, const std::string& path, const os::OsError& error) {
   return "Couldn't " + std::string(verb) + " " + path + ": " + error.text();
 }
 
-// Runs body on `count` threads and waits for all of them. A worker that ends
-// in an exception makes the whole phase end in one, after every worker is done.
-template <class Body>
-void run_workers(int count, FirstError& first_error, Body body) {
-  std::atomic<bool> unexpected{false};
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(count);
-    for (int i = 0; i < count; ++i) {
-      workers.emplace_back([&] {
-        try {
-          body();
-        } catch (...) {
-          unexpected = true;
-          first_error.store("unexpected failure");
-        }
-      });
-    }
-  }
-  if (unexpected) throw std::runtime_error("a download worker failed unexpectedly");
-}
-
-std::optional<std::string> prepare_file(const list::FileEntry& entry, const std::string& staging, FileSlot& slot) {
+std::optional<std::string> prepare_file(const list::FileEntry& entry, const std::string& staging, FileSlot& slot,
+                                        StagedFile& staged) {
   slot.full_path = list::local_path(staging, entry.path);
   const std::size_t slash = entry.path.rfind('/');
   const std::string folder =
       slash == std::string::npos ? staging : list::local_path(staging, std::string_view(entry.path).substr(0, slash));
   if (auto made = os::create_directories(folder); !made) return could_not("create", slot.full_path, made.error());
-  auto file = os::File::create(slot.full_path);
+  // A file an interrupted run of this build left is kept: its pieces are
+  // checked in place before any is fetched.
+  const auto kept = os::file_size(slot.full_path);
+  auto file = kept ? os::File::open_for_writing(slot.full_path) : os::File::create(slot.full_path);
   if (!file) return could_not("create", slot.full_path, file.error());
   if (auto sized = file->set_length(entry.size); !sized) return could_not("create", slot.full_path, sized.error());
-  slot.pending = entry.pieces.size();
+  staged = StagedFile{&entry, slot.full_path, kept.value_or(0)};
   return std::nullopt;
 }
 
-std::vector<PieceJob> piece_jobs(const std::vector<list::FileEntry>& files) {
+// The pieces still missing once the local ones are in place.
+std::vector<PieceJob> piece_jobs(const std::vector<list::FileEntry>& files, const PiecesInPlace& in_place) {
   struct Key {
     std::string_view sha256;
     std::uint32_t size;
@@ -111,10 +74,14 @@ std::vector<PieceJob> piece_jobs(const std::vector<list::FileEntry>& files) {
   std::unordered_map<Key, std::size_t, KeyHash> index;
   for (std::size_t file = 0; file < files.size(); ++file) {
     std::uint64_t offset = 0;
-    for (const list::PieceRef& piece : files[file].pieces) {
-      const auto [found, added] = index.try_emplace(Key{piece.sha256, piece.size}, jobs.size());
-      if (added) jobs.push_back(PieceJob{&piece, {}});
-      jobs[found->second].targets.push_back(Target{file, offset});
+    const std::vector<list::PieceRef>& pieces = files[file].pieces;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const list::PieceRef& piece = pieces[i];
+      if (!in_place[file][i]) {
+        const auto [found, added] = index.try_emplace(Key{piece.sha256, piece.size}, jobs.size());
+        if (added) jobs.push_back(PieceJob{&piece, {}});
+        jobs[found->second].targets.push_back(Target{file, offset});
+      }
       offset += piece.size;
     }
   }
@@ -169,18 +136,29 @@ bool file_matches(const list::FileEntry& entry, const std::string& full_path) {
 std::expected<void, std::string> download_build(const net::HttpAgent& agent, std::string_view base_url,
                                                  const std::vector<list::FileEntry>& files,
                                                  const std::string& staging_folder, ProgressCounters& progress,
-                                                 const std::atomic<bool>& cancel) {
+                                                 const std::atomic<bool>& cancel,
+                                                 const std::vector<std::string>& installed_builds) {
   std::vector<FileSlot> slots(files.size());
+  std::vector<StagedFile> staged(files.size());
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (auto failed = prepare_file(files[i], staging_folder, slots[i])) return std::unexpected(std::move(*failed));
+    if (auto failed = prepare_file(files[i], staging_folder, slots[i], staged[i])) {
+      return std::unexpected(std::move(*failed));
+    }
     total += files[i].size;
   }
-  const std::vector<PieceJob> jobs = in_fetch_order(piece_jobs(files));
 
   // Bytes done first, so the window never pairs this run's total with an old count.
   progress.bytes_done = 0;
   progress.bytes_in_all = total;
+
+  const auto in_place = place_local_pieces(staged, installed_builds, progress, cancel);
+  if (!in_place) return std::unexpected(in_place.error());
+  if (cancel.load()) return std::unexpected(std::string(kCancelledText));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    slots[i].pending = std::count(in_place.value()[i].begin(), in_place.value()[i].end(), 0);
+  }
+  const std::vector<PieceJob> jobs = in_fetch_order(piece_jobs(files, *in_place));
 
   FirstError download_error;
   std::atomic<std::size_t> next_job{0};

@@ -23,10 +23,14 @@ inline constexpr int kCheckWorkers = 8;
 inline constexpr std::size_t kCheckBlockBytes = 8192;
 
 // Success, or one message for the window. Files already created stay behind
-// on failure; the caller removes the staging folder.
+// on failure; the caller removes the staging folder. What the staging folder
+// already holds at the build's paths, and the files at the same paths in
+// installed_builds (folders of builds, best first), are used for every piece
+// whose SHA-256 they prove before that piece is fetched.
 std::expected<void, std::string> download_build(const net::HttpAgent& agent, std::string_view base_url,
                                                  const std::vector<list::FileEntry>& files,
                                                  const std::string& staging_folder, ProgressCounters& progress,
-                                                 const std::atomic<bool>& cancel);
+                                                 const std::atomic<bool>& cancel,
+                                                 const std::vector<std::string>& installed_builds = {});
 
 }  // namespace tolva::download

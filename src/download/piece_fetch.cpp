@@ -28,7 +28,8 @@ std::expected<std::string, std::string> attempt(const net::HttpAgent& agent, con
   }
 
   std::string unpacked;
-  unpacked.reserve(piece.size);
+  // One byte past the size, so that a piece that unpacks too long is told by its length.
+  unpacked.reserve(std::size_t{piece.size} + 1);
   const auto unpack = unpack_gzip_member(body, std::size_t{piece.size} + 1, unpacked);
   if (!got) {
     // The body broke off. The bytes that did arrive would have gone through the

@@ -60,14 +60,15 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   if (!files) return stopped(files.error());
 
   fault_point("stage");
-  const auto staging = prepare_staging(folder, live->build);
+  const auto staging = prepare_staging(folder, live->build, files->files);
   if (!staging) return std::unexpected(staging.error());
   // Whatever ends the run from here on, an exception included, takes the
   // staging folder with it unless it has become the build folder.
   StagingGuard guard{*staging};
   fault_point("download");
-  const auto downloaded = download::download_build(*agent, job.base_url, files->files, *staging, context.progress_counters(),
-                                                   context.cancel_flag());
+  const auto downloaded =
+      download::download_build(*agent, job.base_url, files->files, *staging, context.progress_counters(),
+                               context.cancel_flag(), installed_builds(folder, live->build));
   fault_point("swap");
   if (auto swapped = swap_into_place(downloaded, *staging, build_folder(folder, live->build)); !swapped) {
     return swapped;

@@ -1,5 +1,9 @@
 #include "install/staging.hpp"
 
+#include <algorithm>
+#include <unordered_set>
+
+#include "install/current_file.hpp"
 #include "install/fault_point.hpp"
 #include "install/layout.hpp"
 #include "install/retry.hpp"
@@ -61,10 +65,53 @@ std::expected<void, std::string> move_into_place(const std::string& staging_fold
   return {};
 }
 
+// The manifest paths of a build's files and of the folders above them.
+struct BuildPaths {
+  std::unordered_set<std::string_view> files;
+  std::unordered_set<std::string_view> folders;
+};
+
+BuildPaths build_paths(const std::vector<list::FileEntry>& files) {
+  BuildPaths paths;
+  for (const list::FileEntry& entry : files) {
+    const std::string_view path = entry.path;
+    paths.files.insert(path);
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+      paths.folders.insert(path.substr(0, slash));
+    }
+  }
+  return paths;
+}
+
+// Removes from a kept staging folder, at any depth, every entry that is not
+// a file of the build or a real folder above one: what another hand put
+// there, and links, which could lead the download's writes elsewhere. A file
+// where the build has a folder, or a folder where it has a file, goes too.
+std::expected<void, os::OsError> clear_foreign_entries(const std::string& path, const std::string& prefix,
+                                                        const BuildPaths& paths) {
+  const auto folder = os::Folder::open(path);
+  if (!folder) return std::unexpected(folder.error());
+  const auto entries = folder->list();
+  if (!entries) return std::unexpected(entries.error());
+  for (const os::FolderEntry& entry : *entries) {
+    const std::string relative = prefix.empty() ? entry.name : prefix + "/" + entry.name;
+    const os::PathKind kind = folder->kind(entry.name);
+    if (entry.valid_unicode && kind == os::PathKind::File && paths.files.contains(relative)) continue;
+    if (entry.valid_unicode && kind == os::PathKind::Folder && paths.folders.contains(relative)) {
+      if (auto cleared = clear_foreign_entries(os::join_path(path, entry.name), relative, paths); !cleared) {
+        return cleared;
+      }
+      continue;
+    }
+    if (auto removed = retry_while_locked([&] { return folder->remove(entry.name); }); !removed) return removed;
+  }
+  return {};
+}
+
 }  // namespace
 
-std::expected<std::string, std::string> prepare_staging(const std::string& install_folder,
-                                                        const std::string& build_id) {
+std::expected<std::string, std::string> prepare_staging(const std::string& install_folder, const std::string& build_id,
+                                                        const std::vector<list::FileEntry>& files) {
   const std::string app = app_folder(install_folder);
   const std::string staging = with_suffix(build_folder(install_folder, build_id), kStagingSuffix);
   // An app that is a link or junction would lead the install elsewhere: the
@@ -74,13 +121,39 @@ std::expected<std::string, std::string> prepare_staging(const std::string& insta
       return std::unexpected(could_not("create", staging, removed.error()));
     }
   }
-  if (auto removed = retry_while_locked([&] { return os::remove_path(staging); }); !removed) {
+  if (os::path_kind(staging) == os::PathKind::Folder) {
+    // Left by an interrupted run of this build: every piece in it is proved
+    // by its digest before use, so it stays, with only the build's files.
+    if (auto cleared = clear_foreign_entries(staging, "", build_paths(files)); !cleared) {
+      return std::unexpected(could_not("create", staging, cleared.error()));
+    }
+  } else if (auto removed = retry_while_locked([&] { return os::remove_path(staging); }); !removed) {
     return std::unexpected(could_not("create", staging, removed.error()));
   }
   if (auto made = os::create_directories(staging); !made) {
     return std::unexpected(could_not("create", staging, made.error()));
   }
   return staging;
+}
+
+std::vector<std::string> installed_builds(const std::string& install_folder, const std::string& build_id) {
+  const std::string app_path = app_folder(install_folder);
+  const auto app = os::Folder::open(app_path);
+  if (!app) return {};
+  const auto entries = app->list();
+  if (!entries) return {};
+  std::vector<std::string> names;
+  for (const os::FolderEntry& entry : *entries) {
+    if (entry.valid_unicode && list::is_build_id(entry.name) && app->kind(entry.name) == os::PathKind::Folder) {
+      names.push_back(entry.name);
+    }
+  }
+  const std::string current = read_current_build_id(install_folder).value_or("");
+  const auto rank = [&](const std::string& name) { return name == build_id ? 0 : name == current ? 1 : 2; };
+  std::stable_sort(names.begin(), names.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+  std::vector<std::string> folders;
+  for (const std::string& name : names) folders.push_back(os::join_path(app_path, name));
+  return folders;
 }
 
 std::expected<void, std::string> swap_into_place(const std::expected<void, std::string>& download,

@@ -4,11 +4,22 @@
 
 #include <expected>
 #include <string>
+#include <vector>
+
+#include "list/build_manifest.hpp"
 
 namespace tolva::install {
 
-// Empties and creates app\<build>.partial; returns its path.
-std::expected<std::string, std::string> prepare_staging(const std::string& install_folder, const std::string& build_id);
+// Creates app\<build>.partial, or keeps the one an interrupted run of this
+// build left so that its pieces need not be fetched again, cleared of
+// whatever can't belong to the build; returns its path.
+std::expected<std::string, std::string> prepare_staging(const std::string& install_folder, const std::string& build_id,
+                                                        const std::vector<list::FileEntry>& files);
+
+// The folders of the builds installed in app, whose files may hold pieces of
+// the build being installed, best first: that build itself (a repair), the
+// current one, then the others.
+std::vector<std::string> installed_builds(const std::string& install_folder, const std::string& build_id);
 
 // After the download: replaces the build folder with the staging folder. On
 // any failure (the download's included) the staging folder is deleted.

@@ -45,6 +45,9 @@ class File {
   std::expected<std::uint64_t, OsError> read_all(std::size_t block_size, Consumer&& consume);
   // Reads from the current position; 0 at the end of the file.
   std::expected<std::size_t, OsError> read(std::span<char> buffer);
+  // Reads at an offset; 0 at or past the end of the file. May return fewer
+  // bytes than asked for before the end.
+  std::expected<std::size_t, OsError> read_at(std::span<char> buffer, std::uint64_t offset) const;
   std::expected<void, OsError> flush();
   void close();
   bool is_open() const;

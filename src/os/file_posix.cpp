@@ -79,6 +79,14 @@ std::expected<std::size_t, OsError> File::read(std::span<char> buffer) {
   }
 }
 
+std::expected<std::size_t, OsError> File::read_at(std::span<char> buffer, std::uint64_t offset) const {
+  while (true) {
+    const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return std::unexpected(last_error());
+  }
+}
+
 std::expected<void, OsError> File::flush() {
   if (::fsync(fd_) != 0) return std::unexpected(last_error());
   return {};

@@ -91,6 +91,20 @@ std::expected<std::size_t, OsError> File::read(std::span<char> buffer) {
   return got;
 }
 
+std::expected<std::size_t, OsError> File::read_at(std::span<char> buffer, std::uint64_t offset) const {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
+  DWORD got = 0;
+  if (!ReadFile(handle_, buffer.data(), chunk, &got, &at)) {
+    // A positioned read at or past the end fails rather than reading nothing.
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    return std::unexpected(last_error());
+  }
+  return got;
+}
+
 std::expected<void, OsError> File::flush() {
   if (!FlushFileBuffers(handle_)) return std::unexpected(last_error());
   return {};

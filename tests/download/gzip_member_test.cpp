@@ -88,5 +88,34 @@ TEST(GzipMember, StopsAtTheOutputCap) {
   EXPECT_EQ(out.size(), 1001u);
 }
 
+// The cap counts what out already held; a member that fills it exactly is
+// whole and checked, one byte more stops at the cap unchecked.
+TEST(GzipMember, TheCapIsExact) {
+  const std::string body = tools::gzip_piece(kData);
+  std::string bad_crc = body;
+  bad_crc[bad_crc.size() - 8] ^= 0x01;
+  struct Case {
+    std::string before;
+    std::size_t cap;
+    std::string body;
+    std::string expected;  // the error, or what out holds afterwards
+  };
+  const std::vector<Case> cases = {
+      {"", kData.size(), body, kData},
+      {"", kData.size() + 1, body, kData},
+      {"", kData.size() - 1, body, kData.substr(0, kData.size() - 1)},
+      {"", kData.size() - 1, bad_crc, kData.substr(0, kData.size() - 1)},
+      {"", kData.size(), bad_crc, "error: corrupt gzip stream does not have a matching checksum"},
+      {"ab", kData.size() + 2, body, "ab" + kData},
+      {"ab", kData.size() + 1, body, "ab" + kData.substr(0, kData.size() - 1)},
+      {"ab", 2, body, "ab"},
+  };
+  for (const Case& c : cases) {
+    std::string out = c.before;
+    const auto result = unpack_gzip_member(c.body, c.cap, out);
+    EXPECT_EQ(result ? out : "error: " + result.error(), c.expected) << c.before << " " << c.cap;
+  }
+}
+
 }  // namespace
 }  // namespace tolva::download

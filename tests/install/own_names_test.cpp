@@ -105,7 +105,7 @@ TEST(PrepareStaging, AnAppLinkIsReplacedNotFollowed) {
   const fs::path folder = root.path() / "Tolva";
   fs::create_directories(folder);
   if (!make_link(folder / "app", documents)) GTEST_SKIP() << "no folder link can be made here";
-  const auto staging = prepare_staging(folder.string(), kKeep);
+  const auto staging = prepare_staging(folder.string(), kKeep, {});
   ASSERT_TRUE(staging) << staging.error();
   EXPECT_EQ(os::path_kind((folder / "app").string()), os::PathKind::Folder);
   EXPECT_EQ(entries_of(documents), std::vector<std::string>{"letter.txt"});

@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <random>
 #include <thread>
 
+#include "download/parallel_download.hpp"
 #include "install/current_file.hpp"
 #include "install/fault_point.hpp"
 #include "install/install_location.hpp"
@@ -31,6 +33,7 @@ constexpr const char* kKillJob = "TOLVA_KILL_JOB";
 constexpr const char* kKillFolder = "TOLVA_KILL_FOLDER";
 constexpr const char* kKillBaseUrl = "TOLVA_KILL_BASE_URL";
 constexpr std::string_view kFirstPiece = "download: first piece";
+constexpr std::string_view kSixtyPercent = "download: 60%";
 
 // The child: runs only when the parent started it with a kill point.
 TEST(KillMatrixChild, RunsUntilKilled) {
@@ -44,6 +47,15 @@ TEST(KillMatrixChild, RunsUntilKilled) {
       // Killed from another thread once the first piece is on disk.
       std::thread([state] {
         while (state->progress.bytes_done.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::_Exit(kKilled);
+      }).detach();
+    }
+    if (point == kSixtyPercent && reached == "download") {
+      std::thread([state] {
+        const auto& progress = state->progress;
+        while (progress.bytes_in_all.load() == 0 || progress.bytes_done.load() * 10 < progress.bytes_in_all.load() * 6) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::_Exit(kKilled);
       }).detach();
     }
@@ -214,6 +226,60 @@ TEST_F(KillMatrixTest, ARepairKilledInsideTheSwap) {
     rows.push_back(row);
   }
   print("A repair killed inside the swap", rows);
+}
+
+// Killed with most of the build downloaded, the next run keeps what reached
+// the staging folder and fetches only the rest, the pieces that were in
+// flight at the kill among them.
+TEST_F(KillMatrixTest, ADownloadKilledAtSixtyPercentResumes) {
+  publish(kOld, "1.0.0");
+  ASSERT_TRUE(install());
+  std::mt19937 random(5);
+  std::string app(1 << 20, '\0');
+  for (char& c : app) c = static_cast<char>(random());
+  const std::vector<std::pair<std::string, std::string>> files = {{"Tolva.exe", app}, {"data/tail.bin", app.substr(7, 90000)}};
+  testing::TempFolder made;
+  for (const auto& [path, content] : files) testing::write_file(made.path() / path, content);
+  constexpr std::uint32_t kPiece = 4096;
+  const auto next = tools::publish_release({made.path(), server.served_folder(), "1.1.0", kPiece});
+  ASSERT_TRUE(next) << next.error();
+  const auto requests = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(server.served_folder()) / "downloads" / "chunks")) {
+      count += server.count("/downloads/chunks/" + entry.path().filename().string());
+    }
+    return count;
+  };
+  server.reset();
+
+  ASSERT_EQ(run_child("install", kSixtyPercent), static_cast<std::uint32_t>(kKilled));
+  const int before_kill = requests();
+  // The pieces whose bytes reached the staging folder whole.
+  const fs::path staging = folder_path() / "app" / (next->build + ".partial");
+  std::size_t pieces = 0;
+  std::size_t in_place = 0;
+  for (const auto& [path, content] : files) {
+    const std::string left = read_file(staging / path);
+    for (std::size_t at = 0; at < content.size(); at += kPiece, ++pieces) {
+      if (left.size() >= at + std::min<std::size_t>(kPiece, content.size() - at) &&
+          left.compare(at, kPiece, content, at, kPiece) == 0) {
+        ++in_place;
+      }
+    }
+  }
+  EXPECT_GE(in_place * 10, pieces * 6);
+  EXPECT_LT(in_place, pieces);
+
+  server.reset();
+  const auto again = install();
+  ASSERT_TRUE(again) << again.error();
+  expect_clean_install(next->build, "1.1.0", kSixtyPercent);
+  for (const auto& [path, content] : files) EXPECT_EQ(read_file(folder_path() / "app" / next->build / path), content);
+  const int after_kill = requests();
+  EXPECT_EQ(static_cast<std::size_t>(after_kill), pieces - in_place);
+  EXPECT_LE(after_kill, static_cast<int>(pieces) - before_kill + download::kDownloadWorkers);
+  std::cout << "killed at " << in_place * 100 / pieces << "% of " << pieces << " pieces: " << before_kill
+            << " requests before the kill, " << after_kill << " after\n";
 }
 
 TEST_F(KillMatrixTest, AnUninstallKilledAtEveryStep) {

@@ -1,0 +1,75 @@
+// Downloads the live build into a staging folder with download_build, as an
+// install does, optionally using an installed build's folder for local
+// pieces, and prints the wall time and peak resident memory.
+//   reuse_download BASE_URL STAGING [--from FOLDER] [--pieces-out FILE] [--kill-at FRACTION]
+// --pieces-out lists the build's distinct pieces ("sha256 size" a line);
+// --kill-at ends the process, as a kill would, once that fraction of the
+// build is in place.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "download/parallel_download.hpp"
+#include "list/release_fetch.hpp"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s BASE_URL STAGING [--from FOLDER] [--pieces-out FILE] [--kill-at FRACTION]\n",
+                 argv[0]);
+    return 2;
+  }
+  const std::string base = argv[1];
+  const std::string staging = argv[2];
+  std::vector<std::string> installed;
+  std::string pieces_out;
+  double kill_at = 0;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--from") installed.push_back(argv[i + 1]);
+    if (option == "--pieces-out") pieces_out = argv[i + 1];
+    if (option == "--kill-at") kill_at = std::atof(argv[i + 1]);
+  }
+
+  tolva::net::HttpAgent agent(base, tolva::net::AgentSettings{{}, {"https://127.0.0.1:1/dns-query"}});
+  std::atomic<bool> cancel{false};
+  tolva::download::ProgressCounters progress;
+  const auto start = std::chrono::steady_clock::now();
+  const auto live = tolva::list::fetch_live_build(agent, base, cancel);
+  if (!live) return std::fprintf(stderr, "%s\n", live.error().c_str()), 1;
+  const auto files = tolva::list::fetch_build_files(agent, base, *live, cancel);
+  if (!files) return std::fprintf(stderr, "%s\n", files.error().c_str()), 1;
+  if (!pieces_out.empty()) {
+    std::ofstream out(pieces_out);
+    std::set<std::pair<std::string, std::uint32_t>> seen;
+    for (const auto& file : files->files) {
+      for (const auto& piece : file.pieces) {
+        if (seen.emplace(piece.sha256, piece.size).second) out << piece.sha256 << ' ' << piece.size << '\n';
+      }
+    }
+  }
+  if (kill_at > 0) {
+    std::thread([&progress, kill_at] {
+      while (progress.bytes_in_all.load() == 0 ||
+             static_cast<double>(progress.bytes_done.load()) < kill_at * static_cast<double>(progress.bytes_in_all.load())) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      std::printf("killed with %.1f%% in place\n", 100.0 * progress.bytes_done.load() / progress.bytes_in_all.load());
+      std::fflush(stdout);
+      std::_Exit(0);
+    }).detach();
+  }
+  const auto result = tolva::download::download_build(agent, base, files->files, staging, progress, cancel, installed);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!result) return std::fprintf(stderr, "%s\n", result.error().c_str()), 1;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("files %zu bytes %llu seconds %.2f peak_rss_mib %.1f cpu_seconds %.2f\n", files->files.size(),
+              static_cast<unsigned long long>(files->total_size), seconds, usage.ru_maxrss / 1024.0,
+              usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+}

@@ -1,0 +1,239 @@
+#include "download/local_pieces.hpp"
+
+#include <optional>
+#include <span>
+#include <unordered_map>
+
+#include "download/sha256.hpp"
+#include "download/worker_pool.hpp"
+#include "list/path_rules.hpp"
+#include "os/file.hpp"
+
+namespace tolva::download {
+namespace {
+
+std::string could_not_write(const std::string& path, const os::OsError& error) {
+  return "Couldn't write " + path + ": " + error.text();
+}
+
+// Fills the buffer from offset; false when the file ends first or can't be read.
+bool read_exactly(const os::File& file, std::span<char> buffer, std::uint64_t offset) {
+  while (!buffer.empty()) {
+    const auto got = file.read_at(buffer, offset);
+    if (!got || *got == 0) return false;
+    buffer = buffer.subspan(*got);
+    offset += *got;
+  }
+  return true;
+}
+
+// Reads a piece's worth at offset into buffer and proves it is that piece.
+bool holds_piece(const os::File& file, const list::PieceRef& piece, std::uint64_t offset, std::string& buffer) {
+  buffer.resize(piece.size);
+  return read_exactly(file, buffer, offset) && sha256_hex(buffer) == piece.sha256;
+}
+
+// One file of the staging folder, opened for writing when first needed.
+class StagingWriter {
+ public:
+  explicit StagingWriter(const std::string& path) : path_(path) {}
+
+  std::optional<std::string> write(std::span<const char> bytes, std::uint64_t offset) {
+    if (auto failed = open()) return failed;
+    if (auto written = file_.write_all_at(bytes, offset); !written) return could_not_write(path_, written.error());
+    return std::nullopt;
+  }
+
+  // A file made whole here is never touched by the download, which flushes
+  // each file after its last piece: it goes to disk here instead.
+  std::optional<std::string> flush() {
+    if (auto failed = open()) return failed;
+    if (auto flushed = file_.flush(); !flushed) return could_not_write(path_, flushed.error());
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<std::string> open() {
+    if (file_.is_open()) return std::nullopt;
+    auto opened = os::File::open_for_writing(path_);
+    if (!opened) return could_not_write(path_, opened.error());
+    file_ = std::move(*opened);
+    return std::nullopt;
+  }
+
+  const std::string& path_;
+  os::File file_;
+};
+
+struct PieceKey {
+  std::string_view sha256;
+  std::uint32_t size;
+  bool operator==(const PieceKey&) const = default;
+};
+
+struct PieceKeyHash {
+  std::size_t operator()(const PieceKey& key) const {
+    return std::hash<std::string_view>()(key.sha256) ^ (std::size_t{key.size} * 0x9E3779B97F4A7C15ull);
+  }
+};
+
+// Where a piece already sits in the staging folder.
+struct Place {
+  std::size_t file;
+  std::uint64_t offset;
+};
+
+class LocalPass {
+ public:
+  LocalPass(const std::vector<StagedFile>& files, const std::vector<std::string>& build_folders,
+            ProgressCounters& progress, const std::atomic<bool>& cancel)
+      : files_(files), build_folders_(build_folders), progress_(progress), cancel_(cancel), in_place_(files.size()) {
+    for (std::size_t i = 0; i < files.size(); ++i) in_place_[i].assign(files[i].entry->pieces.size(), 0);
+  }
+
+  std::expected<PiecesInPlace, std::string> run() {
+    for_each_file(&LocalPass::place_from_same_path);
+    if (!error_.is_set() && !cancel_.load()) {
+      index_placed();
+      if (!placed_at_.empty()) for_each_file(&LocalPass::place_from_elsewhere);
+    }
+    if (auto message = error_.take()) return std::unexpected(std::move(*message));
+    return std::move(in_place_);
+  }
+
+ private:
+  bool stopped() const { return error_.is_set() || cancel_.load(); }
+
+  void for_each_file(void (LocalPass::*step)(std::size_t)) {
+    std::atomic<std::size_t> next{0};
+    run_workers(kLocalWorkers, error_, [&] {
+      while (!stopped()) {
+        const std::size_t index = next.fetch_add(1);
+        if (index >= files_.size()) return;
+        (this->*step)(index);
+      }
+    });
+  }
+
+  void placed(std::size_t file, std::size_t piece) {
+    in_place_[file][piece] = 1;
+    progress_.bytes_done.fetch_add(files_[file].entry->pieces[piece].size);
+  }
+
+  // The staging file itself first, where what an interrupted run wrote needs
+  // no copy; then the same path in each installed build.
+  void place_from_same_path(std::size_t index) {
+    const StagedFile& staged = files_[index];
+    const std::vector<list::PieceRef>& pieces = staged.entry->pieces;
+    std::size_t missing = pieces.size();
+    if (missing == 0) return;
+    struct Source {
+      std::string path;
+      bool in_place;
+      std::uint64_t length;  // pieces reaching past it are not looked for
+    };
+    std::vector<Source> sources;
+    if (staged.kept_length > 0) sources.push_back({staged.full_path, true, staged.kept_length});
+    for (const std::string& folder : build_folders_) {
+      sources.push_back({list::local_path(folder, staged.entry->path), false, staged.entry->size});
+    }
+    StagingWriter writer(staged.full_path);
+    std::string buffer;
+    for (const Source& source : sources) {
+      if (missing == 0) break;
+      const auto file = os::File::open_for_reading(source.path);
+      if (!file) continue;
+      std::uint64_t offset = 0;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (stopped()) return;
+        const std::uint64_t at = offset;
+        offset += pieces[i].size;
+        if (in_place_[index][i] || offset > source.length || !holds_piece(*file, pieces[i], at, buffer)) continue;
+        if (!source.in_place) {
+          if (auto failed = writer.write(buffer, at)) {
+            error_.store(std::move(*failed));
+            return;
+          }
+        }
+        placed(index, i);
+        --missing;
+      }
+    }
+    if (missing == 0) {
+      if (auto failed = writer.flush()) error_.store(std::move(*failed));
+    }
+  }
+
+  // Pieces placed somewhere in the build serve every other place they occur.
+  void index_placed() {
+    for (std::size_t file = 0; file < files_.size(); ++file) {
+      std::uint64_t offset = 0;
+      const std::vector<list::PieceRef>& pieces = files_[file].entry->pieces;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (in_place_[file][i]) placed_at_.try_emplace(PieceKey{pieces[i].sha256, pieces[i].size}, Place{file, offset});
+        offset += pieces[i].size;
+      }
+    }
+  }
+
+  void place_from_elsewhere(std::size_t index) {
+    const StagedFile& staged = files_[index];
+    const std::vector<list::PieceRef>& pieces = staged.entry->pieces;
+    StagingWriter writer(staged.full_path);
+    std::string buffer;
+    std::optional<os::File> source;
+    std::size_t source_index = files_.size();
+    std::size_t missing = 0;
+    bool wrote = false;
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (stopped()) return;
+      const std::uint64_t at = offset;
+      offset += pieces[i].size;
+      if (in_place_[index][i]) continue;
+      const auto found = placed_at_.find(PieceKey{pieces[i].sha256, pieces[i].size});
+      if (found == placed_at_.end()) {
+        ++missing;
+        continue;
+      }
+      if (source_index != found->second.file) {
+        auto opened = os::File::open_for_reading(files_[found->second.file].full_path);
+        source = opened ? std::optional<os::File>(std::move(*opened)) : std::nullopt;
+        source_index = found->second.file;
+      }
+      // Proved once more: the staging file is on disk, where anyone may have changed it since.
+      if (!source || !holds_piece(*source, pieces[i], found->second.offset, buffer)) {
+        ++missing;
+        continue;
+      }
+      if (auto failed = writer.write(buffer, at)) {
+        error_.store(std::move(*failed));
+        return;
+      }
+      placed(index, i);
+      wrote = true;
+    }
+    if (missing == 0 && wrote) {
+      if (auto failed = writer.flush()) error_.store(std::move(*failed));
+    }
+  }
+
+  const std::vector<StagedFile>& files_;
+  const std::vector<std::string>& build_folders_;
+  ProgressCounters& progress_;
+  const std::atomic<bool>& cancel_;
+  FirstError error_;
+  PiecesInPlace in_place_;
+  std::unordered_map<PieceKey, Place, PieceKeyHash> placed_at_;
+};
+
+}  // namespace
+
+std::expected<PiecesInPlace, std::string> place_local_pieces(const std::vector<StagedFile>& files,
+                                                             const std::vector<std::string>& build_folders,
+                                                             ProgressCounters& progress,
+                                                             const std::atomic<bool>& cancel) {
+  return LocalPass(files, build_folders, progress, cancel).run();
+}
+
+}  // namespace tolva::download
