@@ -14,6 +14,7 @@
 #include "install/fault_point.hpp"
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
+#include "net/http_agent.hpp"
 #include "os/environment.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
@@ -277,7 +278,8 @@ TEST_F(KillMatrixTest, ADownloadKilledAtSixtyPercentResumes) {
   for (const auto& [path, content] : files) EXPECT_EQ(read_file(folder_path() / "app" / next->build / path), content);
   const int after_kill = requests();
   EXPECT_EQ(static_cast<std::size_t>(after_kill), pieces - in_place);
-  EXPECT_LE(after_kill, static_cast<int>(pieces) - before_kill + download::kDownloadWorkers);
+  // At most every worker's piece was in flight (the test server speaks HTTP/1.1).
+  EXPECT_LE(after_kill, static_cast<int>(pieces) - before_kill + net::kConnectionsAtOnce + download::kUnpackingWorkers);
   std::cout << "killed at " << in_place * 100 / pieces << "% of " << pieces << " pieces: " << before_kill
             << " requests before the kill, " << after_kill << " after\n";
 }
