@@ -11,6 +11,7 @@
 #include "download/parallel_download.hpp"
 #include "list/release_fetch.hpp"
 #include "publisher/publisher.hpp"
+#include "support/file_bytes.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_server.hpp"
 
@@ -24,22 +25,9 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kPiece = 4096;
 
-void write(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string out(size, '\0');
-  for (char& c : out) c = static_cast<char>(random());
-  return out;
-}
+using testing::noise;
+using testing::read;
+using testing::write;
 
 // The bytes with one byte of piece number `piece` changed.
 std::string altered(std::string bytes, std::size_t piece) {

@@ -9,6 +9,7 @@
 #include "download/sha256.hpp"
 #include "list/release_fetch.hpp"
 #include "publisher/publisher.hpp"
+#include "support/file_bytes.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_server.hpp"
 
@@ -20,22 +21,9 @@ using testing::TempFolder;
 using testing::TestServer;
 using namespace std::chrono_literals;
 
-void write(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string out(size, '\0');
-  for (char& c : out) c = static_cast<char>(random());
-  return out;
-}
+using testing::noise;
+using testing::read;
+using testing::write;
 
 class ParallelDownloadTest : public ::testing::Test {
  protected:
