@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "download/parallel_download.hpp"
+#include "download/sha256.hpp"
 #include "list/release_fetch.hpp"
 #include "publisher/publisher.hpp"
 #include "support/file_bytes.hpp"
@@ -33,6 +34,23 @@ using testing::write;
 std::string altered(std::string bytes, std::size_t piece) {
   bytes[piece * kPiece + 7] ^= 0x5A;
   return bytes;
+}
+
+// The file list these files would be published with, made without publishing:
+// for a test that fetches nothing, where writing thousands of pieces to the
+// served folder would take minutes under Wine.
+list::BuildFiles listed(const std::map<std::string, std::string>& contents, std::uint32_t piece_size) {
+  list::BuildFiles files;
+  for (const auto& [path, bytes] : contents) {
+    list::FileEntry entry{path, sha256_hex(bytes), {}, bytes.size()};
+    for (std::size_t at = 0; at < bytes.size(); at += piece_size) {
+      const std::string_view piece = std::string_view(bytes).substr(at, piece_size);
+      entry.pieces.push_back({sha256_hex(piece), static_cast<std::uint32_t>(piece.size())});
+    }
+    files.total_size += entry.size;
+    files.files.push_back(std::move(entry));
+  }
+  return files;
 }
 
 class LocalPiecesTest : public ::testing::Test {
@@ -190,7 +208,7 @@ TEST_F(LocalPiecesTest, ACancelDuringTheLocalPassStopsIt) {
   std::map<std::string, std::string> build;
   for (int i = 0; i < 8; ++i) build["part" + std::to_string(i) + ".bin"] = noise(2 << 20, 10 + i);
   // Small pieces make a long pass, which the cancel lands in.
-  const list::BuildFiles files = publish(build, 1024);
+  const list::BuildFiles files = listed(build, 1024);
   for (const auto& [path, bytes] : build) write(installed.path() / path, bytes);
   std::jthread canceller([this] {
     while (progress.bytes_done.load() == 0) std::this_thread::yield();

@@ -48,18 +48,26 @@ void TestServer::put(std::string_view path, std::string_view bytes) const {
 }
 
 std::string TestServer::control(std::string_view method, std::string_view path, const std::string& body) const {
-  net::CurlHandle handle = net::new_curl_handle(true);
-  CURL* easy = handle.get();
+  // One kept connection for every control request: a TLS handshake each would
+  // cost tens of milliseconds (far more under Wine), hundreds of times over in
+  // the tests that set a rule for every piece.
+  std::lock_guard lock(control_mutex_);
+  if (!control_handle_) {
+    control_handle_ = net::new_curl_handle(true);
+    curl_easy_setopt(control_handle_.get(), CURLOPT_PROXY, "");
+    curl_easy_setopt(control_handle_.get(), CURLOPT_WRITEFUNCTION, append);
+    curl_easy_setopt(control_handle_.get(), CURLOPT_FAILONERROR, 1L);
+  }
+  CURL* easy = control_handle_.get();
   const std::string url = base_url() + std::string(path);
   std::string answer;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROXY, "");
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
-  curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
   if (method == "POST") {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
   const CURLcode code = curl_easy_perform(easy);
   if (code != CURLE_OK) throw std::runtime_error(std::string("test server control failed: ") + curl_easy_strerror(code));

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "net/curl_handle.hpp"
 
 namespace tolva::testing {
 
@@ -44,6 +47,8 @@ class TestServer {
   int proxy_port_ = 0;
   int http2_port_ = 0;
   std::string served_;
+  mutable std::mutex control_mutex_;
+  mutable net::CurlHandle control_handle_;
 };
 
 }  // namespace tolva::testing
