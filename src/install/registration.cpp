@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "install/layout.hpp"
+#include "install/retry.hpp"
 #include "os/filesystem.hpp"
 #include "os/registry.hpp"
 #include "os/shell.hpp"
@@ -59,7 +60,7 @@ std::expected<void, std::string> register_with_windows(const std::string& instal
     if (!location) continue;
     const std::string shortcut = os::join_path(*location, kShortcutName);
     if (!wanted) continue;
-    if (auto made = create_shortcut(shortcut, install_folder); !made) {
+    if (auto made = retry_while_locked([&] { return create_shortcut(shortcut, install_folder); }); !made) {
       return std::unexpected("Couldn't create " + shortcut + ": " + made.error().message);
     }
   }

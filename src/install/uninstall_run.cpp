@@ -10,6 +10,7 @@
 #include "install/install_run.hpp"
 #include "install/layout.hpp"
 #include "install/registration.hpp"
+#include "install/retry.hpp"
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
 #include "os/process.hpp"
@@ -101,7 +102,7 @@ std::expected<void, std::string> remove_shortcuts(const std::string& install_fol
     const auto loaded = os::load_shortcut(shortcut);
     // A shortcut the user pointed elsewhere, or another install's, stays.
     if (!loaded || !os::equals_ascii_case_insensitive(loaded->target, root)) continue;
-    if (auto removed = os::remove_file(shortcut); !removed) {
+    if (auto removed = retry_while_locked([&] { return os::remove_file(shortcut); }); !removed) {
       return std::unexpected("Couldn't remove " + shortcut + ": " + removed.error().text());
     }
   }

@@ -89,7 +89,7 @@ TEST_F(LockedForAMomentTest, TheInstallWaitsItOut) {
   if (testing::is_windows_build()) GTEST_SKIP() << "made with Linux's immutable attribute";
   const tools::Published published = publish({{"Tolva.exe", "app"}, {"data.bin", std::string(4000, 'd')}});
   ASSERT_TRUE(install());
-  for (const fs::path locked : {folder_path() / "app" / published.build, folder_path() / "current",
+  for (const fs::path& locked : {folder_path() / "app" / published.build, folder_path() / "current",
                                 folder_path() / "Tolva.exe"}) {
     set_immutable(locked, true);
     std::thread release([&] {

@@ -13,6 +13,8 @@
 #include "support/stand_in.hpp"
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace tolva::install {
@@ -48,12 +50,18 @@ class UninstallTest : public testing::InstallTest {
     ASSERT_TRUE(result) << result.error();
   }
   std::expected<void, std::string> uninstall() { return run_uninstall(UninstallJob{folder(), state}); }
+  // An uninstall that must succeed, with its message when it doesn't.
+  ::testing::AssertionResult uninstalled() {
+    const auto result = uninstall();
+    if (result) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the uninstall failed: " << result.error();
+  }
   static bool key_exists(std::string_view key) { return os::RegistryKey::open(std::string(key), false).has_value(); }
 };
 
 TEST_F(UninstallTest, RemovesRegistrationAndHandsTheFilesOver) {
   installed();
-  ASSERT_TRUE(uninstall());
+  ASSERT_TRUE(uninstalled());
   EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
   EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Desktop)));
   EXPECT_FALSE(key_exists(kUninstallKey));
@@ -98,7 +106,7 @@ TEST_F(UninstallTest, TheEntryGoesLast) {
   fault_hook() = [&](std::string_view point) {
     if (key_exists(kUninstallKey)) seen_with_entry.emplace_back(point);
   };
-  ASSERT_TRUE(uninstall());
+  ASSERT_TRUE(uninstalled());
   EXPECT_FALSE(key_exists(kUninstallKey));
   EXPECT_FALSE(key_exists(kProtocolKey));
   EXPECT_EQ(seen_with_entry, (std::vector<std::string>{"uninstall: copy", "uninstall: shortcuts",
@@ -111,7 +119,7 @@ TEST_F(UninstallTest, APlantedCopyIsNeverWrittenOverAndOldCopiesAreSwept) {
   write_file(planted, "planted");
   write_file(temp() / "tolva-uninstall-17-1a2b" / "tolva-uninstall-17.exe", "left by an earlier uninstall");
   write_file(temp() / "someone-elses" / "file.txt", "theirs");
-  ASSERT_TRUE(uninstall());
+  ASSERT_TRUE(uninstalled());
   const auto hand_over = state->take_removal();
   ASSERT_TRUE(hand_over);
   EXPECT_TRUE(read_file(planted) == "planted");
@@ -122,7 +130,7 @@ TEST_F(UninstallTest, APlantedCopyIsNeverWrittenOverAndOldCopiesAreSwept) {
 
   // A second run makes a second private folder, never the first one again.
   ASSERT_TRUE(install());
-  ASSERT_TRUE(uninstall());
+  ASSERT_TRUE(uninstalled());
   const auto second = state->take_removal();
   ASSERT_TRUE(second);
   EXPECT_NE(fs::path(second->cleanup_copy).parent_path(), fs::path(hand_over->cleanup_copy).parent_path());
@@ -152,17 +160,60 @@ TEST_F(UninstallTest, LeavesWhatBelongsToAnotherInstall) {
   const std::string desktop = shortcut_in(os::KnownFolder::Desktop);
   ASSERT_TRUE(os::save_shortcut(desktop, os::Shortcut{.target = os::join_path(folder() + "2", "Tolva.exe")}));
   ASSERT_TRUE(os::RegistryKey::open(std::string(kUninstallKey), true)->set_string("InstallLocation", folder() + "\\"));
-  ASSERT_TRUE(uninstall());
+  ASSERT_TRUE(uninstalled());
   EXPECT_TRUE(fs::exists(desktop));
   EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
   EXPECT_TRUE(key_exists(kUninstallKey));
+}
+
+// A file held for 0.7 s the way a scanner, or the shell reading a fresh
+// shortcut, holds it: on Windows open without leave to delete it (the C
+// runtime's default sharing), on Linux immutable, which even root obeys.
+class HeldForAMoment {
+ public:
+  explicit HeldForAMoment(fs::path path) : path_(std::move(path)) {
+    if (testing::is_windows_build()) {
+      stream_.open(path_, std::ios::binary);
+      EXPECT_TRUE(stream_.is_open()) << path_;
+    } else {
+      EXPECT_EQ(std::system(("chattr +i '" + path_.string() + "'").c_str()), 0);
+    }
+    release_ = std::jthread([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      if (testing::is_windows_build()) {
+        stream_.close();
+      } else {
+        EXPECT_EQ(std::system(("chattr -i '" + path_.string() + "'").c_str()), 0);
+      }
+    });
+  }
+
+ private:
+  fs::path path_;
+  std::ifstream stream_;
+  std::jthread release_;
+};
+
+TEST_F(UninstallTest, AShortcutHeldForAMomentIsWaitedFor) {
+  installed();
+  const std::string desktop = shortcut_in(os::KnownFolder::Desktop);
+  {
+    HeldForAMoment held(desktop);
+    const auto again = install();
+    EXPECT_TRUE(again) << again.error();
+  }
+  {
+    HeldForAMoment held(desktop);
+    EXPECT_TRUE(uninstalled());
+  }
+  EXPECT_FALSE(fs::exists(desktop));
 }
 
 TEST_F(UninstallTest, ShortcutTargetInOtherLetterCaseIsOurs) {
   installed();
   std::string shouting = os::join_path(folder(), "TOLVA.EXE");
   ASSERT_TRUE(os::save_shortcut(shortcut_in(os::KnownFolder::Programs), os::Shortcut{.target = shouting}));
-  ASSERT_TRUE(uninstall());
+  ASSERT_TRUE(uninstalled());
   EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
 }
 
@@ -174,7 +225,7 @@ TEST_F(UninstallTest, ProtocolAndRunAtLoginByContainment) {
   ASSERT_TRUE(os::RegistryKey::create(std::string(kRunKey))
                   ->set_string(std::string(kRunValue), "\"" + build_exe + "\" --hidden"));
   ASSERT_TRUE(os::RegistryKey::create(std::string(kRunKey))->set_string("someone.else", "\"" + build_exe + "\""));
-  ASSERT_TRUE(uninstall());
+  ASSERT_TRUE(uninstalled());
   EXPECT_FALSE(key_exists(kProtocolKey));
   auto run = os::RegistryKey::open(std::string(kRunKey), false);
   ASSERT_TRUE(run);
@@ -186,7 +237,7 @@ TEST_F(UninstallTest, ProtocolAndRunAtLoginByContainment) {
 TEST_F(UninstallTest, OtherFoldersProtocolStays) {
   installed();
   ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))->set_string("", "\"C:\\Other\\Tolva.exe\" \"%1\""));
-  ASSERT_TRUE(uninstall());
+  ASSERT_TRUE(uninstalled());
   EXPECT_TRUE(key_exists(kProtocolKey));
 }
 
@@ -245,7 +296,7 @@ TEST_F(UninstallTest, InstallUsesTheFolderInItsOneSpelling) {
   EXPECT_EQ(os::RegistryKey::open(std::string(kUninstallKey), false)->get_string("InstallLocation"), folder());
   EXPECT_EQ(os::load_shortcut(shortcut_in(os::KnownFolder::Programs))->target, os::join_path(folder(), "Tolva.exe"));
   EXPECT_FALSE(fs::exists(root.path() / "Programs" / "x"));
-  ASSERT_TRUE(uninstall());
+  ASSERT_TRUE(uninstalled());
   EXPECT_FALSE(key_exists(kUninstallKey));
 }
 
