@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "net/tls_stack.hpp"
+
 namespace tolva::list {
 namespace {
 
@@ -50,6 +52,7 @@ bool verifies(EVP_PKEY* key, std::string_view message, std::string_view signatur
 }
 
 std::vector<Pkey> read_public_keys(std::span<const std::string> pems) {
+  net::start_tls_stack();
   std::vector<Pkey> keys;
   for (const std::string& pem : pems) {
     Bio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));

@@ -13,9 +13,11 @@ namespace tolva::net {
 std::span<const std::string_view> ignored_tls_variables();
 
 // Removes the variables above from this process, then starts OpenSSL with its
-// configuration file switched off and libcurl on top of it. Runs once; must
-// run before anything else touches OpenSSL (a digest included), because
-// OpenSSL's first use otherwise loads the machine's configuration.
+// configuration file switched off and every method it has in place, and
+// libcurl on top of it. Runs once; must run before anything else touches
+// OpenSSL (a digest or a key included), because OpenSSL's first use otherwise
+// loads the machine's configuration, and a first use racing another thread's
+// can crash it.
 void start_tls_stack();
 
 }  // namespace tolva::net
