@@ -65,10 +65,11 @@ rm -rf "$work/update"; sync
 
 total=$(wc -l <"$work/pieces-n1")
 from=$(lines)
-echo -n "N+1 killed:     "; $bin "$base" "$work/resume" --kill-at 0.6
+echo -n "N+1 killed:     "; killed=$($bin "$base" "$work/resume" --kill-at 0.6); echo "$killed"
+in_flight=$(sed -n 's/.*, \([0-9]*\) workers$/\1/p' <<<"$killed")
 read -r first _ _ < <(fetched "$from" "$work/pieces-n1")
 from=$(lines)
 echo -n "N+1 again:      "; $bin "$base" "$work/resume"
 read -r second _ _ < <(fetched "$from" "$work/pieces-n1")
 echo "  distinct pieces $total; fetched $first before the kill, $second after;" \
-  "the rest plus 8 in flight would be $((total - first + 8))"
+  "the rest plus $in_flight in flight would be $((total - first + in_flight))"

@@ -54,12 +54,14 @@ int main(int argc, char** argv) {
     }
   }
   if (kill_at > 0) {
-    std::thread([&progress, kill_at] {
+    std::thread([&progress, &agent, kill_at] {
       while (progress.bytes_in_all.load() == 0 ||
              static_cast<double>(progress.bytes_done.load()) < kill_at * static_cast<double>(progress.bytes_in_all.load())) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      std::printf("killed with %.1f%% in place\n", 100.0 * progress.bytes_done.load() / progress.bytes_in_all.load());
+      // Each worker holds at most one piece: the most a kill can leave half done.
+      std::printf("killed with %.1f%% in place, %d workers\n", 100.0 * progress.bytes_done.load() / progress.bytes_in_all.load(),
+                  agent.requests_at_once() + tolva::download::kUnpackingWorkers);
       std::fflush(stdout);
       std::_Exit(0);
     }).detach();
