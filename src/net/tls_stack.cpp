@@ -33,20 +33,26 @@ namespace {
 // first use on one thread (a handshake, a signature check) can then crash a
 // thread that reads. Filling every store here, once and on one thread, leaves
 // them only ever read afterwards.
+// Listing every method of one kind is what makes OpenSSL build them all.
+template <class Method>
+void fill(void (*do_all_provided)(OSSL_LIB_CTX*, void (*)(Method*, void*), void*)) {
+  do_all_provided(nullptr, [](Method*, void*) {}, nullptr);
+}
+
 void fill_method_stores() {
-  EVP_MD_do_all_provided(nullptr, [](EVP_MD*, void*) {}, nullptr);
-  EVP_CIPHER_do_all_provided(nullptr, [](EVP_CIPHER*, void*) {}, nullptr);
-  EVP_MAC_do_all_provided(nullptr, [](EVP_MAC*, void*) {}, nullptr);
-  EVP_KDF_do_all_provided(nullptr, [](EVP_KDF*, void*) {}, nullptr);
-  EVP_RAND_do_all_provided(nullptr, [](EVP_RAND*, void*) {}, nullptr);
-  EVP_KEYMGMT_do_all_provided(nullptr, [](EVP_KEYMGMT*, void*) {}, nullptr);
-  EVP_KEYEXCH_do_all_provided(nullptr, [](EVP_KEYEXCH*, void*) {}, nullptr);
-  EVP_KEM_do_all_provided(nullptr, [](EVP_KEM*, void*) {}, nullptr);
-  EVP_SIGNATURE_do_all_provided(nullptr, [](EVP_SIGNATURE*, void*) {}, nullptr);
-  EVP_ASYM_CIPHER_do_all_provided(nullptr, [](EVP_ASYM_CIPHER*, void*) {}, nullptr);
-  OSSL_DECODER_do_all_provided(nullptr, [](OSSL_DECODER*, void*) {}, nullptr);
-  OSSL_ENCODER_do_all_provided(nullptr, [](OSSL_ENCODER*, void*) {}, nullptr);
-  OSSL_STORE_LOADER_do_all_provided(nullptr, [](OSSL_STORE_LOADER*, void*) {}, nullptr);
+  fill(EVP_MD_do_all_provided);
+  fill(EVP_CIPHER_do_all_provided);
+  fill(EVP_MAC_do_all_provided);
+  fill(EVP_KDF_do_all_provided);
+  fill(EVP_RAND_do_all_provided);
+  fill(EVP_KEYMGMT_do_all_provided);
+  fill(EVP_KEYEXCH_do_all_provided);
+  fill(EVP_KEM_do_all_provided);
+  fill(EVP_SIGNATURE_do_all_provided);
+  fill(EVP_ASYM_CIPHER_do_all_provided);
+  fill(OSSL_DECODER_do_all_provided);
+  fill(OSSL_ENCODER_do_all_provided);
+  fill(OSSL_STORE_LOADER_do_all_provided);
 }
 
 }  // namespace

@@ -18,15 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::TempFolder;
+using testing::set_immutable;
 using testing::write_file;
 
 const std::string kBuild = "0123456789abcdef0123456789abcdef01234567";
-
-// Linux's immutable attribute, which even root obeys, stands in for a file
-// that Windows won't let go of.
-void set_immutable(const fs::path& path, bool on) {
-  ASSERT_EQ(std::system(("chattr " + std::string(on ? "+i" : "-i") + " '" + path.string() + "'").c_str()), 0);
-}
 
 class SwapTest : public ::testing::Test {
  protected:

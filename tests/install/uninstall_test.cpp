@@ -13,7 +13,6 @@
 #include "support/stand_in.hpp"
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -176,14 +175,14 @@ class HeldForAMoment {
       stream_.open(path_, std::ios::binary);
       EXPECT_TRUE(stream_.is_open()) << path_;
     } else {
-      EXPECT_EQ(std::system(("chattr +i '" + path_.string() + "'").c_str()), 0);
+      testing::set_immutable(path_, true);
     }
     release_ = std::jthread([this] {
       std::this_thread::sleep_for(std::chrono::milliseconds(700));
       if (testing::is_windows_build()) {
         stream_.close();
       } else {
-        EXPECT_EQ(std::system(("chattr -i '" + path_.string() + "'").c_str()), 0);
+        testing::set_immutable(path_, false);
       }
     });
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +24,12 @@
 #include "ui/setup_state.hpp"
 
 namespace tolva::testing {
+
+// Linux's immutable attribute, which even root obeys, stands in for a file
+// that Windows won't let go of.
+inline void set_immutable(const std::filesystem::path& path, bool on) {
+  ASSERT_EQ(std::system(("chattr " + std::string(on ? "+i" : "-i") + " '" + path.string() + "'").c_str()), 0);
+}
 
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
