@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     std::set<std::pair<std::string, std::uint32_t>> seen;
     for (const auto& file : files->files) {
       for (const auto& piece : file.pieces) {
-        if (seen.emplace(piece.sha256, piece.size).second) out << piece.sha256 << ' ' << piece.size << '\n';
+        if (seen.emplace(piece.sha256.hex(), piece.size).second) out << piece.sha256.hex() << ' ' << piece.size << '\n';
       }
     }
   }

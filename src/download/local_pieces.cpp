@@ -30,7 +30,7 @@ bool read_exactly(const os::File& file, std::span<char> buffer, std::uint64_t of
 // Reads a piece's worth at offset into buffer and proves it is that piece.
 bool holds_piece(const os::File& file, const list::PieceRef& piece, std::uint64_t offset, std::string& buffer) {
   buffer.resize(piece.size);
-  return read_exactly(file, buffer, offset) && sha256_hex(buffer) == piece.sha256;
+  return read_exactly(file, buffer, offset) && sha256_of(buffer) == piece.sha256;
 }
 
 // One file of the staging folder, opened for writing when first needed.
@@ -63,18 +63,6 @@ class StagingWriter {
 
   const std::string& path_;
   os::File file_;
-};
-
-struct PieceKey {
-  std::string_view sha256;
-  std::uint32_t size;
-  bool operator==(const PieceKey&) const = default;
-};
-
-struct PieceKeyHash {
-  std::size_t operator()(const PieceKey& key) const {
-    return std::hash<std::string_view>()(key.sha256) ^ (std::size_t{key.size} * 0x9E3779B97F4A7C15ull);
-  }
 };
 
 // Where a piece already sits in the staging folder.
@@ -170,7 +158,7 @@ class LocalPass {
       std::uint64_t offset = 0;
       const std::vector<list::PieceRef>& pieces = files_[file].entry->pieces;
       for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (in_place_[file][i]) placed_at_.try_emplace(PieceKey{pieces[i].sha256, pieces[i].size}, Place{file, offset});
+        if (in_place_[file][i]) placed_at_.try_emplace(pieces[i], Place{file, offset});
         offset += pieces[i].size;
       }
     }
@@ -191,7 +179,7 @@ class LocalPass {
       const std::uint64_t at = offset;
       offset += pieces[i].size;
       if (in_place_[index][i]) continue;
-      const auto found = placed_at_.find(PieceKey{pieces[i].sha256, pieces[i].size});
+      const auto found = placed_at_.find(pieces[i]);
       if (found == placed_at_.end()) {
         ++missing;
         continue;
@@ -224,7 +212,7 @@ class LocalPass {
   const std::atomic<bool>& cancel_;
   FirstError error_;
   PiecesInPlace in_place_;
-  std::unordered_map<PieceKey, Place, PieceKeyHash> placed_at_;
+  std::unordered_map<list::PieceRef, Place, list::PieceRefHash> placed_at_;
 };
 
 }  // namespace

@@ -60,25 +60,15 @@ std::optional<std::string> prepare_file(const list::FileEntry& entry, const std:
 
 // The pieces still missing once the local ones are in place.
 std::vector<PieceJob> piece_jobs(const std::vector<list::FileEntry>& files, const PiecesInPlace& in_place) {
-  struct Key {
-    std::string_view sha256;
-    std::uint32_t size;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& key) const {
-      return std::hash<std::string_view>()(key.sha256) ^ (std::size_t{key.size} * 0x9E3779B97F4A7C15ull);
-    }
-  };
   std::vector<PieceJob> jobs;
-  std::unordered_map<Key, std::size_t, KeyHash> index;
+  std::unordered_map<list::PieceRef, std::size_t, list::PieceRefHash> index;
   for (std::size_t file = 0; file < files.size(); ++file) {
     std::uint64_t offset = 0;
     const std::vector<list::PieceRef>& pieces = files[file].pieces;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       const list::PieceRef& piece = pieces[i];
       if (!in_place[file][i]) {
-        const auto [found, added] = index.try_emplace(Key{piece.sha256, piece.size}, jobs.size());
+        const auto [found, added] = index.try_emplace(piece, jobs.size());
         if (added) jobs.push_back(PieceJob{&piece, {}});
         jobs[found->second].targets.push_back(Target{file, offset});
       }
@@ -101,7 +91,7 @@ std::vector<PieceJob> in_fetch_order(std::vector<PieceJob> jobs) {
 
 // Writes one piece to one place; the file is opened by the first writer and
 // flushed and closed by the one that writes its last piece.
-std::optional<std::string> write_target(FileSlot& slot, const std::string& bytes, std::uint64_t offset) {
+std::optional<std::string> write_target(FileSlot& slot, std::string_view bytes, std::uint64_t offset) {
   std::shared_ptr<os::File> file;
   {
     std::lock_guard lock(slot.lock);
@@ -128,7 +118,7 @@ bool file_matches(const list::FileEntry& entry, const std::string& full_path) {
   if (!file) return false;
   Sha256 sha;
   const auto count = file->read_all(kCheckBlockBytes, [&sha](std::span<const char> block) { sha.update(block); });
-  return count && *count == entry.size && sha.hex_digest() == entry.sha256;
+  return count && *count == entry.size && sha.digest() == entry.sha256;
 }
 
 }  // namespace
@@ -165,11 +155,12 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
   // More workers than requests the server takes at once: while some unpack,
   // hash and write their last piece, the others keep every request slot busy.
   run_workers(agent.requests_at_once() + kUnpackingWorkers, download_error, [&] {
+    PieceRoom room;
     while (!download_error.is_set() && !cancel.load()) {
       const std::size_t index = next_job.fetch_add(1);
       if (index >= jobs.size()) return;
       const PieceJob& job = jobs[index];
-      auto bytes = fetch_piece(agent, base_url, *job.piece, cancel);
+      auto bytes = fetch_piece(agent, base_url, *job.piece, room, cancel);
       if (!bytes) {
         download_error.store(std::move(bytes.error()));
         return;

@@ -11,10 +11,11 @@ std::string damaged(std::string_view description) {
   return "a piece of Tolva arrived damaged (" + std::string(description) + ")";
 }
 
-// One attempt: the unpacked bytes, or the reason it failed.
-std::expected<std::string, std::string> attempt(const net::HttpAgent& agent, const std::string& url,
-                                                const list::PieceRef& piece, const std::atomic<bool>& cancel) {
-  std::string body;
+// One attempt: the unpacked bytes are left in room.unpacked, or the reason it failed.
+std::expected<void, std::string> attempt(const net::HttpAgent& agent, const std::string& url,
+                                         const list::PieceRef& piece, PieceRoom& room, const std::atomic<bool>& cancel) {
+  std::string& body = room.body;
+  body.clear();
   body.reserve(piece.size + kPieceBodySlack);
   const auto got = agent.get(
       url, piece.size + kPieceBodySlack,
@@ -27,7 +28,8 @@ std::expected<std::string, std::string> attempt(const net::HttpAgent& agent, con
     return std::unexpected(net::describe_http_error(got.error()));
   }
 
-  std::string unpacked;
+  std::string& unpacked = room.unpacked;
+  unpacked.clear();
   // One byte past the size, so that a piece that unpacks too long is told by its length.
   unpacked.reserve(std::size_t{piece.size} + 1);
   const auto unpack = unpack_gzip_member(body, std::size_t{piece.size} + 1, unpacked);
@@ -44,26 +46,27 @@ std::expected<std::string, std::string> attempt(const net::HttpAgent& agent, con
     return std::unexpected(damaged(unpack.error()));
   }
   if (unpacked.size() != piece.size) return std::unexpected("a piece of Tolva arrived with the wrong size");
-  if (sha256_hex(unpacked) != piece.sha256) return std::unexpected("a piece of Tolva didn't match its checksum");
-  return unpacked;
+  if (sha256_of(unpacked) != piece.sha256) return std::unexpected("a piece of Tolva didn't match its checksum");
+  return {};
 }
 
 }  // namespace
 
-std::string piece_url(std::string_view base_url, std::string_view sha256) {
+std::string piece_url(std::string_view base_url, const list::Sha256Digest& sha256) {
   std::string url(base_url);
   url += "/downloads/chunks/";
-  url += sha256;
+  url += sha256.hex();
   url += ".gz";
   return url;
 }
 
-std::expected<std::string, std::string> fetch_piece(const net::HttpAgent& agent, std::string_view base_url,
-                                                    const list::PieceRef& piece, const std::atomic<bool>& cancel) {
+std::expected<std::string_view, std::string> fetch_piece(const net::HttpAgent& agent, std::string_view base_url,
+                                                         const list::PieceRef& piece, PieceRoom& room,
+                                                         const std::atomic<bool>& cancel) {
   const std::string url = piece_url(base_url, piece.sha256);
   for (int number = 1;; ++number) {
-    auto result = attempt(agent, url, piece, cancel);
-    if (result) return result;
+    auto result = attempt(agent, url, piece, room, cancel);
+    if (result) return room.unpacked;
     if (number == net::kFetchAttempts || !net::wait_before_retry(agent, number, cancel)) {
       return std::unexpected("Couldn't download Tolva: " + result.error() + ".");
     }

@@ -37,18 +37,19 @@ Sha256::~Sha256() = default;
 
 void Sha256::update(std::span<const char> data) { EVP_DigestUpdate(context_->ctx, data.data(), data.size()); }
 
-std::string Sha256::hex_digest() {
-  unsigned char digest[EVP_MAX_MD_SIZE];
+list::Sha256Digest Sha256::digest() {
+  list::Sha256Digest digest;
   unsigned int length = 0;
-  EVP_DigestFinal_ex(context_->ctx, digest, &length);
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0xF]);
-  }
-  return out;
+  EVP_DigestFinal_ex(context_->ctx, digest.bytes.data(), &length);
+  return digest;
+}
+
+std::string Sha256::hex_digest() { return digest().hex(); }
+
+list::Sha256Digest sha256_of(std::span<const char> data) {
+  Sha256 sha;
+  sha.update(data);
+  return sha.digest();
 }
 
 std::string sha256_hex(std::span<const char> data) {

@@ -1,9 +1,11 @@
-// SHA-256 digests in the lower-case hexadecimal form the manifest uses.
+// SHA-256 digests, as bytes or in the lower-case hexadecimal form the manifest uses.
 #pragma once
 
 #include <memory>
 #include <span>
 #include <string>
+
+#include "list/digest.hpp"
 
 namespace tolva::download {
 
@@ -15,14 +17,16 @@ class Sha256 {
   Sha256& operator=(const Sha256&) = delete;
 
   void update(std::span<const char> data);
-  // 64 lower-case hexadecimal digits; the object is spent afterwards.
-  std::string hex_digest();
+  // The object is spent after either.
+  list::Sha256Digest digest();
+  std::string hex_digest();  // 64 lower-case hexadecimal digits
 
  private:
   struct Context;
   std::unique_ptr<Context> context_;
 };
 
+list::Sha256Digest sha256_of(std::span<const char> data);
 std::string sha256_hex(std::span<const char> data);
 
 }  // namespace tolva::download

@@ -16,7 +16,7 @@ struct RawFile {
   std::string path;  // empty when missing or not a string
   bool has_link = false;
   std::optional<std::uint64_t> size;
-  std::optional<std::string> sha256;
+  std::optional<Sha256Digest> sha256;  // empty when missing or malformed
   bool exec_ok = true;  // absent is fine
   bool chunks_ok = false;
   std::vector<PieceRef> pieces;
@@ -136,7 +136,7 @@ class ManifestHandler {
       case FileKey::Path: file.path = value.kind == Kind::String ? std::move(*value.text) : std::string(); break;
       case FileKey::Size: file.size = value.kind == Kind::Integer ? value.integer : std::nullopt; break;
       case FileKey::Sha256:
-        file.sha256 = value.kind == Kind::String ? std::optional(std::move(*value.text)) : std::nullopt;
+        file.sha256 = value.kind == Kind::String ? Sha256Digest::from_hex(*value.text) : std::nullopt;
         break;
       // "exec" only marks a program, which a Windows install doesn't need to
       // know: true and false are both accepted, anything else is malformed.
@@ -150,8 +150,8 @@ class ManifestHandler {
   void take_pair_element(const Scalar& value) {
     switch (pair_index_++) {
       case 0:
-        if (value.kind == Kind::String && is_sha256_hex(*value.text)) {
-          pair_.sha256 = std::move(*value.text);
+        if (const auto digest = value.kind == Kind::String ? Sha256Digest::from_hex(*value.text) : std::nullopt) {
+          pair_.sha256 = *digest;
         } else {
           pair_ok_ = false;
         }
@@ -264,7 +264,7 @@ std::expected<BuildFiles, std::string> read_build_manifest(std::string_view docu
     if (!is_safe_path(file.path)) return std::unexpected("a file has an unsafe path: " + quoted_path(file.path));
     if (check_duplicate(seen, file.path)) return std::unexpected(file.path + " is listed twice");
     if (file.has_link) return std::unexpected(file.path + " is a link, which Windows installs can't hold");
-    if (!file.size || !file.sha256 || !is_sha256_hex(*file.sha256) || !file.exec_ok || !file.chunks_ok) {
+    if (!file.size || !file.sha256 || !file.exec_ok || !file.chunks_ok) {
       return std::unexpected(file.path + " is malformed");
     }
     std::uint64_t pieces_size = 0;
@@ -272,7 +272,7 @@ std::expected<BuildFiles, std::string> read_build_manifest(std::string_view docu
     if (pieces_size != *file.size) return std::unexpected(file.path + "'s chunks don't add up to its size");
     result.total_size += *file.size;
     if (result.total_size > kMaxBuildSize) return std::unexpected("it is larger than Setup accepts");
-    result.files.push_back(FileEntry{std::move(file.path), std::move(*file.sha256), std::move(file.pieces), *file.size});
+    result.files.push_back(FileEntry{std::move(file.path), *file.sha256, std::move(file.pieces), *file.size});
   }
   if (auto clash = find_file_folder_clash(result.files)) return std::unexpected(*clash + " is both a file and a folder");
   return result;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "list/digest.hpp"
+
 namespace tolva::list {
 
 inline constexpr std::string_view kPlatformKey = "win-x64";
@@ -16,15 +18,22 @@ inline constexpr std::uint32_t kMaxPieceSize = 262144;
 inline constexpr std::uint64_t kMaxBuildSize = 2147483648;
 
 struct PieceRef {
-  std::string sha256;  // of the unpacked bytes; also the piece's name on the server
-  std::uint32_t size;  // unpacked bytes, 1 to kMaxPieceSize
+  Sha256Digest sha256;  // of the unpacked bytes; also the piece's name on the server
+  std::uint32_t size;   // unpacked bytes, 1 to kMaxPieceSize
 
   bool operator==(const PieceRef&) const = default;
 };
 
+// Pieces are the same piece when digest and size agree.
+struct PieceRefHash {
+  std::size_t operator()(const PieceRef& piece) const {
+    return piece.sha256.hash() ^ (std::size_t{piece.size} * 0x9E3779B97F4A7C15ull);
+  }
+};
+
 struct FileEntry {
   std::string path;  // "/"-separated, passed the path rules
-  std::string sha256;
+  Sha256Digest sha256;
   std::vector<PieceRef> pieces;
   std::uint64_t size;
 

@@ -39,7 +39,7 @@ TEST(FullDisk, FailsInPreparationWithTheSystemError) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Couldn't create " + (staging / "zlarge.bin").string() +
                                 ": No space left on device (os error 28)");
-  EXPECT_EQ(server.count("/downloads/chunks/" + files->files[0].pieces[0].sha256 + ".gz"), 0);
+  EXPECT_EQ(server.count("/downloads/chunks/" + files->files[0].pieces[0].sha256.hex() + ".gz"), 0);
   fs::remove_all(staging);
 }
 

@@ -42,10 +42,10 @@ std::string altered(std::string bytes, std::size_t piece) {
 list::BuildFiles listed(const std::map<std::string, std::string>& contents, std::uint32_t piece_size) {
   list::BuildFiles files;
   for (const auto& [path, bytes] : contents) {
-    list::FileEntry entry{path, sha256_hex(bytes), {}, bytes.size()};
+    list::FileEntry entry{path, sha256_of(bytes), {}, bytes.size()};
     for (std::size_t at = 0; at < bytes.size(); at += piece_size) {
       const std::string_view piece = std::string_view(bytes).substr(at, piece_size);
-      entry.pieces.push_back({sha256_hex(piece), static_cast<std::uint32_t>(piece.size())});
+      entry.pieces.push_back({sha256_of(piece), static_cast<std::uint32_t>(piece.size())});
     }
     files.total_size += entry.size;
     files.files.push_back(std::move(entry));
@@ -81,8 +81,8 @@ class LocalPiecesTest : public ::testing::Test {
     std::set<std::string> seen;
     for (const list::FileEntry& file : files.files) {
       for (std::size_t i = 0; i < file.pieces.size(); ++i) {
-        if (!seen.insert(file.pieces[i].sha256).second) continue;
-        const int count = server.count("/downloads/chunks/" + file.pieces[i].sha256 + ".gz");
+        if (!seen.insert(file.pieces[i].sha256.hex()).second) continue;
+        const int count = server.count("/downloads/chunks/" + file.pieces[i].sha256.hex() + ".gz");
         if (count > 0) counts[file.path + "#" + std::to_string(i)] = count;
       }
     }
@@ -188,7 +188,7 @@ TEST_F(LocalPiecesTest, APieceFoundOnceServesEveryPlaceInTheBuild) {
 TEST_F(LocalPiecesTest, TheCheckStillRuns) {
   list::BuildFiles files = publish({{"app.exe", kApp}});
   write(installed.path() / "app.exe", kApp);
-  files.files[0].sha256 = std::string(64, '0');
+  files.files[0].sha256 = list::Sha256Digest{};
   EXPECT_EQ(download(files, {installed.string()}), std::unexpected(std::string("app.exe didn't download correctly.")));
 }
 

@@ -55,7 +55,7 @@ class ParallelDownloadTest : public ::testing::Test {
   }
 
   int chunk_requests(const list::PieceRef& piece) const {
-    return server.count("/downloads/chunks/" + piece.sha256 + ".gz");
+    return server.count("/downloads/chunks/" + piece.sha256.hex() + ".gz");
   }
 
   const TestServer& server = TestServer::get();
@@ -126,7 +126,7 @@ TEST_F(ParallelDownloadTest, CancelDuringTheDownloadSkipsTheCheck) {
   // Every piece is slow, so the cancel lands while pieces are in hand.
   for (const auto& file : files.files) {
     for (const auto& piece : file.pieces) {
-      server.add_rule({{"path", "/downloads/chunks/" + piece.sha256 + ".gz"}, {"action", "stall_headers"},
+      server.add_rule({{"path", "/downloads/chunks/" + piece.sha256.hex() + ".gz"}, {"action", "stall_headers"},
                        {"seconds", 0.3}, {"times", 1}});
     }
   }
@@ -147,7 +147,7 @@ TEST_F(ParallelDownloadTest, APieceThatKeepsFailingEndsTheRun) {
   write(build.path() / "app.bin", noise(600000, 3));
   const list::BuildFiles files = publish();
   const auto& broken = files.files[0].pieces[1];
-  server.add_rule({{"path", "/downloads/chunks/" + broken.sha256 + ".gz"}, {"action", "status"}, {"code", 404}});
+  server.add_rule({{"path", "/downloads/chunks/" + broken.sha256.hex() + ".gz"}, {"action", "status"}, {"code", 404}});
   EXPECT_EQ(download(files), std::unexpected(std::string("Couldn't download Tolva: the server answered 404.")));
   EXPECT_EQ(chunk_requests(broken), 3);
 }
@@ -157,7 +157,7 @@ TEST_F(ParallelDownloadTest, CheckFindsAFileThatDoesNotMatch) {
   write(build.path() / "sub" / "bad.bin", noise(1000, 5));
   list::BuildFiles files = publish();
   // The pieces arrive intact, but the file they make is not the one listed.
-  files.files[1].sha256 = sha256_hex("something else");
+  files.files[1].sha256 = sha256_of("something else");
   EXPECT_EQ(download(files), std::unexpected(std::string("sub/bad.bin didn't download correctly.")));
 }
 
@@ -202,7 +202,7 @@ TEST_F(ParallelDownloadTest, OverHttp2AFaultCostsOneRetry) {
   };
   for (std::size_t i = 0; i < faults.size(); ++i) {
     nlohmann::json rule = faults[i];
-    rule["path"] = "/downloads/chunks/" + pieces[i + 3].sha256 + ".gz";
+    rule["path"] = "/downloads/chunks/" + pieces[i + 3].sha256.hex() + ".gz";
     rule["times"] = 1;
     server.add_rule(rule);
   }
@@ -216,7 +216,7 @@ TEST_F(ParallelDownloadTest, OverHttp2APieceThatKeepsFailingEndsTheRun) {
   write(build.path() / "app.bin", noise(600000, 3));
   const list::BuildFiles files = publish();
   const auto& broken = files.files[0].pieces[1];
-  server.add_rule({{"path", "/downloads/chunks/" + broken.sha256 + ".gz"}, {"action", "reset"}, {"bytes", 0}});
+  server.add_rule({{"path", "/downloads/chunks/" + broken.sha256.hex() + ".gz"}, {"action", "reset"}, {"bytes", 0}});
   const auto result = download_over_http2(files);
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with("Couldn't download Tolva: a piece of Tolva arrived damaged (http: "))
@@ -229,7 +229,7 @@ TEST_F(ParallelDownloadTest, OverHttp2CancelEndsTheRunWithinHalfASecond) {
   const list::BuildFiles files = publish(4096);
   for (const auto& file : files.files) {
     for (const auto& piece : file.pieces) {
-      server.add_rule({{"path", "/downloads/chunks/" + piece.sha256 + ".gz"}, {"action", "stall_body"},
+      server.add_rule({{"path", "/downloads/chunks/" + piece.sha256.hex() + ".gz"}, {"action", "stall_body"},
                        {"bytes", 10}, {"seconds", 20}});
     }
   }

@@ -25,15 +25,15 @@ class PieceFetchTest : public ::testing::Test {
 
   // Serves body as the piece whose unpacked content is `content`.
   list::PieceRef serve(std::string_view content, std::string_view body) {
-    list::PieceRef piece{sha256_hex(content), static_cast<std::uint32_t>(content.size())};
+    list::PieceRef piece{sha256_of(content), static_cast<std::uint32_t>(content.size())};
     server.put(path_of(piece), body);
     return piece;
   }
   list::PieceRef serve(std::string_view content) { return serve(content, tools::gzip_piece(content)); }
-  static std::string path_of(const list::PieceRef& piece) { return "/downloads/chunks/" + piece.sha256 + ".gz"; }
+  static std::string path_of(const list::PieceRef& piece) { return "/downloads/chunks/" + piece.sha256.hex() + ".gz"; }
 
   std::string fetch(const list::PieceRef& piece) {
-    const auto bytes = fetch_piece(agent, server.base_url(), piece, cancel);
+    const auto bytes = fetch_piece(agent, server.base_url(), piece, room, cancel);
     return bytes ? "ok " + std::to_string(bytes->size()) : bytes.error();
   }
 
@@ -41,15 +41,32 @@ class PieceFetchTest : public ::testing::Test {
   net::HttpAgent agent{server.base_url(),
                        net::AgentSettings{net::AgentTimings{30000ms, 20000ms, 20ms, 1000ms}, {server.url("/doh")}}};
   std::atomic<bool> cancel{false};
+  PieceRoom room;
   const std::string content = std::string(3000, 'a') + "tolva" + std::string(3000, 'b');
 };
 
 TEST_F(PieceFetchTest, GoodPieceOnTheFirstAttempt) {
   const auto piece = serve(content);
-  const auto bytes = fetch_piece(agent, server.base_url(), piece, cancel);
+  const auto bytes = fetch_piece(agent, server.base_url(), piece, room, cancel);
   ASSERT_TRUE(bytes) << bytes.error();
   EXPECT_EQ(*bytes, content);
   EXPECT_EQ(server.count(path_of(piece)), 1);
+}
+
+// A worker's room goes from piece to piece: nothing of a larger piece before
+// may show in a smaller one, nor pass for a piece that then fails.
+TEST_F(PieceFetchTest, ARoomCarriesNothingOver) {
+  const std::string large(100000, 'L');
+  const auto first = serve(large);
+  const auto second = serve(content);
+  const auto third = serve("third", tools::gzip_piece("thirD"));
+  const auto got_first = fetch_piece(agent, server.base_url(), first, room, cancel);
+  ASSERT_TRUE(got_first) << got_first.error();
+  EXPECT_EQ(*got_first, large);
+  const auto got_second = fetch_piece(agent, server.base_url(), second, room, cancel);
+  ASSERT_TRUE(got_second) << got_second.error();
+  EXPECT_EQ(*got_second, content);
+  EXPECT_EQ(fetch(third), "Couldn't download Tolva: a piece of Tolva didn't match its checksum.");
 }
 
 TEST_F(PieceFetchTest, SecondMemberWithinTheLimitIsIgnored) {
@@ -82,7 +99,7 @@ TEST_F(PieceFetchTest, DamagedBodies) {
 
 TEST_F(PieceFetchTest, WrongSizeEitherWayAndWrongDigest) {
   const std::string longer = content + "x";
-  const list::PieceRef piece{sha256_hex(content), static_cast<std::uint32_t>(content.size())};
+  const list::PieceRef piece{sha256_of(content), static_cast<std::uint32_t>(content.size())};
   server.put(path_of(piece), tools::gzip_piece(longer));
   EXPECT_EQ(fetch(piece), "Couldn't download Tolva: a piece of Tolva arrived with the wrong size.");
   server.put(path_of(piece), tools::gzip_piece(content.substr(1)));
@@ -94,7 +111,7 @@ TEST_F(PieceFetchTest, WrongSizeEitherWayAndWrongDigest) {
 }
 
 TEST_F(PieceFetchTest, MuchTooLongUnpackingStopsEarly) {
-  const list::PieceRef piece{sha256_hex("small"), 5};
+  const list::PieceRef piece{sha256_of("small"), 5};
   server.put(path_of(piece), tools::gzip_piece(std::string(1 << 20, '\0')));  // packs into about 1 KiB
   EXPECT_EQ(fetch(piece), "Couldn't download Tolva: a piece of Tolva arrived with the wrong size.");
 }
@@ -105,7 +122,7 @@ TEST_F(PieceFetchTest, RetriesAndGivesUp) {
   EXPECT_EQ(fetch(piece), "ok " + std::to_string(content.size()));
   EXPECT_EQ(server.count(path_of(piece)), 3);
 
-  const list::PieceRef missing{sha256_hex("nowhere"), 7};
+  const list::PieceRef missing{sha256_of("nowhere"), 7};
   EXPECT_EQ(fetch(missing), "Couldn't download Tolva: the server answered 404.");
   EXPECT_EQ(server.count(path_of(missing)), 3);
 }
@@ -119,7 +136,7 @@ TEST_F(PieceFetchTest, CancelAfterAFailedAttempt) {
     std::this_thread::sleep_for(100ms);
     cancel = true;
   });
-  const auto bytes = fetch_piece(waiting, server.base_url(), piece, cancel);
+  const auto bytes = fetch_piece(waiting, server.base_url(), piece, room, cancel);
   closer.join();
   ASSERT_FALSE(bytes);
   EXPECT_EQ(bytes.error(), "Couldn't download Tolva: the server answered 500.");
@@ -145,7 +162,7 @@ TEST_F(PieceFetchTest, BrokenOffBeforeTheFirstBodyByte) {
     const auto piece = serve(noisy);
     rule["path"] = path_of(piece);
     server.add_rule(rule);
-    const auto bytes = fetch_piece(quick, server.base_url(), piece, cancel);
+    const auto bytes = fetch_piece(quick, server.base_url(), piece, room, cancel);
     ASSERT_FALSE(bytes) << rule.dump();
     // The protocol detail is libcurl's; everything up to it is ours.
     const std::string_view expected = std::string_view(message).substr(0, message.size() - 2);
@@ -161,7 +178,7 @@ TEST_F(PieceFetchTest, OverlongBodyThatUnpacksTooLongIsTheWrongSize) {
   std::mt19937 random(7);
   std::string noise(40000, '\0');
   for (char& c : noise) c = static_cast<char>(random());
-  const list::PieceRef piece{sha256_hex(small), static_cast<std::uint32_t>(small.size())};
+  const list::PieceRef piece{sha256_of(small), static_cast<std::uint32_t>(small.size())};
   const std::string body = tools::gzip_piece(noise);
   ASSERT_GT(body.size(), small.size() + kPieceBodySlack);
   server.put(path_of(piece), body);
@@ -176,7 +193,7 @@ TEST_F(PieceFetchTest, CancelStopsAStalledPieceAtOnce) {
     cancel = true;
   });
   const auto start = std::chrono::steady_clock::now();
-  const auto bytes = fetch_piece(agent, server.base_url(), piece, cancel);
+  const auto bytes = fetch_piece(agent, server.base_url(), piece, room, cancel);
   const auto waited = std::chrono::steady_clock::now() - start;
   closer.join();
   EXPECT_FALSE(bytes);
@@ -201,14 +218,14 @@ TEST_F(PieceFetchTest, StreamResetOverHttp2) {
   net::HttpAgent http2{server.http2_base_url(),
                        net::AgentSettings{net::AgentTimings{30000ms, 20000ms, 20ms, 1000ms}, {server.url("/doh")}}};
   server.add_rule({{"path", path_of(piece)}, {"action", "stall_headers"}, {"seconds", 0.1}});
-  const auto before = fetch_piece(http2, server.http2_base_url(), piece, cancel);
+  const auto before = fetch_piece(http2, server.http2_base_url(), piece, room, cancel);
   ASSERT_FALSE(before);
   EXPECT_TRUE(before.error().starts_with("Couldn't download Tolva: http: ")) << before.error();
   EXPECT_TRUE(before.error().ends_with(".")) << before.error();
 
   server.reset();
   server.add_rule({{"path", path_of(piece)}, {"action", "reset"}, {"bytes", 20}});
-  const auto inside = fetch_piece(http2, server.http2_base_url(), piece, cancel);
+  const auto inside = fetch_piece(http2, server.http2_base_url(), piece, room, cancel);
   ASSERT_FALSE(inside);
   EXPECT_TRUE(inside.error().starts_with("Couldn't download Tolva: a piece of Tolva arrived damaged (http: "))
       << inside.error();

@@ -10,7 +10,8 @@ namespace {
 using nlohmann::json;
 
 const std::string kBuild = "0123456789abcdef0123456789abcdef01234567";
-const std::string kHashA = std::string(64, 'a');
+// Every digit in a distinct place, so that a digest read in the wrong order shows.
+const std::string kHashA = "0123456789abcdef00112233445566778899aabbccddeeff0f1e2d3c4b5a6978";
 const std::string kHashB = std::string(64, 'b');
 
 json file(const std::string& path, std::uint64_t size) {
@@ -51,9 +52,11 @@ TEST(ReadBuildManifest, KeepsEntriesInOrder) {
   EXPECT_EQ(files->total_size, 300005u);
   const FileEntry& first = files->files[0];
   EXPECT_EQ(first.path, "b/z.bin");
-  EXPECT_EQ(first.sha256, kHashA);
+  EXPECT_EQ(first.sha256.hex(), kHashA);
+  EXPECT_EQ(first.sha256.bytes[0], 0x01);
+  EXPECT_EQ(first.sha256.bytes[31], 0x78);
   EXPECT_EQ(first.size, 300000u);
-  EXPECT_EQ(first.pieces, (std::vector<PieceRef>{{kHashB, kMaxPieceSize}, {kHashB, 300000 - kMaxPieceSize}}));
+  EXPECT_EQ(first.pieces, (std::vector<PieceRef>{{*Sha256Digest::from_hex(kHashB), kMaxPieceSize}, {*Sha256Digest::from_hex(kHashB), 300000 - kMaxPieceSize}}));
   EXPECT_EQ(files->files[1].path, "a.txt");
   EXPECT_TRUE(files->files[2].pieces.empty());
 }
