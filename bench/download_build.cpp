@@ -1,10 +1,12 @@
 // Downloads a published build into a folder with download_build, as an
 // install does, and prints the wall time, the CPU time and the peak resident
-// memory.
+// memory, and when the file list was in hand and when the last piece was in
+// place (the rest is the check).
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "download/parallel_download.hpp"
 #include "list/release_fetch.hpp"
@@ -22,15 +24,31 @@ int main(int argc, char** argv) {
   if (!live) return std::fprintf(stderr, "%s\n", live.error().c_str()), 1;
   const auto files = tolva::list::fetch_build_files(agent, base, *live, cancel);
   if (!files) return std::fprintf(stderr, "%s\n", files.error().c_str()), 1;
+  auto since_start = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  const double listed = since_start();
   tolva::download::ProgressCounters progress;
+  std::atomic<double> pieces_in_place{0};
+  std::jthread watcher([&](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      const auto all = progress.bytes_in_all.load();
+      if (all != 0 && progress.bytes_done.load() == all) {
+        pieces_in_place = since_start();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
   const auto result = tolva::download::download_build(agent, base, files->files, argv[2], progress, cancel);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = since_start();
+  watcher.request_stop();
+  watcher.join();
   if (!result) return std::fprintf(stderr, "%s\n", result.error().c_str()), 1;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  std::printf("files %zu bytes %llu seconds %.2f MiB/s %.1f cpu_seconds %.2f peak_rss_mib %.1f\n",
+  std::printf("files %zu bytes %llu seconds %.2f MiB/s %.1f cpu_seconds %.2f peak_rss_mib %.1f listed_at %.3f "
+              "pieces_in_place_at %.3f\n",
               files->files.size(), static_cast<unsigned long long>(files->total_size), seconds,
-              files->total_size / seconds / 1048576.0, cpu, usage.ru_maxrss / 1024.0);
+              files->total_size / seconds / 1048576.0, cpu, usage.ru_maxrss / 1024.0, listed, pieces_in_place.load());
 }

@@ -120,7 +120,7 @@ run_contender() {
       [ "$1" = before ] && program=$BEFORE_BENCH
       out=$("$program" "$url" "$work/out/staging")
       t1=$(now)
-      awk -v t0="$t0" -v t1="$t1" '{for (i = 1; i < NF; i++) v[$i] = $(i + 1)} END {printf "%.3f %s %s\n", t1 - t0, v["cpu_seconds"], v["peak_rss_mib"]}' <<<"$out"
+      awk -v t0="$t0" -v t1="$t1" '{for (i = 1; i < NF; i++) v[$i] = $(i + 1)} END {printf "%.3f %s %s %s %s\n", t1 - t0, v["cpu_seconds"], v["peak_rss_mib"], v["listed_at"], v["pieces_in_place_at"]}' <<<"$out"
       return ;;
     aria2-8)
       aria2c -q -j8 -x1 --ca-certificate="$certs/root.pem" -d "$work/out" -i "$work/urls" --allow-overwrite=true \
@@ -172,7 +172,7 @@ def median(cell, who, column):
     values = [float(r[column]) for r in rows if (r[0], r[1]) == cell and r[2] == who and len(r) > column]
     return statistics.median(values) if values else None
 print()
-print("fraction of link capacity (median seconds); ours also CPU seconds and peak RSS")
+print("fraction of link capacity (median seconds); ours also CPU seconds, peak RSS and phases")
 print("%-12s" % "contender" + "".join("%18s" % f"{c[0]}/{c[1]}ms" for c in cells))
 for who in contenders:
     line = "%-12s" % who
@@ -187,6 +187,13 @@ for who in [c for c in contenders if c in ("tolva", "tolva-h1", "before")]:
         cpu, rss = median(cell, who, 5), median(cell, who, 6)
         line += "%18s" % (f"{cpu:.1f}s {rss:.0f}MiB" if cpu is not None else "-")
     print(line)
+for who in [c for c in contenders if c in ("tolva", "tolva-h1", "before")]:
+    line = "%-12s" % (who + " phases")
+    for cell in cells:
+        listed, placed, total = median(cell, who, 7), median(cell, who, 8), median(cell, who, 4)
+        line += "%18s" % (f"{listed:.2f} {placed:.2f} +{total - placed:.2f}" if placed else "-")
+    print(line)
+print("(phases: file list in hand, last piece in place, then the rest: last flushes and the check)")
 print()
 for cell in cells:
     limit = float(next(r[3] for r in rows if (r[0], r[1]) == cell))
