@@ -28,11 +28,11 @@ std::span<const std::string_view> ignored_tls_variables() {
 namespace {
 
 // OpenSSL 3.0 fills each of its method stores on the first use of that kind
-// of method, and some readers walk a store without holding its lock: listing
-// every key manager while a TLS handshake decodes the server's key is one. A
-// first use on one thread (a handshake, a signature check) can then crash a
-// thread that reads. Filling every store here, once and on one thread, leaves
-// them only ever read afterwards.
+// of method, from whichever thread comes first, while readers on other
+// threads (a TLS handshake lists every key manager to decode the server's
+// key) use a store's entries after letting go of its lock. OpenSSL means that
+// to be safe; filling every store here, once and before a second thread uses
+// OpenSSL, leaves the stores only ever read, so nothing rests on it.
 // Listing every method of one kind is what makes OpenSSL build them all.
 template <class Method>
 void fill(void (*do_all_provided)(OSSL_LIB_CTX*, void (*)(Method*, void*), void*)) {
