@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   for (const std::string& body : bodies) {
     unpacked.clear();
     if (!tolva::download::unpack_gzip_member(body, 262145, unpacked)) return 1;
-    tolva::download::sha256_hex(unpacked);
+    tolva::download::sha256_of(unpacked);
     unpacked_bytes += unpacked.size();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -44,18 +44,12 @@ list::Sha256Digest Sha256::digest() {
   return digest;
 }
 
-std::string Sha256::hex_digest() { return digest().hex(); }
-
 list::Sha256Digest sha256_of(std::span<const char> data) {
   Sha256 sha;
   sha.update(data);
   return sha.digest();
 }
 
-std::string sha256_hex(std::span<const char> data) {
-  Sha256 sha;
-  sha.update(data);
-  return sha.hex_digest();
-}
+std::string sha256_hex(std::span<const char> data) { return sha256_of(data).hex(); }
 
 }  // namespace tolva::download

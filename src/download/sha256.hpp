@@ -17,9 +17,8 @@ class Sha256 {
   Sha256& operator=(const Sha256&) = delete;
 
   void update(std::span<const char> data);
-  // The object is spent after either.
+  // The object is spent afterwards.
   list::Sha256Digest digest();
-  std::string hex_digest();  // 64 lower-case hexadecimal digits
 
  private:
   struct Context;
@@ -27,6 +26,6 @@ class Sha256 {
 };
 
 list::Sha256Digest sha256_of(std::span<const char> data);
-std::string sha256_hex(std::span<const char> data);
+std::string sha256_hex(std::span<const char> data);  // 64 lower-case hexadecimal digits
 
 }  // namespace tolva::download

@@ -32,7 +32,7 @@ namespace {
 // threads (a TLS handshake lists every key manager to decode the server's
 // key) use a store's entries after letting go of its lock. OpenSSL means that
 // to be safe; filling every store here, once and before a second thread uses
-// OpenSSL, leaves the stores only ever read, so nothing rests on it.
+// OpenSSL, leaves the stores only ever read, so no handshake depends on it.
 // Listing every method of one kind is what makes OpenSSL build them all.
 template <class Method>
 void fill(void (*do_all_provided)(OSSL_LIB_CTX*, void (*)(Method*, void*), void*)) {
