@@ -21,10 +21,11 @@ int main(int argc, char** argv) {
   }
   std::uint64_t unpacked_bytes = 0;
   std::string unpacked;
+  tolva::download::GzipUnpacker unpacker;
   const auto start = std::chrono::steady_clock::now();
   for (const std::string& body : bodies) {
     unpacked.clear();
-    if (!tolva::download::unpack_gzip_member(body, 262145, unpacked)) return 1;
+    if (!unpacker.unpack(body, 262145, unpacked)) return 1;
     tolva::download::sha256_of(unpacked);
     unpacked_bytes += unpacked.size();
   }

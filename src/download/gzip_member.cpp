@@ -58,17 +58,6 @@ std::uint32_t little_endian_32(const unsigned char* p) {
   return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
-// One decompressor per thread, made on first use and kept: making one costs
-// more than inflating a small piece.
-libdeflate_decompressor* thread_decompressor() {
-  struct Owner {
-    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-    ~Owner() { libdeflate_free_decompressor(decompressor); }
-  };
-  thread_local Owner owner;
-  return owner.decompressor;
-}
-
 // The deflate data inflated a step at a time, as far as the input and the cap
 // allow. Slower than one call, but it knows why it stopped: the input ran
 // out (incomplete), the data broke (corrupt), or the cap was reached. The
@@ -112,9 +101,8 @@ std::expected<std::optional<std::size_t>, std::string> inflate_stepwise(std::spa
 
 // Inflates the whole deflate data in one call; nullopt unless it all fits
 // under the cap and is sound.
-std::optional<std::size_t> inflate_at_once(std::span<const unsigned char> in, std::size_t start, std::size_t room,
-                                           std::string& out) {
-  libdeflate_decompressor* const decompressor = thread_decompressor();
+std::optional<std::size_t> inflate_at_once(libdeflate_decompressor* decompressor, std::span<const unsigned char> in,
+                                           std::size_t start, std::size_t room, std::string& out) {
   if (decompressor == nullptr) return std::nullopt;
   const std::size_t first = out.size();
   std::size_t deflate_bytes = 0;
@@ -131,15 +119,25 @@ std::optional<std::size_t> inflate_at_once(std::span<const unsigned char> in, st
 
 }  // namespace
 
+GzipUnpacker::GzipUnpacker() : decompressor_(libdeflate_alloc_decompressor()) {}
+
+GzipUnpacker::~GzipUnpacker() { libdeflate_free_decompressor(decompressor_); }
+
 std::expected<void, std::string> unpack_gzip_member(std::span<const char> body, std::size_t max_output,
                                                     std::string& out) {
+  return GzipUnpacker().unpack(body, max_output, out);
+}
+
+// Without a decompressor (out of memory) the stepwise decoder does all the work.
+std::expected<void, std::string> GzipUnpacker::unpack(std::span<const char> body, std::size_t max_output,
+                                                      std::string& out) {
   const std::span<const unsigned char> in(reinterpret_cast<const unsigned char*>(body.data()), body.size());
   const auto deflate_start = skip_header(in);
   if (!deflate_start) return std::unexpected(deflate_start.error());
 
   const std::size_t first = out.size();
   std::optional<std::size_t> deflate_end;
-  if (max_output > first) deflate_end = inflate_at_once(in, *deflate_start, max_output - first, out);
+  if (max_output > first) deflate_end = inflate_at_once(decompressor_, in, *deflate_start, max_output - first, out);
   if (!deflate_end) {
     // A damaged or oversized member: the stepwise decoder says which, with
     // the output it had made when it stopped.

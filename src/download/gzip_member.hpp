@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+struct libdeflate_decompressor;
+
 namespace tolva::download {
 
 // Headers fields longer than this are refused rather than searched for their end.
@@ -19,6 +21,24 @@ inline constexpr std::size_t kMaxGzipHeaderField = 65535;
 // gzip stream does not have a matching checksum".
 std::expected<void, std::string> unpack_gzip_member(std::span<const char> body, std::size_t max_output,
                                                     std::string& out);
+
+// Unpacks member after member with one decompressor, as unpack_gzip_member
+// does: making a decompressor costs more than inflating a small piece, so
+// each download worker keeps one for all its pieces. Used by one thread at a
+// time. (Not a thread_local: the Windows toolchain frees a thread's copy before
+// its destructor runs.)
+class GzipUnpacker {
+ public:
+  GzipUnpacker();
+  ~GzipUnpacker();
+  GzipUnpacker(const GzipUnpacker&) = delete;
+  GzipUnpacker& operator=(const GzipUnpacker&) = delete;
+
+  std::expected<void, std::string> unpack(std::span<const char> body, std::size_t max_output, std::string& out);
+
+ private:
+  libdeflate_decompressor* decompressor_;
+};
 
 inline constexpr std::string_view kIncompleteDeflate = "incomplete deflate stream";
 inline constexpr std::string_view kUnexpectedEnd = "unexpected end of file";

@@ -1,6 +1,5 @@
 #include "download/piece_fetch.hpp"
 
-#include "download/gzip_member.hpp"
 #include "download/sha256.hpp"
 #include "net/fetch_bytes.hpp"
 
@@ -32,7 +31,7 @@ std::expected<void, std::string> attempt(const net::HttpAgent& agent, const std:
   unpacked.clear();
   // One byte past the size, so that a piece that unpacks too long is told by its length.
   unpacked.reserve(std::size_t{piece.size} + 1);
-  const auto unpack = unpack_gzip_member(body, std::size_t{piece.size} + 1, unpacked);
+  const auto unpack = room.unpacker.unpack(body, std::size_t{piece.size} + 1, unpacked);
   if (!got) {
     // The body broke off. The bytes that did arrive would have gone through the
     // decoder first: a fault it finds in them, or too many unpacked bytes,

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "download/gzip_member.hpp"
 #include "list/build_manifest.hpp"
 #include "net/http_agent.hpp"
 
@@ -24,6 +25,7 @@ std::string piece_url(std::string_view base_url, const list::Sha256Digest& sha25
 struct PieceRoom {
   std::string body;      // the gzip member as it arrives
   std::string unpacked;  // what it unpacks to
+  GzipUnpacker unpacker;
 };
 
 // The piece's unpacked bytes (exactly its size), valid until the room's next

@@ -10,6 +10,7 @@
 #include "os/folder.hpp"
 #include "os/folder_access.hpp"
 #include "os/text.hpp"
+#include "os/thread_storage.hpp"
 #include "os/win32_path.hpp"
 
 namespace tolva::os {
@@ -174,7 +175,8 @@ std::expected<void, OsError> delete_by_handle(HANDLE handle, DWORD attributes) {
 // Every name in an open folder, through its handle.
 std::expected<std::vector<std::wstring>, OsError> names_in(HANDLE folder) {
   std::vector<std::wstring> names;
-  alignas(8) static thread_local unsigned char buffer[64 * 1024];
+  using Buffer = unsigned char[64 * 1024];
+  alignas(8) static TOLVA_THREAD_LOCAL(Buffer, buffer);
   FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
   while (true) {
     if (!GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer)) {
