@@ -2,6 +2,9 @@
 # The libraries inside the Windows build are the versions its dependency cache
 # says it built (VERSIONS, written by scripts/build-win-deps from the versions
 # the bootstrap resolved): compared upstream version against upstream version.
+# Each source package was built at the Debian revision the mirror lists today,
+# with Debian's patches applied; only OpenSSL, whose Debian fixes are upstream's
+# own point releases, may have come from its upstream tarball.
 # Usage: dependency_versions.sh PROGRAM VERSIONS_FILE
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib.sh"
@@ -22,6 +25,22 @@ for lib in openssl curl nghttp2 zlib libdeflate imgui; do
     status=1
   elif [ "$(upstream "$built")" != "$have" ]; then
     echo "$lib: the cache names $built but the program has $have" >&2
+    status=1
+  fi
+done
+for pkg in "${TOLVA_SOURCE_PACKAGES[@]}"; do
+  line=$(awk -v p="$pkg" '$1 == p' "$versions")
+  listed=$(source_version_of "$pkg")
+  read -r _ built how <<<"$line"
+  if [ "$built" != "$listed" ]; then
+    echo "$pkg: the cache built revision '$built' but the mirror lists '$listed'" >&2
+    status=1
+  elif [[ $how == debian-patches=* ]]; then
+    :
+  elif [ "$how" = upstream-tarball ] && [ "$pkg" = openssl ]; then
+    echo "$pkg: built from its upstream tarball (its Debian fixes are upstream point releases)"
+  else
+    echo "$pkg: built without Debian's patches ('${how:-no patch level recorded}')" >&2
     status=1
   fi
 done
