@@ -3,26 +3,48 @@
 # what it printed as well as by its exit code. A program that dies of an
 # unhandled exception under Wine may still end with a zero exit code, every
 # test after the crash unrun; so a run passes only when the test framework
-# printed its final verdict and its exit code agrees.
-# A crash gets one more run, announced on the output, so that a rare one does
-# not hide the whole suite's verdict; a second crash fails the test.
+# printed its final verdict, its exit code agrees, and Wine saw no crash.
+#
+# The run is under Wine's heap checker (freed blocks are filled and checked,
+# block tails are guarded): a block freed twice, written after its end or used
+# after it was freed makes a "warn:heap" or "err:heap" line, and any such line
+# fails the run, whatever the tests said. TOLVA_WINE_HEAP_CHECK=0 runs
+# without it.
+#
+# Each program gets desktop, Start-menu and temporary folders of its own
+# (TOLVA_TEST_PROFILE, which the shared prefix's known folders name; see
+# scripts/wine-run), so two suites side by side never touch each other's
+# shortcuts or temporary files.
 #   wine_gtest.sh WINE_RUN PROGRAM [ARGUMENTS...]
 set -uo pipefail
 wine_run=$1
 shift
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-for attempt in 1 2; do
-  "$wine_run" "$@" 2>&1 | tee "$log"
-  status=${PIPESTATUS[0]}
-  if grep -q "wine: Unhandled" "$log"; then
-    echo "wine_gtest: $(basename "$1") crashed under Wine (attempt $attempt of 2)"
-    continue
-  fi
-  if ! grep -Eq '^\[  (PASSED|FAILED)  \]' "$log"; then
-    echo "wine_gtest: $(basename "$1") ended (exit code $status) before its tests did"
-    exit 1
-  fi
-  exit "$status"
-done
-exit 1
+name=$(basename "$1" .exe)
+
+if [ "${TOLVA_WINE_HEAP_CHECK:-1}" != 0 ]; then
+  export WINEDEBUG=warn+heap
+fi
+export TOLVA_TEST_PROFILE_NAME=$name
+
+"$wine_run" "$@" 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+
+verdict=0
+if grep -q "wine: Unhandled" "$log"; then
+  echo "wine_gtest: $name crashed under Wine"
+  verdict=1
+fi
+heap=$(grep -cE '(warn|err):heap' "$log")
+if [ "$heap" -gt 0 ]; then
+  echo "wine_gtest: $name: Wine's heap checker reported $heap fault(s); the first:"
+  grep -m 5 -E '(warn|err):heap' "$log"
+  verdict=1
+fi
+if ! grep -Eq '^\[  (PASSED|FAILED)  \]' "$log"; then
+  echo "wine_gtest: $name ended (exit code $status) before its tests did"
+  verdict=1
+fi
+[ "$verdict" = 0 ] || exit 1
+exit "$status"
