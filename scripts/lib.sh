@@ -71,3 +71,29 @@ export_build_env() {
 }
 
 log() { printf '== %s\n' "$*" >&2; }
+
+# Creates a Wine prefix for the Windows test programs, or finishes one: its
+# desktop, Start-menu and temporary folders follow TOLVA_TEST_PROFILE
+# (scripts/wine-run sets one per program), instead of one desktop linked to
+# this machine's home folder for all of them.
+prepare_test_prefix() {
+  local prefix=$1 folder variable
+  local shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+  if [ ! -f "$prefix/system.reg" ]; then
+    log "creating the Wine prefix $prefix"
+    WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all DISPLAY='' wineboot --init >/dev/null 2>&1
+    WINEPREFIX="$prefix" wineserver --wait
+  fi
+  grep -q TOLVA_TEST_PROFILE "$prefix/user.reg" 2>/dev/null && return 0
+  log "giving the Wine prefix's test programs profile folders of their own"
+  for folder in Desktop Programs; do
+    WINEPREFIX="$prefix" WINEDEBUG=-all wine reg add "$shell_folders" /v "$folder" /t REG_EXPAND_SZ \
+      /d "%TOLVA_TEST_PROFILE%\\$folder" /f >/dev/null 2>&1
+  done
+  for variable in TEMP TMP; do
+    WINEPREFIX="$prefix" WINEDEBUG=-all wine reg add 'HKCU\Environment' /v "$variable" /t REG_EXPAND_SZ \
+      /d '%TOLVA_TEST_PROFILE%\Temp' /f >/dev/null 2>&1
+  done
+  WINEPREFIX="$prefix" wineserver --wait
+  grep -q TOLVA_TEST_PROFILE "$prefix/user.reg" || { log "FAILED: the Wine prefix's profile folders weren't set"; return 1; }
+}
