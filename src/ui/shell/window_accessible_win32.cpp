@@ -177,6 +177,7 @@ class WindowAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height, VARIANT child) override {
     if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) return E_POINTER;
     RECT client{};
+    if (window_ == nullptr) return RPC_E_DISCONNECTED;
     GetClientRect(window_, &client);
     POINT origin{0, 0};
     ClientToScreen(window_, &origin);
@@ -217,6 +218,7 @@ class WindowAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* hit) override {
     if (hit == nullptr) return E_POINTER;
     VariantInit(hit);
+    if (window_ == nullptr) return RPC_E_DISCONNECTED;
     POINT point{x, y};
     ScreenToClient(window_, &point);
     RECT client{};
@@ -232,6 +234,7 @@ class WindowAccessible final : public IAccessible {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+    if (window_ == nullptr) return RPC_E_DISCONNECTED;
     const AccessNode* node = node_of(child);
     if (node == nullptr) return is_self(child) ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG;
     const AccessAction action = node->role == AccessRole::CheckBox ? AccessAction::Toggle : AccessAction::Invoke;
@@ -241,6 +244,7 @@ class WindowAccessible final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
+    if (window_ == nullptr) return RPC_E_DISCONNECTED;
     const AccessNode* node = node_of(child);
     if (node == nullptr) return E_INVALIDARG;
     const std::string utf8 = os::wide_to_utf8(value != nullptr ? value : L"").value_or(std::string());
@@ -249,7 +253,12 @@ class WindowAccessible final : public IAccessible {
     return S_OK;
   }
 
-  void detach() { window_ = nullptr; }
+  // The scale lives in the window's own frame: neither it nor the window is
+  // touched after this.
+  void detach() {
+    window_ = nullptr;
+    scale_ = nullptr;
+  }
 
   // What listening clients are told after a frame.
   void announce(const AccessChanges& changes) {
@@ -294,6 +303,8 @@ WindowAccessible* new_window_accessible(HWND window, const float* scale) { retur
 void release_window_accessible(WindowAccessible* accessible) {
   if (accessible == nullptr) return;
   accessible->detach();  // clients may hold it longer than the window lives
+  // Proxies that other processes hold are cut off rather than left to call in.
+  CoDisconnectObject(static_cast<IAccessible*>(accessible), 0);
   accessible->Release();
 }
 

@@ -182,8 +182,13 @@ HRESULT WindowAutomation::GetFocus(IRawElementProviderFragment** out) {
   *out = nullptr;
   if (!attached()) return uia::kElementNotAvailable;
   const auto& nodes = accessible_nodes();
+  // The first focused control only: a second would overwrite the first's
+  // reference, and leak it.
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].focused) *out = control_at(i);
+    if (nodes[i].focused) {
+      *out = control_at(i);
+      break;
+    }
   }
   return S_OK;
 }
@@ -263,7 +268,13 @@ LRESULT answer_automation_request(WindowAutomation* automation, WPARAM w, LPARAM
 }
 
 void announce_automation_changes(WindowAutomation* automation, const AccessChanges& changes) {
-  if (automation != nullptr) automation->announce(changes);
+  if (automation == nullptr) return;
+  // Raising an event may wait in a modal loop that delivers a sent message,
+  // one that destroys the window and drops the window's reference: the root
+  // lives until the announcement is over.
+  automation->AddRef();
+  automation->announce(changes);
+  automation->Release();
 }
 
 }  // namespace tolva::ui
