@@ -33,6 +33,14 @@ std::expected<FolderLock, std::string> lock_install_folder(const std::string& in
   return FolderLock(std::move(**held));
 }
 
+std::optional<FolderLock> adopt_install_folder_lock(const std::string& install_folder, std::uint64_t handle) {
+  const auto path = lock_path(install_folder);
+  if (!path) return std::nullopt;
+  auto file = os::File::adopt_lock(handle, *path);
+  if (!file) return std::nullopt;
+  return FolderLock(std::move(*file));
+}
+
 std::optional<FolderLock> wait_for_install_folder(const std::string& install_folder, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (true) {

@@ -20,12 +20,21 @@ class FolderLock {
  public:
   explicit FolderLock(os::File file) : file_(std::move(file)) {}
 
+  // The lock's handle, for a child process to inherit and take over with
+  // adopt_install_folder_lock: the uninstall hands its lock to the clean-up
+  // copy, so that no other run can take the folder between the two.
+  std::expected<std::uint64_t, os::OsError> handle_for_child() const { return file_.inheritable_handle(); }
+
  private:
   os::File file_;
 };
 
 // The lock of this folder, or kFolderBusy when another run holds it.
 std::expected<FolderLock, std::string> lock_install_folder(const std::string& install_folder);
+
+// The lock this folder's previous holder handed down as `handle`; nullopt
+// when the handle is not that lock.
+std::optional<FolderLock> adopt_install_folder_lock(const std::string& install_folder, std::uint64_t handle);
 
 // Waits up to `limit` for the lock; nullopt when it stayed taken (or can't
 // be had at all).

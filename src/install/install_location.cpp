@@ -87,10 +87,8 @@ bool holds_install(const std::string& folder) {
   const auto entries = app->list();
   if (!entries) return false;
   for (const os::FolderEntry& entry : *entries) {
-    if (entry.valid_unicode && entry.name.size() >= list::kBuildIdLength &&
-        list::is_build_id(std::string_view(entry.name).substr(0, list::kBuildIdLength))) {
-      return true;
-    }
+    // Only the names Tolva gives builds: "<id>-backup" or "<id>.zip" is the user's.
+    if (entry.valid_unicode && is_build_entry_name(entry.name)) return true;
   }
   return false;
 }

@@ -1,5 +1,6 @@
 #include "install/registration.hpp"
 
+#include <charconv>
 #include <limits>
 
 #include "install/layout.hpp"
@@ -7,6 +8,7 @@
 #include "os/filesystem.hpp"
 #include "os/registry.hpp"
 #include "os/shell.hpp"
+#include "os/text.hpp"
 
 namespace tolva::install {
 
@@ -27,14 +29,14 @@ std::expected<void, os::OsError> create_shortcut(const std::string& shortcut_pat
                                                        .app_user_model_id = std::string(kAppUserModelId)});
 }
 
-std::expected<void, os::OsError> write_uninstall_entry(const std::string& install_folder, const std::string& version,
+std::expected<void, os::OsError> write_uninstall_entry(const std::string& install_folder, const list::LiveBuild& live,
                                                        std::uint32_t size_kib) {
   auto key = os::RegistryKey::create(std::string(kUninstallKey));
   if (!key) return std::unexpected(key.error());
   const std::string root = root_executable(install_folder);
   const std::pair<const char*, std::string> strings[] = {
       {"DisplayName", "Tolva"},
-      {"DisplayVersion", version},
+      {"DisplayVersion", live.version},
       {"Publisher", "Tolva"},
       {"DisplayIcon", root},
       {"InstallLocation", install_folder},
@@ -47,10 +49,16 @@ std::expected<void, os::OsError> write_uninstall_entry(const std::string& instal
   for (const auto& [name, value] : numbers) {
     if (auto set = key->set_dword(name, value); !set) return std::unexpected(set.error());
   }
+  // In decimal text: a sequence taken from the clock may outgrow a DWORD.
+  if (live.sequence) {
+    if (auto set = key->set_string(std::string(kReleaseSequenceValue), std::to_string(*live.sequence)); !set) {
+      return std::unexpected(set.error());
+    }
+  }
   return {};
 }
 
-std::expected<void, std::string> register_with_windows(const std::string& install_folder, const std::string& version,
+std::expected<void, std::string> register_with_windows(const std::string& install_folder, const list::LiveBuild& live,
                                                        std::uint32_t size_kib, bool desktop_shortcut) {
   os::initialize_com();
   for (const auto& [folder, wanted] : {std::pair{os::KnownFolder::Programs, true},
@@ -64,10 +72,34 @@ std::expected<void, std::string> register_with_windows(const std::string& instal
       return std::unexpected("Couldn't create " + shortcut + ": " + made.error().message);
     }
   }
-  if (auto written = write_uninstall_entry(install_folder, version, size_kib); !written) {
+  if (auto written = write_uninstall_entry(install_folder, live, size_kib); !written) {
     return std::unexpected("Couldn't add Tolva to Apps & features: " + os::registry_message(written.error()));
   }
   return {};
+}
+
+bool is_registered_at(const std::string& install_folder) {
+  const auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false);
+  if (!key) return false;
+  const auto location = key->get_string("InstallLocation");
+  return location && os::equals_ascii_case_insensitive(*location, install_folder);
+}
+
+list::SequenceFloor installed_release_sequence(const std::string& install_folder) {
+  if (!is_registered_at(install_folder)) return std::nullopt;
+  const auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false);
+  if (!key) return std::nullopt;
+  const auto text = key->get_string(std::string(kReleaseSequenceValue));
+  if (!text) return std::nullopt;
+  std::uint64_t sequence = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), sequence);
+  // A value that isn't a plain number was never written by Setup: the
+  // highest sequence there is keeps anything but a republished pointer out,
+  // rather than letting any in.
+  if (error != std::errc() || end != text->data() + text->size() || text->empty()) {
+    return std::numeric_limits<std::uint64_t>::max();
+  }
+  return sequence;
 }
 
 }  // namespace tolva::install

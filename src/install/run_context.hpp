@@ -5,9 +5,11 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "download/progress.hpp"
+#include "install/folder_lock.hpp"
 #include "list/release_pointer.hpp"
 
 namespace tolva::install {
@@ -17,6 +19,9 @@ namespace tolva::install {
 struct RemovalHandOver {
   std::string cleanup_copy;
   std::string install_folder;
+  // The uninstall's lock of the folder, held until the clean-up copy has
+  // taken it over.
+  std::shared_ptr<FolderLock> lock;
 };
 
 class RunContext {

@@ -164,7 +164,7 @@ std::expected<std::string, std::string> prepare_removal() {
 std::expected<void, std::string> run_uninstall(const UninstallJob& job) {
   const std::string& folder = job.install_folder;
   if (!is_full_path(folder)) return std::unexpected(std::string(kNotAFullPath));
-  const auto lock = lock_install_folder(folder);
+  auto lock = lock_install_folder(folder);
   if (!lock) return std::unexpected(lock.error());
   if (!holds_install(folder)) return std::unexpected(folder + " doesn't hold a Tolva install.");
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
@@ -183,7 +183,10 @@ std::expected<void, std::string> run_uninstall(const UninstallJob& job) {
   if (auto removed = remove_shortcuts(folder); !removed) return failed(removed);
   if (auto removed = remove_registration(folder); !removed) return failed(removed);
   fault_point("uninstall: hand over");
-  job.context->leave_removal(RemovalHandOver{*copy, folder});
+  // The lock goes with the hand-over: a Setup started meanwhile finds the
+  // folder busy until the clean-up is done, instead of installing into a
+  // folder about to be deleted.
+  job.context->leave_removal(RemovalHandOver{*copy, folder, std::make_shared<FolderLock>(std::move(*lock))});
   return {};
 }
 

@@ -30,6 +30,13 @@ class File {
   // may have open: nullopt while someone else holds it. The lock goes when
   // the file is closed or its process ends, however it ends.
   static std::expected<std::optional<File>, OsError> hold_lock(const std::string& path);
+  // Takes over a lock that a parent process handed down (inheritable_handle):
+  // nullopt unless the handle is an open lock of the file at path. The lock
+  // then lasts until this process closes it or ends.
+  static std::optional<File> adopt_lock(std::uint64_t handle, const std::string& path);
+  // This file's handle, made inheritable, for a child started with it as its
+  // inherited_lock_handle; this File keeps it and closes it as ever.
+  std::expected<std::uint64_t, OsError> inheritable_handle() const;
 
   // Sets the length, reserving the space so that a full disk shows up here.
   std::expected<void, OsError> set_length(std::uint64_t length);

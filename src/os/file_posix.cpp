@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "os/file.hpp"
 
@@ -29,6 +30,27 @@ std::expected<std::optional<File>, OsError> File::hold_lock(const std::string& p
     return std::unexpected(last_error());
   }
   return std::optional<File>(std::move(file));
+}
+
+std::optional<File> File::adopt_lock(std::uint64_t handle, const std::string& path) {
+  if (handle > static_cast<std::uint64_t>(INT_MAX)) return std::nullopt;
+  const int fd = static_cast<int>(handle);
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || ::lstat(path.c_str(), &named) != 0 ||
+      held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+    return std::nullopt;
+  }
+  // Succeeds on the handed-down descriptor, which shares the parent's lock;
+  // fails on another opening of the same file while the lock is held.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return File(fd);
+}
+
+std::expected<std::uint64_t, OsError> File::inheritable_handle() const {
+  if (fd_ < 0) return std::unexpected(error_from_code(EBADF));
+  return static_cast<std::uint64_t>(fd_);
 }
 
 File::~File() { close(); }

@@ -38,6 +38,36 @@ std::expected<std::optional<File>, OsError> File::hold_lock(const std::string& p
   return std::optional<File>(File(handle));
 }
 
+std::optional<File> File::adopt_lock(std::uint64_t handle, const std::string& path) {
+  if (handle == 0 || handle > 0xFFFFFFFFu) return std::nullopt;
+  HANDLE held = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle));
+  BY_HANDLE_FILE_INFORMATION held_info{};
+  if (GetFileType(held) != FILE_TYPE_DISK || !GetFileInformationByHandle(held, &held_info)) return std::nullopt;
+  // Opened for no access at all, which the lock's sharing mode doesn't refuse,
+  // to compare the two files' identities.
+  const auto wide = win32_path(path);
+  if (!wide) return std::nullopt;
+  HANDLE named = CreateFileW(wide->c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION named_info{};
+  const bool same = GetFileInformationByHandle(named, &named_info) &&
+                    held_info.dwVolumeSerialNumber == named_info.dwVolumeSerialNumber &&
+                    held_info.nFileIndexHigh == named_info.nFileIndexHigh &&
+                    held_info.nFileIndexLow == named_info.nFileIndexLow;
+  CloseHandle(named);
+  if (!same) return std::nullopt;
+  // Not passed on again to whatever this process starts.
+  SetHandleInformation(held, HANDLE_FLAG_INHERIT, 0);
+  return File(held);
+}
+
+std::expected<std::uint64_t, OsError> File::inheritable_handle() const {
+  if (handle_ == nullptr || !SetHandleInformation(handle_, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+    return std::unexpected(last_error());
+  }
+  return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle_));
+}
+
 File::~File() { close(); }
 
 File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }

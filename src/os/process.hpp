@@ -31,6 +31,9 @@ struct ChildProgram {
   // A handle from own_process_wait_handle that this child, and no other,
   // inherits under the same number.
   std::optional<std::uint64_t> inherited_wait_handle;
+  // A handle from File::inheritable_handle (a folder's lock) that this child,
+  // and no other, inherits under the same number.
+  std::optional<std::uint64_t> inherited_lock_handle;
 };
 
 // Starts the program and lets it run; its handles are closed at once. Returns

@@ -68,10 +68,11 @@ std::expected<pid_t, OsError> spawn(const ChildProgram& child) {
     const int error = posix_spawn_file_actions_addchdir_np(actions.get(), child.working_folder.c_str());
     if (error != 0) return std::unexpected(error_from_code(static_cast<std::uint32_t>(error)));
   }
-  if (child.inherited_wait_handle) {
+  for (const auto& handle : {child.inherited_wait_handle, child.inherited_lock_handle}) {
+    if (!handle) continue;
     // Duplicating a descriptor onto itself clears close-on-exec in this child
     // alone.
-    const int fd = static_cast<int>(*child.inherited_wait_handle);
+    const int fd = static_cast<int>(*handle);
     const int error = posix_spawn_file_actions_adddup2(actions.get(), fd, fd);
     if (error != 0) return std::unexpected(error_from_code(static_cast<std::uint32_t>(error)));
   }

@@ -21,11 +21,11 @@ DWORD wait_milliseconds(std::chrono::milliseconds limit) {
   return static_cast<DWORD>(std::clamp(limit, std::chrono::milliseconds(0), longest).count());
 }
 
-// Lets exactly one handle through to the child: with handle inheritance on,
-// Windows would otherwise hand it every inheritable handle of this process.
+// Lets exactly these handles through to the child: with handle inheritance
+// on, Windows would otherwise hand it every inheritable handle of this process.
 class InheritedHandleList {
  public:
-  explicit InheritedHandleList(HANDLE handle) : handle_(handle) {
+  explicit InheritedHandleList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     storage_.resize(size);
@@ -34,8 +34,8 @@ class InheritedHandleList {
       list_ = nullptr;
       return;
     }
-    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &handle_, sizeof handle_, nullptr,
-                                   nullptr)) {
+    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
       DeleteProcThreadAttributeList(list_);
       list_ = nullptr;
     }
@@ -48,7 +48,7 @@ class InheritedHandleList {
   LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
 
  private:
-  HANDLE handle_;
+  std::vector<HANDLE> handles_;  // the attribute points into it until deleted
   std::vector<std::byte> storage_;
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
@@ -72,8 +72,12 @@ std::expected<PROCESS_INFORMATION, OsError> create_process(const ChildProgram& c
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup.StartupInfo;
   std::optional<InheritedHandleList> inherited;
-  if (child.inherited_wait_handle) {
-    inherited.emplace(as_handle(*child.inherited_wait_handle));
+  std::vector<HANDLE> handed;
+  for (const auto& handle : {child.inherited_wait_handle, child.inherited_lock_handle}) {
+    if (handle) handed.push_back(as_handle(*handle));
+  }
+  if (!handed.empty()) {
+    inherited.emplace(std::move(handed));
     if (inherited->get() == nullptr) return std::unexpected(last_error());
     startup.StartupInfo.cb = sizeof startup;
     startup.lpAttributeList = inherited->get();

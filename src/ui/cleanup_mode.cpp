@@ -7,8 +7,10 @@
 #include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
+#include "install/registration.hpp"
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
+#include "os/normalize_path.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
 #include "ui/process_id.hpp"
@@ -62,30 +64,46 @@ bool remove_install_names(const std::string& folder_path) {
 }  // namespace
 
 int run_cleanup(std::span<const os::Argument> arguments) {
-  if ((arguments.size() != 4 && arguments.size() != 6) || arguments[2] != kWaitPidOption) return kBadArguments;
+  if (arguments.size() < 4 || arguments.size() % 2 != 0 || arguments[2] != kWaitPidOption) return kBadArguments;
   const auto process_id = parse_process_id(arguments[3]);
-  const auto folder = os::utf16_to_utf8(arguments[1]);
-  if (!process_id || !folder) return kBadArguments;
+  const auto text = os::utf16_to_utf8(arguments[1]);
+  if (!process_id || !text) return kBadArguments;
   // Inherited handles are small numbers (Windows keeps them within 32 bits),
-  // written as a process id is.
-  std::optional<std::uint32_t> handle;
-  if (arguments.size() == 6) {
-    if (arguments[4] != kWaitHandleOption) return kBadArguments;
-    handle = parse_process_id(arguments[5]);
-    if (!handle) return kBadArguments;
+  // written as a process id is; each option at most once.
+  std::optional<std::uint32_t> wait_handle;
+  std::optional<std::uint32_t> lock_handle;
+  for (std::size_t i = 4; i < arguments.size(); i += 2) {
+    std::optional<std::uint32_t>* slot = nullptr;
+    if (arguments[i] == kWaitHandleOption) slot = &wait_handle;
+    if (arguments[i] == kLockHandleOption) slot = &lock_handle;
+    if (slot == nullptr || slot->has_value()) return kBadArguments;
+    *slot = parse_process_id(arguments[i + 1]);
+    if (!*slot) return kBadArguments;
   }
+  // The spelling every other run locks and registers the folder under.
+  const auto folder = os::canonical_full_path(*text);
   // Never delete a folder that isn't a Tolva install (a relative path, a
   // link, a folder without a build).
-  if (!install::holds_install(*folder)) return kBadArguments;
+  if (!folder || !install::holds_install(*folder)) return kBadArguments;
 
+  // Taken over first: held from here, the folder can't be claimed by another
+  // Setup while this one waits for the uninstaller to end.
+  std::optional<install::FolderLock> lock;
+  if (lock_handle) lock = install::adopt_install_folder_lock(*folder, *lock_handle);
   // A handle that doesn't name that process (mistyped, or never inherited)
   // leaves the id to wait on.
-  if (!handle || !os::wait_for_process_handle(*handle, *process_id, kCleanupWait)) {
+  if (!wait_handle || !os::wait_for_process_handle(*wait_handle, *process_id, kCleanupWait)) {
     os::wait_for_process_exit(*process_id, kCleanupWait);
   }
   // Nor one that another Setup is working on: wait for it as for the process.
-  const auto lock = install::wait_for_install_folder(*folder, kCleanupWait);
+  if (!lock) lock = install::wait_for_install_folder(*folder, kCleanupWait);
   if (!lock) return kDeletionFailed;
+  // Unless the lock was handed over, another Setup may have had the folder
+  // meanwhile: look again, and leave an install it registered there (or a
+  // folder it emptied).
+  if (os::path_kind(*folder) == os::PathKind::Missing) return 0;
+  if (!install::holds_install(*folder)) return kBadArguments;
+  if (install::is_registered_at(*folder)) return 0;
   for (int round = 0; round < kCleanupRounds; ++round) {
     if (remove_install_names(*folder)) {
       const auto removed = os::remove_empty_folder(*folder);

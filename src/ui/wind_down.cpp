@@ -31,6 +31,17 @@ void wind_down_state(SetupState& state) {
       cleanup.inherited_wait_handle = *handle;
     }
   }
+  // The folder's lock passes to the copy, so the folder is never free between
+  // this process's end and the deletion. Without it the copy waits for the
+  // lock and looks again at what the folder holds.
+  if (hand_over->lock) {
+    if (const auto handle = hand_over->lock->handle_for_child()) {
+      if (const auto text = os::utf8_to_utf16(std::to_string(*handle))) {
+        cleanup.arguments.insert(cleanup.arguments.end(), {std::u16string(kLockHandleOption), *text});
+        cleanup.inherited_lock_handle = *handle;
+      }
+    }
+  }
   (void)os::start_process(cleanup);
 }
 

@@ -193,6 +193,20 @@ TEST_F(CleanupTest, AStrayCurrentFileIsNoInstall) {
   EXPECT_TRUE(fs::exists(downloads / "app" / "src" / "main.c"));
 }
 
+// Nor does an app folder whose entries merely begin with a build id: the
+// user's backup of a build, beside a current file and Tolva.exe of their own.
+TEST_F(CleanupTest, ANameThatOnlyBeginsWithABuildIdIsNoInstall) {
+  const fs::path mine = root.path() / "Mine";
+  write_file(mine / "current", "my notes");
+  write_file(mine / "Tolva.exe", "my program");
+  write_file(mine / "app" / (kBuildId + "-backup") / "Tolva.exe", "old");
+  write_file(mine / "app" / (kBuildId + ".zip"), "zip");
+  EXPECT_EQ(cleanup({u"--remove-dir", os::utf8_to_utf16(mine.string()).value(), u"--wait-pid", gone_process}), 2);
+  EXPECT_TRUE(fs::exists(mine / "current"));
+  EXPECT_TRUE(fs::exists(mine / "Tolva.exe"));
+  EXPECT_TRUE(fs::exists(mine / "app" / (kBuildId + "-backup") / "Tolva.exe"));
+}
+
 // Inside app only build names are Tolva's: the rest stays, and so do app and
 // the folder.
 TEST_F(CleanupTest, OnlyTolvasNamesGoFromApp) {

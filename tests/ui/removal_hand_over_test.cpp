@@ -1,0 +1,156 @@
+// The uninstall's hand-over to its clean-up copy, against a user who starts
+// Setup again before closing the finished uninstall window: the folder's lock
+// passes from the uninstall to the copy, so the new Setup finds the folder
+// busy instead of installing into a folder about to be deleted.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "install/folder_lock.hpp"
+#include "install/install_location.hpp"
+#include "install/registration.hpp"
+#include "os/environment.hpp"
+#include "os/process.hpp"
+#include "os/text.hpp"
+#include "support/install_fixture.hpp"
+#include "ui/cleanup_mode.hpp"
+#include "ui/wind_down.hpp"
+
+namespace tolva::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kFolderVariable = "TOLVA_HAND_OVER_FOLDER";
+constexpr const char* kCopyVariable = "TOLVA_HAND_OVER_COPY";
+constexpr const char* kSignalsVariable = "TOLVA_HAND_OVER_SIGNALS";
+constexpr auto kPatience = 120s;  // for events, on a slow machine under Wine's heap checker
+
+bool wait_until(const auto& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The uninstall window: uninstalls, says so, stays open until told to close,
+// then winds down as the entry point does, with Setup itself as the clean-up
+// copy. Runs only when the test below starts it.
+TEST(HandOverChild, UninstallsAndClosesWhenTold) {
+  const auto folder = os::environment_variable(kFolderVariable);
+  if (!folder) GTEST_SKIP() << "started by the hand-over test only";
+  const fs::path signals = os::environment_variable(kSignalsVariable).value();
+  auto state = std::make_shared<SetupState>();
+  const auto uninstalled = install::run_uninstall(install::UninstallJob{*folder, state});
+  testing::write_file(signals / "uninstalled", uninstalled ? "ok" : uninstalled.error());
+  ASSERT_TRUE(uninstalled) << uninstalled.error();
+  ASSERT_TRUE(wait_until([&] { return fs::exists(signals / "close"); }));
+  auto hand_over = state->take_removal();
+  ASSERT_TRUE(hand_over);
+  hand_over->cleanup_copy = os::environment_variable(kCopyVariable).value();
+  state->leave_removal(std::move(*hand_over));
+  wind_down_state(*state);
+}
+
+class RemovalHandOverTest : public testing::InstallTest {
+ protected:
+  void SetUp() override {
+    InstallTest::SetUp();
+    fs::create_directories(root.path() / "temp");
+    fs::create_directories(signals());
+    for (const char* name : kTempVariables) {
+      saved_.push_back(os::environment_variable(name));
+      os::set_environment_variable(name, (root.path() / "temp").string());
+    }
+  }
+  void TearDown() override {
+    for (const char* name : {kFolderVariable, kCopyVariable, kSignalsVariable}) os::set_environment_variable(name, {});
+    for (std::size_t i = 0; i < std::size(kTempVariables); ++i) os::set_environment_variable(kTempVariables[i], saved_[i]);
+    InstallTest::TearDown();
+  }
+  fs::path signals() const { return root.path() / "signals"; }
+  static constexpr const char* kTempVariables[] = {"TMPDIR", "TMP", "TEMP"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(RemovalHandOverTest, ASetupStartedBeforeTheUninstallWindowClosesLosesNothing) {
+  publish({{"Tolva.exe", "app"}, {"data/file.txt", "data"}});
+  ASSERT_TRUE(install()) << "first install";
+  // Setup's own program does the clean-up, from a copy as the uninstall makes.
+  const fs::path copy = root.path() / "copy" / fs::path(TOLVA_SETUP_PROGRAM).filename();
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(TOLVA_SETUP_PROGRAM, copy);
+
+  os::set_environment_variable(kFolderVariable, folder());
+  os::set_environment_variable(kCopyVariable, copy.string());
+  os::set_environment_variable(kSignalsVariable, signals().string());
+  os::set_environment_variable("TOLVA_STANDIN_ROOT", (root.path() / "standin").string());
+  const auto window = os::start_process(os::ChildProgram{
+      .program = os::own_executable_path().value(),
+      .arguments = {u"--gtest_filter=HandOverChild.*", u"--gtest_brief=1"}});
+  ASSERT_TRUE(window) << window.error().text();
+  ASSERT_TRUE(wait_until([&] { return fs::exists(signals() / "uninstalled"); }));
+  ASSERT_EQ(testing::read_file(signals() / "uninstalled"), "ok");
+
+  // Setup again, while the finished uninstall window is still open.
+  const auto meanwhile = install();
+  ASSERT_FALSE(meanwhile);
+  EXPECT_EQ(meanwhile.error(), install::kFolderBusy);
+  EXPECT_FALSE(install::is_registered_at(folder()));
+
+  // The window closes: the copy deletes the folder, holding its lock from
+  // the uninstall's end to the last deletion.
+  testing::write_file(signals() / "close", "");
+  ASSERT_TRUE(wait_until([&] { return !fs::exists(folder_path()); })) << "the clean-up never removed the folder";
+  // The copy lets go of the lock as it ends; then Setup installs again, and
+  // what it installs stays.
+  ASSERT_TRUE(wait_until([&] { return install::lock_install_folder(folder()).has_value(); }));
+  const auto again = install();
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_TRUE(install::holds_install(folder()));
+  EXPECT_TRUE(install::is_registered_at(folder()));
+}
+
+// A clean-up copy started without the lock (by an older Setup, or whose lock
+// couldn't be handed down) waits for the lock, then looks again: a folder
+// that Setup has installed and registered meanwhile stays.
+TEST_F(RemovalHandOverTest, ACleanupWithoutTheLockLeavesAFreshInstall) {
+  publish({{"Tolva.exe", "app"}});
+  ASSERT_TRUE(install());
+  const auto folder_text = os::utf8_to_utf16(folder()).value();
+  const std::vector<os::Argument> arguments = {u"--remove-dir", folder_text, u"--wait-pid", u"4294967295"};
+  EXPECT_EQ(run_cleanup(arguments), 0);
+  EXPECT_TRUE(install::holds_install(folder()));
+  EXPECT_TRUE(fs::exists(folder_path() / "current"));
+}
+
+// A lock handle that isn't this folder's lock is no lock: the copy waits
+// for the real one.
+TEST_F(RemovalHandOverTest, ALockHandleThatIsNotTheFoldersLockIsNotTrusted) {
+  publish({{"Tolva.exe", "app"}});
+  ASSERT_TRUE(install());
+  ASSERT_TRUE(install::remove_registration(folder()));
+  auto held = std::make_unique<install::FolderLock>(install::lock_install_folder(folder()).value());
+  const auto other = os::File::create((root.path() / "not-a-lock").string());
+  ASSERT_TRUE(other) << other.error().text();
+  const auto handle = other->inheritable_handle();
+  ASSERT_TRUE(handle) << handle.error().text();
+  const std::vector<os::Argument> arguments = {u"--remove-dir", os::utf8_to_utf16(folder()).value(), u"--wait-pid",
+                                               u"4294967295", u"--lock-handle",
+                                               os::utf8_to_utf16(std::to_string(*handle)).value()};
+  auto cleaning = std::async(std::launch::async, [&] { return run_cleanup(arguments); });
+  // Still waiting for the real lock, with the folder untouched.
+  EXPECT_EQ(cleaning.wait_for(1s), std::future_status::timeout);
+  EXPECT_TRUE(fs::exists(folder_path() / "current"));
+  held.reset();
+  EXPECT_EQ(cleaning.get(), 0);
+  EXPECT_FALSE(fs::exists(folder_path()));
+}
+
+}  // namespace
+}  // namespace tolva::ui
