@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "net/tls_stack.hpp"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::string_view kPointerContext = "tolva-release-pointer-v1\n";
 constexpr std::string_view kManifestContext = "tolva-build-manifest-v1\n";
+constexpr std::string_view kMalformedSignature = "a signature is malformed";
 
 struct PkeyDeleter {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -28,18 +30,19 @@ struct BioDeleter {
 };
 using Bio = std::unique_ptr<BIO, BioDeleter>;
 
-// Strict base64 of exactly one signature: 88 characters, "==" at the end.
-std::expected<std::string, std::string> decode_signature(std::string_view line) {
+// Strict base64 of exactly one signature: 88 characters, "==" at the end;
+// nullopt for any other line.
+std::optional<std::string> decode_signature(std::string_view line) {
   constexpr std::size_t kEncodedSize = (kSignatureSize + 2) / 3 * 4;
-  if (line.size() != kEncodedSize || !line.ends_with("==")) return std::unexpected("a signature is malformed");
+  if (line.size() != kEncodedSize || !line.ends_with("==")) return std::nullopt;
   for (char c : line.substr(0, kEncodedSize - 2)) {
     const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-    if (!base64) return std::unexpected("a signature is malformed");
+    if (!base64) return std::nullopt;
   }
   std::string raw(kEncodedSize / 4 * 3, '\0');
   const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()),
                                       reinterpret_cast<const unsigned char*>(line.data()), static_cast<int>(line.size()));
-  if (decoded != static_cast<int>(raw.size())) return std::unexpected("a signature is malformed");
+  if (decoded != static_cast<int>(raw.size())) return std::nullopt;
   raw.resize(kSignatureSize);
   return raw;
 }
@@ -82,21 +85,27 @@ std::expected<void, std::string> check_release_signature(std::string_view messag
                                                          std::span<const std::string> public_keys) {
   const std::vector<Pkey> keys = read_public_keys(public_keys);
   if (keys.empty()) return std::unexpected("no key to check its signature with");
-  bool any = false;
+  // A line that isn't a signature (a comment, a later format, another
+  // key's kind of signature) is passed over, so that a publisher can add
+  // lines without failing the Setups already out there.
+  bool any_line = false;
+  bool any_signature = false;
   while (!signature_file.empty()) {
     const std::size_t end = signature_file.find('\n');
     std::string_view line = signature_file.substr(0, end);
     signature_file = end == std::string_view::npos ? std::string_view() : signature_file.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     if (line.empty()) continue;
-    auto signature = decode_signature(line);
-    if (!signature) return std::unexpected(signature.error());
-    any = true;
+    any_line = true;
+    const auto signature = decode_signature(line);
+    if (!signature) continue;
+    any_signature = true;
     for (const Pkey& key : keys) {
       if (verifies(key.get(), message, *signature)) return {};
     }
   }
-  if (!any) return std::unexpected("its signature is empty");
+  if (!any_line) return std::unexpected("its signature is empty");
+  if (!any_signature) return std::unexpected(std::string(kMalformedSignature));
   return std::unexpected("its signature doesn't match");
 }
 

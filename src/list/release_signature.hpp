@@ -5,7 +5,8 @@
 // A signature file is published beside its document, its URL the document's
 // with ".sig" appended. It holds one or more lines, each the standard base64
 // form of a 64-byte Ed25519 signature (several lines let a release be signed
-// by an old and a new key while keys are rotated). What is signed is a fixed
+// by an old and a new key while keys are rotated). Other lines (comments,
+// later formats) are passed over; trailing blanks don't count. What is signed is a fixed
 // context line followed by the document's exact bytes; a manifest's context
 // also names its build id, so the manifest of one build can't pass for
 // another's. The pointer names its build id and version itself.

@@ -46,6 +46,41 @@ TEST_F(ReleaseSignature, AcceptsWhatThePublisherSigned) {
   EXPECT_TRUE(check_release_signature(pointer, signature, rotated));
 }
 
+// Lines that aren't signatures are passed over wherever they stand, so that a
+// publisher can add comments or a later format without failing Setups
+// already out there.
+TEST_F(ReleaseSignature, LinesThatAreNotSignaturesArePassedOver) {
+  const std::string pointer = signed_pointer_message(R"({"stable": {"build": ")" + kBuildA + R"(", "version": "1.0.0"}})");
+  const std::string signature = sign(pointer);
+  const std::string line = signature.substr(0, 88);
+  for (const std::string& file : {"# signed on the offline machine\n" + signature,
+                                  "ed448:" + std::string(114, 'A') + "\n" + signature,
+                                  line + " \n", line + "\t\r\n",
+                                  sign(pointer, "other-signing") + "not a signature\n" + signature}) {
+    EXPECT_TRUE(check_release_signature(pointer, file, keys)) << file;
+  }
+  // They never make a file pass that has no good signature.
+  const auto only_other = check_release_signature(pointer, "# comment\n" + sign(pointer, "other-signing"), keys);
+  ASSERT_FALSE(only_other);
+  EXPECT_EQ(only_other.error(), "its signature doesn't match");
+}
+
+// Rotating the release key: the publisher signs with the old and the new key
+// for as long as Setups that know only the old one are in use; a Setup that
+// knows either installs the release, and one that knows neither refuses it.
+TEST_F(ReleaseSignature, KeyRotationDrill) {
+  const std::string pointer = signed_pointer_message(R"({"stable": {"build": ")" + kBuildA + R"(", "version": "2.0.0"}})");
+  const std::string both = sign(pointer, "release-signing") + sign(pointer, "other-signing");
+  const std::string old_key = read_key("release-signing.pub.pem");
+  const std::string new_key = read_key("other-signing.pub.pem");
+  EXPECT_TRUE(check_release_signature(pointer, both, std::vector{old_key}));
+  EXPECT_TRUE(check_release_signature(pointer, both, std::vector{new_key}));
+  // Once the old key is retired the release carries the new signature alone.
+  const std::string retired = sign(pointer, "other-signing");
+  EXPECT_TRUE(check_release_signature(pointer, retired, std::vector{new_key}));
+  EXPECT_FALSE(check_release_signature(pointer, retired, std::vector{old_key}));
+}
+
 TEST_F(ReleaseSignature, RefusesEverythingElse) {
   const std::string document = R"({"stable": {"build": ")" + kBuildA + R"(", "version": "1.0.0"}})";
   const std::string message = signed_pointer_message(document);
