@@ -55,6 +55,11 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   };
   const auto live = list::fetch_live_build(*agent, job.base_url, context.cancel_flag());
   if (!live) return stopped(live.error());
+  // Never back to a release older than the one installed here, nor from a
+  // pointer past its expiry.
+  if (auto fresh = list::check_live_build_fresh(job.base_url, *live, installed_release_sequence(folder)); !fresh) {
+    return std::unexpected(fresh.error());
+  }
   context.publish_live_build(*live);
   const auto files = list::fetch_build_files(*agent, job.base_url, *live, context.cancel_flag());
   if (!files) return stopped(files.error());
@@ -80,7 +85,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   if (auto current = write_current(folder, live->build); !current) return current;
   fault_point("register");
   const std::uint32_t size_kib = estimated_size_kib(folder, files->total_size);
-  if (auto registered = register_with_windows(folder, live->version, size_kib, job.desktop_shortcut); !registered) {
+  if (auto registered = register_with_windows(folder, *live, size_kib, job.desktop_shortcut); !registered) {
     return registered;
   }
   fault_point("retire");

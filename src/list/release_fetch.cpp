@@ -1,5 +1,7 @@
 #include "list/release_fetch.hpp"
 
+#include <chrono>
+
 #include "list/release_keys.hpp"
 #include "list/release_signature.hpp"
 #include "net/fetch_bytes.hpp"
@@ -40,6 +42,13 @@ std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& age
   auto live = read_release_pointer(*document);
   if (!live) return std::unexpected(server_name(base_url) + " has no Tolva to install: " + live.error() + ".");
   return live;
+}
+
+std::expected<void, std::string> check_live_build_fresh(std::string_view base_url, const LiveBuild& live,
+                                                        SequenceFloor floor) {
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return check_release_freshness(live, server_name(base_url), now.count(), floor, !release_public_keys().empty());
 }
 
 std::expected<BuildFiles, std::string> fetch_build_files(const net::HttpAgent& agent, std::string_view base_url,

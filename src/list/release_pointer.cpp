@@ -55,7 +55,16 @@ std::expected<LiveBuild, std::string> read_release_pointer(std::string_view docu
       version == nullptr || !version->is_string() || !is_version(version->get_ref<const std::string&>())) {
     return std::unexpected("the live build is malformed");
   }
-  return LiveBuild{build->get<std::string>(), version->get<std::string>()};
+  LiveBuild result{build->get<std::string>(), version->get<std::string>()};
+  if (const nlohmann::json* sequence = member(*value, "sequence")) {
+    if (!sequence->is_number_unsigned()) return std::unexpected("its sequence is malformed");
+    result.sequence = sequence->get<std::uint64_t>();
+  }
+  if (const nlohmann::json* expires = member(*value, "expires")) {
+    if (!expires->is_number_integer()) return std::unexpected("its expiry is malformed");
+    result.expires = expires->get<std::int64_t>();
+  }
+  return result;
 }
 
 }  // namespace tolva::list

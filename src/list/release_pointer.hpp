@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,12 @@ namespace tolva::list {
 struct LiveBuild {
   std::string build;    // 40 lower-case hexadecimal characters
   std::string version;  // version form, e.g. 1.0.12
+  // Members beside the channel, which readers that don't know them pass over:
+  // a number the publisher only ever raises, and when the pointer stops
+  // counting (seconds since 1970, UTC). A pointer signed before they existed
+  // has neither.
+  std::optional<std::uint64_t> sequence;
+  std::optional<std::int64_t> expires;
 
   bool operator==(const LiveBuild&) const = default;
 };

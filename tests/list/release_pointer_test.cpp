@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "list/release_freshness.hpp"
+
 namespace tolva::list {
 namespace {
 
@@ -110,6 +112,69 @@ TEST(ReadReleasePointer, LongFaultsAreShortenedToValidText) {
   ASSERT_FALSE(live);
   EXPECT_LT(live.error().size(), 400u);
   EXPECT_TRUE(live.error().starts_with("not JSON: ")) << live.error();
+}
+
+// The sequence and expiry beside the channel: read when present, refused when
+// malformed, absent from a pointer made before them.
+TEST(ReadReleasePointer, SequenceAndExpiry) {
+  const std::string stable = R"({"stable": {"build": ")" + kBuild + R"(", "version": "1.4.0"})";
+  const auto full = read_release_pointer(stable + R"(, "sequence": 18446744073709551615, "expires": 1800000000})");
+  ASSERT_TRUE(full) << full.error();
+  EXPECT_EQ(full->sequence, 18446744073709551615u);
+  EXPECT_EQ(full->expires, 1800000000);
+  const auto bare = read_release_pointer(stable + "}");
+  ASSERT_TRUE(bare) << bare.error();
+  EXPECT_FALSE(bare->sequence);
+  EXPECT_FALSE(bare->expires);
+  for (const char* tail : {R"(, "sequence": -1})", R"(, "sequence": "7"})", R"(, "sequence": 1.5})",
+                           R"(, "expires": "2027-01-01"})", R"(, "expires": 1e9})"}) {
+    EXPECT_FALSE(read_release_pointer(stable + tail)) << tail;
+  }
+}
+
+// Every clock the user's computer may have: a pointer is judged by its own
+// expiry against that clock, and by its sequence against the install's floor,
+// which no clock can move.
+TEST(ReleaseFreshness, ClockAndFloor) {
+  constexpr std::int64_t kExpires = 1800000000;  // 2027-01-15
+  LiveBuild live{kBuild, "1.4.0", 100, kExpires};
+  const std::string expired =
+      "example.test sent a release that expired on 2027-01-15. Check that this computer's date is right; if it is, "
+      "try again later.";
+  const std::string older = "example.test offers an older release than the one installed here. Try again later.";
+  struct Case {
+    const char* what;
+    std::int64_t now;
+    SequenceFloor floor;
+    std::string refusal;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"a second before it expires", kExpires - 1, 99, ""},
+      {"the second it expires", kExpires, 99, expired},
+      {"a clock far in the future", 32503680000, std::nullopt, expired},
+      {"a clock far in the past", 0, std::nullopt, ""},
+      {"a clock before 1970", -86400, 100, ""},
+      {"the same sequence again (a repair)", kExpires - 1, 100, ""},
+      {"a lower sequence, whatever the clock", 0, 101, older},
+      {"a lower sequence and expired", kExpires + 1, 101, older},
+  };
+  for (const Case& c : cases) {
+    const auto fresh = check_release_freshness(live, "example.test", c.now, c.floor, true);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(fresh) << c.what << ": " << fresh.error();
+    } else {
+      ASSERT_FALSE(fresh) << c.what;
+      EXPECT_EQ(fresh.error(), c.refusal) << c.what;
+    }
+  }
+  // Without release keys the members are optional; with them, required.
+  const LiveBuild bare{kBuild, "1.4.0"};
+  EXPECT_TRUE(check_release_freshness(bare, "example.test", kExpires, 5, false));
+  const auto refused = check_release_freshness(bare, "example.test", kExpires, std::nullopt, true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "example.test sent a release Setup can't verify: its pointer has no sequence or expiry.");
+  EXPECT_EQ(calendar_date(0), "1970-01-01");
+  EXPECT_EQ(calendar_date(-1), "1969-12-31");
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <filesystem>
 
 #include "list/build_manifest.hpp"
+#include "list/release_freshness.hpp"
 #include "list/release_keys.hpp"
 #include "list/release_pointer.hpp"
+#include "list/release_signature.hpp"
+#include "publisher/release_signing.hpp"
 #include "support/install_fixture.hpp"
 
 namespace tolva::testing {
@@ -25,7 +28,7 @@ class SignedRelease : public InstallTest {
     TempFolder build;
     write_file(build.path() / "Tolva.exe", content);
     const auto published =
-        tools::publish_release({build.path(), server.served_folder(), version, tools::kPublishedPieceSize, key});
+        tools::publish_release({build.path(), server.served_folder(), version, tools::kPublishedPieceSize, {key}});
     EXPECT_TRUE(published) << published.error();
     return *published;
   }
@@ -115,6 +118,78 @@ TEST_F(SignedRelease, AnUnsignedReleaseIsRefused) {
   const auto refused = install();
   ASSERT_FALSE(refused);
   EXPECT_THAT(refused.error(), HasSubstr("sent a release Setup can't verify: its signature couldn't be fetched ("));
+  EXPECT_FALSE(fs::exists(folder_path() / "current"));
+}
+
+// A mirror or a man in the middle serving the earlier release's genuine,
+// signed pointer again after a newer one was installed: refused, and nothing
+// of the install changes.
+TEST_F(SignedRelease, AnEarlierPointerServedAgainIsRefused) {
+  publish_signed("version one", "1.0.0");
+  const std::string old_pointer = read_file(served("downloads/rollout.json"));
+  const std::string old_signature = read_file(served("downloads/rollout.json.sig"));
+  const auto two = publish_signed("version two", "2.0.0");
+  ASSERT_TRUE(install());
+  write_file(served("downloads/rollout.json"), old_pointer);
+  write_file(served("downloads/rollout.json.sig"), old_signature);
+  const auto refused = install();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            server.base_url().substr(8) + " offers an older release than the one installed here. Try again later.");
+  EXPECT_EQ(current(), two.build + "\n");
+  EXPECT_EQ(read_file(folder_path() / "app" / two.build / "Tolva.exe"), "version two");
+  const auto entry = os::RegistryKey::open(std::string(install::kUninstallKey), false);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->get_string("DisplayVersion").value_or(""), "2.0.0");
+}
+
+// A publisher who wants the earlier build back publishes a new pointer naming
+// it: a higher sequence, so it installs.
+TEST_F(SignedRelease, ARollbackByThePublisherInstalls) {
+  const auto one = publish_signed("version one", "1.0.0");
+  publish_signed("version two", "2.0.0");
+  ASSERT_TRUE(install());
+  const auto again = publish_signed("version one", "1.0.0");
+  EXPECT_EQ(again.build, one.build);
+  EXPECT_GT(again.sequence, one.sequence);
+  const auto rolled_back = install();
+  ASSERT_TRUE(rolled_back) << rolled_back.error();
+  EXPECT_EQ(current(), one.build + "\n");
+}
+
+// A pointer past its expiry is refused, so that a mirror can't hold users on
+// one release for ever by serving the same signed pair.
+TEST_F(SignedRelease, AnExpiredPointerIsRefused) {
+  const auto one = publish_signed("version one", "1.0.0");
+  ASSERT_TRUE(install());
+  TempFolder build;
+  write_file(build.path() / "Tolva.exe", "version two");
+  const auto stale = tools::publish_release({build.path(), server.served_folder(), "2.0.0", tools::kPublishedPieceSize,
+                                             {kCerts / "release-signing"}, std::nullopt, -std::chrono::hours(1)});
+  ASSERT_TRUE(stale) << stale.error();
+  const auto refused = install();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), server.base_url().substr(8) + " sent a release that expired on " +
+                                 list::calendar_date(stale->expires) +
+                                 ". Check that this computer's date is right; if it is, try again later.");
+  EXPECT_EQ(current(), one.build + "\n");
+  EXPECT_FALSE(fs::exists(folder_path() / "app" / stale->build));
+}
+
+// A signed pointer without a sequence and an expiry (as one signed before
+// they existed) could be replayed for ever: refused.
+TEST_F(SignedRelease, APointerWithoutSequenceOrExpiryIsRefused) {
+  const auto published = publish_signed("version one", "1.0.0");
+  const std::string bare = R"({"stable": {"build": ")" + published.build + R"(", "version": "1.0.0"}})";
+  const auto signature = tools::sign_release_message(list::signed_pointer_message(bare),
+                                                     read_file(kCerts / "release-signing"));
+  ASSERT_TRUE(signature) << signature.error();
+  write_file(served("downloads/rollout.json"), bare);
+  write_file(served("downloads/rollout.json.sig"), *signature);
+  const auto refused = install();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), server.base_url().substr(8) +
+                                 " sent a release Setup can't verify: its pointer has no sequence or expiry.");
   EXPECT_FALSE(fs::exists(folder_path() / "current"));
 }
 

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <system_error>
@@ -59,19 +60,28 @@ struct Found {
 // The document, and its signature file beside it when there is a key; without
 // one, a signature left from an earlier publication is removed, since it
 // would no longer match.
+// With several keys, one line each.
 std::expected<void, std::string> write_signed(const fs::path& path, std::string_view document, std::string_view message,
-                                              std::string_view signing_key) {
+                                              const std::vector<std::string>& signing_keys) {
   if (auto written = write_file(path, document); !written) return written;
   fs::path signature_path = path;
   signature_path += std::string(list::kSignatureSuffix);
-  if (signing_key.empty()) {
+  if (signing_keys.empty()) {
     std::error_code error;
     fs::remove(signature_path, error);
     return {};
   }
-  auto signature = sign_release_message(message, signing_key);
-  if (!signature) return std::unexpected(signature.error());
-  return write_file(signature_path, *signature);
+  std::string lines;
+  for (const std::string& key : signing_keys) {
+    auto signature = sign_release_message(message, key);
+    if (!signature) return std::unexpected(signature.error());
+    lines += *signature;
+  }
+  return write_file(signature_path, lines);
+}
+
+std::int64_t seconds_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 // Windows doesn't tell names apart by letter case: what this file system holds
@@ -134,6 +144,18 @@ std::string deflate_bytes(std::string_view bytes, DeflateWrapper wrapper) {
   return out;
 }
 
+std::expected<PointerStatus, std::string> pointer_status(const fs::path& release_folder) {
+  const fs::path path = release_folder / "downloads" / "rollout.json";
+  if (!fs::exists(path)) return std::unexpected("no release pointer in " + as_utf8(release_folder));
+  const auto document = read_file(path);
+  if (!document) return std::unexpected(document.error());
+  const auto live = list::read_release_pointer(*document);
+  if (!live) return std::unexpected(as_utf8(path) + ": " + live.error());
+  PointerStatus status{live->version, live->sequence, live->expires};
+  status.resign_due = !live->expires || *live->expires - seconds_now() <= kResignWarning.count();
+  return status;
+}
+
 std::expected<Published, std::string> publish_release(const PublishOptions& options) {
   if (!list::is_version(options.version)) return std::unexpected("the version must look like 1.2.3");
   if (options.piece_size == 0 || options.piece_size > list::kMaxPieceSize) {
@@ -180,23 +202,30 @@ std::expected<Published, std::string> publish_release(const PublishOptions& opti
   if (auto check = list::read_build_manifest(manifest_text, published.build); !check) {
     return std::unexpected("the manifest would be refused: " + check.error());
   }
-  std::string signing_key;
-  if (!options.signing_key.empty()) {
-    auto key = read_file(options.signing_key);
+  std::vector<std::string> signing_keys;
+  for (const fs::path& path : options.signing_keys) {
+    auto key = read_file(path);
     if (!key) return std::unexpected(key.error());
-    signing_key = std::move(*key);
+    signing_keys.push_back(std::move(*key));
   }
   const fs::path manifest_path =
       downloads / "builds" / published.build / ("files-" + std::string(list::kPlatformKey) + ".json");
   if (auto written = write_signed(manifest_path, manifest_text, list::signed_manifest_message(published.build, manifest_text),
-                                  signing_key);
+                                  signing_keys);
       !written) {
     return std::unexpected(written.error());
   }
-  const json pointer = {{"stable", {{"build", published.build}, {"version", options.version}}}};
+  const std::int64_t now = seconds_now();
+  const auto previous = pointer_status(options.output);
+  published.sequence = options.sequence.value_or(
+      std::max<std::uint64_t>(previous && previous->sequence ? *previous->sequence + 1 : 0, static_cast<std::uint64_t>(now)));
+  published.expires = now + options.expires_in.count();
+  const json pointer = {{"stable", {{"build", published.build}, {"version", options.version}}},
+                        {"sequence", published.sequence},
+                        {"expires", published.expires}};
   const std::string pointer_text = pointer.dump(2);
   if (auto written = write_signed(downloads / "rollout.json", pointer_text, list::signed_pointer_message(pointer_text),
-                                  signing_key);
+                                  signing_keys);
       !written) {
     return std::unexpected(written.error());
   }
