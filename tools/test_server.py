@@ -214,6 +214,13 @@ class Connection:
         if action == "redirect_loop":
             port = self.sock.getsockname()[1]
             return self.send(302, [("Location", f"https://{self.server.host}:{port}{target}")])
+        if action == "interim_headers":
+            # Interim answers (100 Continue) before the real one, each with a
+            # header block of its own, none too big alone.
+            pad = "x" * int(rule.get("size", 60000))
+            for _ in range(int(rule.get("count", 6))):
+                self.sock.sendall(f"HTTP/1.1 100 Continue\r\nX-Pad: {pad}\r\n\r\n".encode())
+            return self.send_file(file, size) if file else self.send(404, [("Content-Type", "text/plain")], b"")
         if action == "big_header":
             big = ("X-Big", "x" * int(rule.get("size", 70000)))
             body = open(file, "rb").read() if file else b""

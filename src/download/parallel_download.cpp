@@ -49,12 +49,27 @@ std::optional<std::string> prepare_file(const list::FileEntry& entry, const std:
       slash == std::string::npos ? staging : list::local_path(staging, std::string_view(entry.path).substr(0, slash));
   if (auto made = os::create_directories(folder); !made) return could_not("create", slot.full_path, made.error());
   // A file an interrupted run of this build left is kept: its pieces are
-  // checked in place before any is fetched.
-  const auto kept = os::file_size(slot.full_path);
-  auto file = kept ? os::File::open_for_writing(slot.full_path) : os::File::create(slot.full_path);
-  if (!file) return could_not("create", slot.full_path, file.error());
+  // checked in place before any is fetched. Not one with a second name (a
+  // hard link, which would carry the build's bytes into a file elsewhere),
+  // nor anything but a plain file: that goes, and a new file takes its place.
+  std::optional<os::File> file;
+  std::uint64_t kept_length = 0;
+  if (os::path_kind(slot.full_path) == os::PathKind::File) {
+    auto opened = os::File::open_for_writing(slot.full_path);
+    const auto length = os::file_size(slot.full_path);
+    if (opened && length && opened->link_count().value_or(0) == 1) {
+      file = std::move(*opened);
+      kept_length = *length;
+    }
+  }
+  if (!file) {
+    if (auto removed = os::remove_path(slot.full_path); !removed) return could_not("create", slot.full_path, removed.error());
+    auto created = os::File::create_new(slot.full_path);
+    if (!created) return could_not("create", slot.full_path, created.error());
+    file = std::move(*created);
+  }
   if (auto sized = file->set_length(entry.size); !sized) return could_not("create", slot.full_path, sized.error());
-  staged = StagedFile{&entry, slot.full_path, kept.value_or(0)};
+  staged = StagedFile{&entry, slot.full_path, kept_length};
   return std::nullopt;
 }
 

@@ -35,14 +35,16 @@ std::string folder_failure(const std::string& folder, const os::OsError& error) 
   return "Couldn't use " + folder + ": " + error.text();
 }
 
-// Probes of a Setup that was stopped during its check; a file only.
+// Probes of a Setup that was stopped during its check: a file, or a link
+// planted at the name (removed as the link), never a folder.
 void remove_probes_left_behind(const std::string& folder_path) {
   const auto folder = os::Folder::open(folder_path);
   if (!folder) return;
   const auto entries = folder->list();
   if (!entries) return;
   for (const os::FolderEntry& entry : *entries) {
-    if (entry.valid_unicode && is_probe_name(entry.name) && folder->kind(entry.name) == os::PathKind::File) {
+    const os::PathKind kind = entry.valid_unicode ? folder->kind(entry.name) : os::PathKind::Missing;
+    if (is_probe_name(entry.name) && (kind == os::PathKind::File || kind == os::PathKind::Other)) {
       (void)folder->remove(entry.name);
     }
   }
@@ -131,7 +133,7 @@ std::expected<void, std::string> check_folder_writable(const std::string& folder
   }
   remove_probes_left_behind(folder);
   const std::string probe = os::join_path(folder, std::string(kProbePrefix) + std::to_string(os::current_process_id()));
-  auto file = os::File::create(probe);
+  auto file = os::File::create_new(probe);
   if (!file) return std::unexpected(folder_failure(folder, file.error()));
   file->close();
   fault_point("probe");

@@ -42,6 +42,9 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   if (!lock) return std::unexpected(lock.error());
   if (auto writable = check_folder_writable(folder); !writable) return writable;
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
+  // Before anything else: the current build, if a killed swap left it aside,
+  // so that a run that fails from here on still leaves a launchable app.
+  (void)restore_current_build(folder);
   fault_point("legacy");
   if (auto legacy = run_legacy_uninstaller(folder, context.cancel_flag()); !legacy) return legacy;
   fault_point("fetch");

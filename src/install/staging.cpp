@@ -164,6 +164,17 @@ std::expected<void, std::string> swap_into_place(const std::expected<void, std::
   return result;
 }
 
+bool restore_current_build(const std::string& install_folder) {
+  const auto build = read_current_build_id(install_folder);
+  if (!build) return false;
+  const auto app = os::Folder::open(app_folder(install_folder));
+  if (!app) return false;
+  if (app->kind(*build) == os::PathKind::Folder) return true;
+  const std::string trash = *build + std::string(kTrashSuffix);
+  if (app->kind(*build) != os::PathKind::Missing || app->kind(trash) != os::PathKind::Folder) return false;
+  return retry_while_locked([&] { return app->rename(trash, *build); }).has_value();
+}
+
 std::expected<void, std::string> install_root_executable(const std::string& install_folder) {
   const auto setup = os::own_executable_path();
   if (!setup) return std::unexpected("Couldn't find Setup itself: " + setup.error().text());
@@ -171,7 +182,12 @@ std::expected<void, std::string> install_root_executable(const std::string& inst
   if (same_file(*setup, target)) return {};
   const std::string temporary = with_suffix(target, kTemporarySuffix);
   auto fail = [&](const os::OsError& error) { return std::unexpected(could_not("write", target, error)); };
-  if (auto copied = retry_while_locked([&] { return os::copy_file(*setup, temporary); }); !copied) {
+  // A leftover of an earlier run, or a link planted at the name, goes as it
+  // is; the copy is a new file, never written through whatever was there.
+  if (auto removed = retry_while_locked([&] { return os::remove_path(temporary); }); !removed) {
+    return fail(removed.error());
+  }
+  if (auto copied = retry_while_locked([&] { return os::copy_to_new_file(*setup, temporary); }); !copied) {
     return fail(copied.error());
   }
   fault_point("root executable: copied");
@@ -193,7 +209,11 @@ std::expected<void, std::string> write_current(const std::string& install_folder
   const std::string temporary = with_suffix(current, kTemporarySuffix);
   const std::string content = build_id + "\n";
   auto fail = [&](const os::OsError& error) { return std::unexpected(could_not("write", current, error)); };
-  auto file = retry_while_locked([&] { return os::File::create(temporary); });
+  // As for the root executable: a new file, whatever was at the name before.
+  if (auto removed = retry_while_locked([&] { return os::remove_path(temporary); }); !removed) {
+    return fail(removed.error());
+  }
+  auto file = retry_while_locked([&] { return os::File::create_new(temporary); });
   if (!file) return fail(file.error());
   if (auto written = file->write_all_at(content, 0); !written) return fail(written.error());
   if (auto flushed = file->flush(); !flushed) return fail(flushed.error());

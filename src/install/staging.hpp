@@ -26,6 +26,12 @@ std::vector<std::string> installed_builds(const std::string& install_folder, con
 std::expected<void, std::string> swap_into_place(const std::expected<void, std::string>& download,
                                                  const std::string& staging_folder, const std::string& build_folder);
 
+// A swap killed between its two renames leaves the current build aside as
+// "<build>.trash" and nothing in its place: renames it back, so that the app
+// starts again without a download. The caller holds the folder's lock.
+// True when the current build's folder is there (now or already).
+bool restore_current_build(const std::string& install_folder);
+
 // Copies the running Setup to <folder>\Tolva.exe, unless it is that file.
 std::expected<void, std::string> install_root_executable(const std::string& install_folder);
 

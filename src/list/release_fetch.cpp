@@ -1,6 +1,7 @@
 #include "list/release_fetch.hpp"
 
 #include <chrono>
+#include <optional>
 
 #include "list/release_keys.hpp"
 #include "list/release_signature.hpp"
@@ -13,33 +14,64 @@ std::string could_not_reach(std::string_view base_url, const std::string& error)
   return "Couldn't reach " + server_name(base_url) + ": " + error + ".";
 }
 
+std::string cannot_verify(std::string_view base_url, const std::string& reason) {
+  return server_name(base_url) + " sent a release Setup can't verify: " + reason + ".";
+}
+
+std::expected<std::string, std::string> fetch_signature(const net::HttpAgent& agent, std::string_view base_url,
+                                                        const std::string& url, const std::atomic<bool>& cancel) {
+  auto signature = net::fetch_bytes(agent, url + std::string(kSignatureSuffix), kSignatureFileLimit, cancel);
+  if (!signature) return std::unexpected(cannot_verify(base_url, "its signature couldn't be fetched (" + signature.error() + ")"));
+  return signature;
+}
+
+// A document as it was signed: the signature's context, then the document,
+// in one string, so that checking it needs no copy of a large document.
+struct SignedDocument {
+  std::string message;
+  std::size_t context_size = 0;
+  std::string_view document() const { return std::string_view(message).substr(context_size); }
+};
+
 // With keys built in, a document counts only with a signature by one of them,
 // checked before a byte of it is read. Without keys, TLS alone vouches for it.
-std::expected<void, std::string> check_signature(const net::HttpAgent& agent, std::string_view base_url,
-                                                 const std::string& url, const std::string& message,
-                                                 const std::atomic<bool>& cancel) {
+// With `signature_first`, a document without a signature file is never
+// downloaded: an unsigned document of many megabytes then costs nothing.
+std::expected<SignedDocument, std::string> fetch_signed(const net::HttpAgent& agent, std::string_view base_url,
+                                                        const std::string& url, std::uint64_t limit,
+                                                        const std::string& context, bool signature_first,
+                                                        const std::atomic<bool>& cancel) {
   const std::span<const std::string> keys = release_public_keys();
-  if (keys.empty()) return {};
-  const std::string cannot_verify = server_name(base_url) + " sent a release Setup can't verify: ";
-  const auto signature = net::fetch_bytes(agent, url + std::string(kSignatureSuffix), kSignatureFileLimit, cancel);
-  if (!signature) return std::unexpected(cannot_verify + "its signature couldn't be fetched (" + signature.error() + ").");
-  if (auto checked = check_release_signature(message, *signature, keys); !checked) {
-    return std::unexpected(cannot_verify + checked.error() + ".");
+  std::optional<std::string> signature;
+  if (!keys.empty() && signature_first) {
+    auto fetched = fetch_signature(agent, base_url, url, cancel);
+    if (!fetched) return std::unexpected(fetched.error());
+    signature = std::move(*fetched);
   }
-  return {};
+  auto message = net::fetch_bytes(agent, url, limit, cancel, context);
+  if (!message) return std::unexpected(could_not_reach(base_url, message.error()));
+  if (keys.empty()) return SignedDocument{std::move(*message), context.size()};
+  if (!signature) {
+    auto fetched = fetch_signature(agent, base_url, url, cancel);
+    if (!fetched) return std::unexpected(fetched.error());
+    signature = std::move(*fetched);
+  }
+  if (auto checked = check_release_signature(*message, *signature, keys); !checked) {
+    return std::unexpected(cannot_verify(base_url, checked.error()));
+  }
+  return SignedDocument{std::move(*message), context.size()};
 }
 
 }  // namespace
 
 std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& agent, std::string_view base_url,
                                                        const std::atomic<bool>& cancel) {
-  const std::string url = release_pointer_url(base_url);
-  const auto document = net::fetch_bytes(agent, url, kReleasePointerLimit, cancel);
-  if (!document) return std::unexpected(could_not_reach(base_url, document.error()));
-  if (auto signed_ = check_signature(agent, base_url, url, signed_pointer_message(*document), cancel); !signed_) {
-    return std::unexpected(signed_.error());
-  }
-  auto live = read_release_pointer(*document);
+  // The pointer first: it is small, and the first request tells an
+  // unreachable server from one that sent no signature.
+  const auto pointer = fetch_signed(agent, base_url, release_pointer_url(base_url), kReleasePointerLimit,
+                                    signed_pointer_message(""), /*signature_first=*/false, cancel);
+  if (!pointer) return std::unexpected(pointer.error());
+  auto live = read_release_pointer(pointer->document());
   if (!live) return std::unexpected(server_name(base_url) + " has no Tolva to install: " + live.error() + ".");
   return live;
 }
@@ -53,14 +85,10 @@ std::expected<void, std::string> check_live_build_fresh(std::string_view base_ur
 
 std::expected<BuildFiles, std::string> fetch_build_files(const net::HttpAgent& agent, std::string_view base_url,
                                                          const LiveBuild& live, const std::atomic<bool>& cancel) {
-  const std::string url = manifest_url(base_url, live.build);
-  const auto document = net::fetch_bytes(agent, url, kManifestLimit, cancel);
-  if (!document) return std::unexpected(could_not_reach(base_url, document.error()));
-  if (auto signed_ = check_signature(agent, base_url, url, signed_manifest_message(live.build, *document), cancel);
-      !signed_) {
-    return std::unexpected(signed_.error());
-  }
-  auto files = read_build_manifest(*document, live.build);
+  const auto manifest = fetch_signed(agent, base_url, manifest_url(base_url, live.build), kManifestLimit,
+                                     signed_manifest_message(live.build, ""), /*signature_first=*/true, cancel);
+  if (!manifest) return std::unexpected(manifest.error());
+  auto files = read_build_manifest(manifest->document(), live.build);
   if (!files) return std::unexpected(server_name(base_url) + " sent a file list Setup can't use: " + files.error() + ".");
   return files;
 }

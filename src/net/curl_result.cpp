@@ -1,6 +1,34 @@
 #include "net/curl_result.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
 namespace tolva::net {
+namespace {
+
+// libcurl's and nghttp2's own limits on a response's header block. Ours
+// normally comes first; an HTTP/2 CONTINUATION flood is stopped only there.
+// Returns the size they name ("... headers: 307736 > 307200"), or one past
+// our limit when they name none.
+std::optional<std::uint64_t> library_header_limit(const CurlResult& r) {
+  const std::string& detail = r.detail;
+  const bool hit = detail.find("Too large response headers") != std::string::npos ||
+                   detail.find("Too many CONTINUATION frames") != std::string::npos;
+  if (!hit) return std::nullopt;
+  std::uint64_t size = std::max(r.header_bytes, kMaxResponseHeaderBytes + 1);
+  if (const std::size_t colon = detail.find(": "); colon != std::string::npos) {
+    std::uint64_t named = 0;
+    const char* first = detail.data() + colon + 2;
+    if (const auto [end, error] = std::from_chars(first, detail.data() + detail.size(), named);
+        error == std::errc() && end != first) {
+      size = std::max(size, named);
+    }
+  }
+  return size;
+}
+
+}  // namespace
 
 HttpError classify(const CurlResult& r) {
   const CURLcode code = r.code;
@@ -19,6 +47,9 @@ HttpError classify(const CurlResult& r) {
   }
   if (r.body_too_large) return make(HttpErrorKind::BodyTooLarge, r.body_limit);
   if (r.header_too_big) return make(HttpErrorKind::HeaderTooBig, r.header_bytes);
+  if (!r.in_body) {
+    if (const auto size = library_header_limit(r)) return make(HttpErrorKind::HeaderTooBig, *size);
+  }
   if (r.refused) return make(HttpErrorKind::BodyRefused);
 
   // A refused tunnel can surface as several codes; the proxy's answer decides.

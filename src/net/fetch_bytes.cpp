@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace tolva::net {
 
@@ -10,6 +11,24 @@ namespace {
 
 // How often a wait between attempts looks at the cancel flag.
 constexpr std::chrono::milliseconds kCancelCheck{50};
+// The body arrives into blocks, joined once at the end: a small first one,
+// as most documents are small, then blocks of a mebibyte.
+constexpr std::size_t kFirstBlockSize = 16384;
+constexpr std::size_t kBlockSize = 1 << 20;
+
+// The prefix and the blocks in one string of exactly their size.
+std::string joined(std::string_view prefix, std::vector<std::string>& blocks) {
+  std::size_t size = prefix.size();
+  for (const std::string& block : blocks) size += block.size();
+  std::string out;
+  out.reserve(size);
+  out.append(prefix);
+  for (std::string& block : blocks) {
+    out.append(block);
+    std::string().swap(block);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -24,17 +43,27 @@ bool wait_before_retry(const HttpAgent& agent, int attempt, const std::atomic<bo
 }
 
 std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std::string_view url,
-                                                    std::uint64_t body_limit, const std::atomic<bool>& cancel) {
+                                                    std::uint64_t body_limit, const std::atomic<bool>& cancel,
+                                                    std::string_view prefix) {
   for (int attempt = 1;; ++attempt) {
-    std::string body;
+    std::vector<std::string> blocks;
     const auto got = agent.get(
         url, body_limit,
-        [&body](std::span<const char> data) {
-          body.append(data.data(), data.size());
+        [&blocks](std::span<const char> data) {
+          while (!data.empty()) {
+            std::size_t room = blocks.size() == 1 ? kFirstBlockSize : kBlockSize;
+            if (blocks.empty() || blocks.back().size() == room) {
+              room = blocks.empty() ? kFirstBlockSize : kBlockSize;
+              blocks.emplace_back().reserve(room);
+            }
+            const std::size_t taken = std::min(data.size(), room - blocks.back().size());
+            blocks.back().append(data.data(), taken);
+            data = data.subspan(taken);
+          }
           return true;
         },
         cancel);
-    if (got) return body;
+    if (got) return joined(prefix, blocks);
     if (attempt == kFetchAttempts || !wait_before_retry(agent, attempt, cancel)) {
       return std::unexpected(describe_http_error(got.error()));
     }

@@ -16,8 +16,12 @@ inline constexpr int kFetchAttempts = 3;
 // GET the URL and return its body (at most body_limit bytes), or the error
 // text of the last attempt. A failure is tried again twice, after 0.5 s and
 // 1 s. The cancel flag stops an attempt in flight and any further one.
+// The result begins with `prefix` (which body_limit doesn't count), so that a
+// signed message of context and document needs no second copy; a body of N
+// bytes costs about 2N at its peak, never the 3N of a string that doubles.
 std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std::string_view url,
-                                                    std::uint64_t body_limit, const std::atomic<bool>& cancel);
+                                                    std::uint64_t body_limit, const std::atomic<bool>& cancel,
+                                                    std::string_view prefix = {});
 
 // Blocks between attempts: the wait before attempt number attempt + 1. False
 // when the cancel flag was set before or during the wait: no attempt follows.

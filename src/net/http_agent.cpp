@@ -7,6 +7,7 @@
 #include "net/curl_handle.hpp"
 #include "net/curl_result.hpp"
 #include "net/secure_dns.hpp"
+#include "net/tls_stack.hpp"
 #include "net/transfer_driver.hpp"
 
 namespace tolva::net {
@@ -39,8 +40,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   const std::string_view line(data, length);
-  // An interim answer (100 Continue) has a header block of its own.
-  if (line.starts_with("HTTP/")) t.header_bytes = 0;
+  // Interim answers (100 Continue) count with the final one: a server could
+  // otherwise send header blocks without end, each under the limit.
   t.header_bytes += length;
   if (t.header_bytes > kMaxResponseHeaderBytes) {
     t.header_too_big = true;
@@ -100,7 +101,15 @@ CurlResult observed(const WatchedOutcome& outcome, const Transfer& t, const char
 
 }  // namespace
 
+// Starts the TLS stack before any other member of the agent touches libcurl
+// or OpenSSL, so that an agent made first thing can't let either read the
+// machine's configuration or key-log variables.
+struct TlsStackStarted {
+  TlsStackStarted() { start_tls_stack(); }
+};
+
 struct HttpAgent::Impl {
+  TlsStackStarted tls_stack_started;  // first: before the driver's multi handle
   AgentSettings settings;
   bool https_only;
   ProxySetting proxy;

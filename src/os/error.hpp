@@ -21,4 +21,8 @@ OsError error_from_code(std::uint32_t code);
 // A write that accepted no bytes: the system reports no error for it.
 OsError write_zero_error();
 
+// A name that Setup opens as a file but that is something else: a folder, a
+// link, a pipe, a device.
+OsError not_a_file_error();
+
 }  // namespace tolva::os

@@ -21,11 +21,20 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
+  // Every open takes the name itself, never what a link there points to, and
+  // only a regular file: a link, a folder, a pipe or a device fails with
+  // not_a_file_error, without waiting for a pipe's other end.
+  //
   // Creates or replaces the file, for writing; others may read, write and delete it meanwhile.
   static std::expected<File, OsError> create(const std::string& path);
+  // Creates the file, for writing, only if nothing at all has the name.
+  static std::expected<File, OsError> create_new(const std::string& path);
   // Opens an existing file for writing without truncating it.
   static std::expected<File, OsError> open_for_writing(const std::string& path);
   static std::expected<File, OsError> open_for_reading(const std::string& path);
+  // How many names the file has: more than one, and writing to it writes to
+  // a file somewhere else too.
+  std::expected<std::uint32_t, OsError> link_count() const;
   // Opens, creating it if need be, a lock file that only one holder at a time
   // may have open: nullopt while someone else holds it. The lock goes when
   // the file is closed or its process ends, however it ends.

@@ -11,10 +11,19 @@
 namespace tolva::os {
 namespace {
 
+// Non-blocking, so that a pipe without a writer can't hold the open up.
 std::expected<File, OsError> open_with(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(last_error());
-  return File::from_descriptor(fd);
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    if (errno == ELOOP) return std::unexpected(not_a_file_error());  // the name is a link
+    return std::unexpected(last_error());
+  }
+  File file = File::from_descriptor(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return std::unexpected(last_error());
+  if (!S_ISREG(status.st_mode)) return std::unexpected(not_a_file_error());
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
 }
 
 }  // namespace
@@ -70,7 +79,17 @@ std::expected<File, OsError> File::create(const std::string& path) {
   return open_with(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
+std::expected<File, OsError> File::create_new(const std::string& path) {
+  return open_with(path, O_WRONLY | O_CREAT | O_EXCL);
+}
+
 std::expected<File, OsError> File::open_for_writing(const std::string& path) { return open_with(path, O_WRONLY); }
+
+std::expected<std::uint32_t, OsError> File::link_count() const {
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) return std::unexpected(last_error());
+  return static_cast<std::uint32_t>(status.st_nlink);
+}
 
 std::expected<File, OsError> File::open_for_reading(const std::string& path) { return open_with(path, O_RDONLY); }
 

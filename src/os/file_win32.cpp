@@ -10,12 +10,22 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The name itself, never a link's target; only a regular file on a disk.
 std::expected<File, OsError> open_with(const std::string& path, DWORD access, DWORD disposition) {
   const auto wide = win32_path(path);
   if (!wide) return std::unexpected(error_from_code(ERROR_INVALID_NAME));
-  HANDLE handle = CreateFileW(wide->c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(wide->c_str(), access, kShareAll, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
-  return File::from_handle(handle);
+  File file = File::from_handle(handle);
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+      (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag))) {
+    return std::unexpected(not_a_file_error());
+  }
+  return file;
 }
 
 }  // namespace
@@ -85,8 +95,18 @@ std::expected<File, OsError> File::create(const std::string& path) {
   return open_with(path, GENERIC_WRITE, CREATE_ALWAYS);
 }
 
+std::expected<File, OsError> File::create_new(const std::string& path) {
+  return open_with(path, GENERIC_WRITE, CREATE_NEW);
+}
+
 std::expected<File, OsError> File::open_for_writing(const std::string& path) {
   return open_with(path, GENERIC_WRITE, OPEN_EXISTING);
+}
+
+std::expected<std::uint32_t, OsError> File::link_count() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle_, &info)) return std::unexpected(last_error());
+  return info.nNumberOfLinks;
 }
 
 std::expected<File, OsError> File::open_for_reading(const std::string& path) {

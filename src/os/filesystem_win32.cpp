@@ -247,14 +247,20 @@ std::expected<std::wstring, OsError> plain_name(std::string_view name) {
 
 }  // namespace
 
+// Only a name-surrogate reparse point (a symbolic link, a junction) is a
+// link; others (cloud-file placeholders, deduplicated files) are the files
+// and folders they look like, as deletion treats them.
 PathKind path_kind(const std::string& path) {
   const auto wide = win32_path(path);
   if (!wide) return PathKind::Missing;
-  const DWORD attributes = GetFileAttributesW(wide->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Other;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
-  return PathKind::File;
+  const Handle entry(CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (entry.get() == INVALID_HANDLE_VALUE) return PathKind::Missing;
+  const auto info = entry_info(entry.get());
+  if (!info) return PathKind::Missing;
+  if (info->link) return PathKind::Other;
+  return (info->attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
 std::expected<std::vector<FolderEntry>, OsError> list_folder(const std::string& path) {
@@ -335,7 +341,6 @@ PathKind Folder::kind(std::string_view name) const {
   if (!entry) return PathKind::Missing;
   const auto info = entry_info(entry->get());
   if (!info || info->link) return info ? PathKind::Other : PathKind::Missing;
-  if (info->attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Other;
   return (info->attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 

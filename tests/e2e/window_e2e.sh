@@ -2,7 +2,9 @@
 # End to end through the window under Wine and Xvfb, driven by the keyboard:
 # an install from the local release server into a fresh folder, the app
 # started by it, an uninstall with its clean-up, and a window closed during
-# a stalled download, which cancels it at once and launches nothing.
+# a stalled download, which cancels it at once and launches nothing. Every
+# run of Setup is under Wine's heap checker: a heap fault it reports fails
+# the test.
 # Usage: window_e2e.sh SETUP_EXE STAND_IN_EXE PUBLISH_EXE CERT_DIR PORT WORK_DIR
 set -euo pipefail
 setup=$1 stand_in=$2 publish=$3 certs=$4 port=$5 work=$6
@@ -25,6 +27,7 @@ printf 'placeholder data of the release\n' >"$work/app/data.txt"
   "$(wine_path "$work/app")" "$(wine_path "$work/release")" 2.4.0 >/dev/null
 
 start_release_server "$work/release" "$certs" "$port"
+export WINEDEBUG=warn+heap
 
 install_through_window() {
   local folder=$1
@@ -69,7 +72,7 @@ done
 echo "installed build $build and the app started"
 
 step "uninstall through the window"
-"$TOLVA_ROOT/scripts/wine-run" "$work/install/Tolva/Tolva.exe" --uninstall &
+"$TOLVA_ROOT/scripts/wine-run" "$work/install/Tolva/Tolva.exe" --uninstall >>"$work/setup.log" 2>&1 &
 uninstall_pid=$!
 window=$(wait_for_window "Uninstall Tolva" 90)
 sleep 1
@@ -109,3 +112,7 @@ echo "Setup was gone ${gone_ms} ms after its window closed"
 [ ! -e "$work/cancelled/Tolva/current" ] || fail "a cancelled install made its build current"
 if compgen -G "$work/cancelled/Tolva/app/*/Tolva.exe.record" >/dev/null; then fail "a cancelled install launched the app"; fi
 echo "cancelled, nothing launched"
+
+step "Wine's heap checker"
+if grep -E '(warn|err):heap' "$work/setup.log" >&2; then fail "Wine's heap checker reported the faults above"; fi
+echo "no heap fault in any run of Setup"

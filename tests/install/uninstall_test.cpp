@@ -119,7 +119,7 @@ TEST_F(UninstallTest, APlantedCopyIsNeverWrittenOverAndOldCopiesAreSwept) {
   write_file(temp() / "tolva-uninstall-17-1a2b" / "tolva-uninstall-17.exe", "left by an earlier uninstall");
   write_file(temp() / "someone-elses" / "file.txt", "theirs");
   ASSERT_TRUE(uninstalled());
-  const auto hand_over = state->take_removal();
+  auto hand_over = state->take_removal();
   ASSERT_TRUE(hand_over);
   EXPECT_TRUE(read_file(planted) == "planted");
   EXPECT_NE(fs::path(hand_over->cleanup_copy), planted);
@@ -128,6 +128,8 @@ TEST_F(UninstallTest, APlantedCopyIsNeverWrittenOverAndOldCopiesAreSwept) {
   EXPECT_EQ(read_file(temp() / "someone-elses" / "file.txt"), "theirs");
 
   // A second run makes a second private folder, never the first one again.
+  // (The first hand-over's lock goes, as if its clean-up had run.)
+  hand_over->lock.reset();
   ASSERT_TRUE(install());
   ASSERT_TRUE(uninstalled());
   const auto second = state->take_removal();

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include "net/curl_result.hpp"
 #include "net/fetch_bytes.hpp"
+#include "net/http_error.hpp"
 #include "support/test_server.hpp"
 
 namespace tolva::net {
@@ -194,6 +196,14 @@ TEST_F(HttpAgentTest, OversizedHeader) {
     EXPECT_TRUE(result.error().starts_with("response header is too big: ")) << result.error();
     EXPECT_TRUE(result.error().ends_with(" > 65536")) << result.error();
   }
+  // Interim answers, each under the limit, count together with the final
+  // one, and are stopped by the same limit, not only by libcurl's far larger one.
+  server.reset();
+  server.add_rule({{"path", "/fat"}, {"action", "interim_headers"}, {"size", 30000}, {"count", 12}});
+  const auto interim = fetch("/fat");
+  ASSERT_FALSE(interim);
+  EXPECT_TRUE(interim.error().starts_with("response header is too big: ")) << interim.error();
+  EXPECT_TRUE(interim.error().ends_with(" > 65536")) << interim.error();
 }
 
 // A handshake the server breaks off: the stack's name once, then its own words.
@@ -465,6 +475,27 @@ TEST(DescribeHttpError, WordsEveryKind) {
       {{HttpErrorKind::Tls, "handshake failed. "}, "OpenSSL: handshake failed"},
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(describe_http_error(error), text);
+}
+
+// The libraries' own header limits (libcurl's total, nghttp2's count of
+// CONTINUATION frames) read as ours does.
+TEST(ClassifyTest, TheLibrariesHeaderLimitsReadAsOurs) {
+  for (const auto& [detail, size] : {std::pair{"Too large response headers: 307736 > 307200", 307736},
+                                     std::pair{"Too many CONTINUATION frames following a HEADER frame", 65537}}) {
+    CurlResult result;
+    result.code = std::string_view(detail).starts_with("Too large") ? CURLE_RECV_ERROR : CURLE_HTTP2_STREAM;
+    result.detail = detail;
+    result.sent = true;
+    result.header_bytes = 12000;
+    EXPECT_EQ(client_description(classify(result)),
+              "response header is too big: " + std::to_string(size) + " > 65536") << detail;
+  }
+  // Past the header block the same words aren't about headers.
+  CurlResult body;
+  body.code = CURLE_RECV_ERROR;
+  body.detail = "Connection reset by peer";
+  body.in_body = true;
+  EXPECT_EQ(client_description(classify(body)), "io: Connection reset by peer");
 }
 
 }  // namespace

@@ -193,5 +193,18 @@ TEST_F(SignedRelease, APointerWithoutSequenceOrExpiryIsRefused) {
   EXPECT_FALSE(fs::exists(folder_path() / "current"));
 }
 
+// The manifest's signature comes before the manifest: one without a
+// signature file (of any size: it is a file list of up to 50 000 entries) is
+// never downloaded, so it can't cost memory before it is refused.
+TEST_F(SignedRelease, AManifestWithoutItsSignatureIsNeverDownloaded) {
+  const auto published = publish_signed("version one", "1.0.0");
+  fs::remove(served(manifest_path(published.build) + ".sig"));
+  const auto refused = install();
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error(), HasSubstr(" sent a release Setup can't verify: its signature couldn't be fetched ("));
+  EXPECT_GE(server.count("/" + manifest_path(published.build) + ".sig"), 1);
+  EXPECT_EQ(server.count("/" + manifest_path(published.build)), 0);
+}
+
 }  // namespace
 }  // namespace tolva::testing

@@ -37,9 +37,11 @@ TEST(TlsEnvironment, NoConfigurationKeyLogOrRootsFromTheMachine) {
   os::set_environment_variable("OPENSSL_MODULES", folder.string());
   os::set_environment_variable("OPENSSL_ENGINES", folder.string());
 
+  // The agent comes first and fetches first, before anything of the tests'
+  // own has touched OpenSSL or libcurl: it must start the TLS stack itself.
   const TestServer& server = TestServer::get();
-  server.reset();
-  server.put("/downloads/hello.txt", "hello");
+  fs::create_directories(fs::path(server.served_folder()) / "downloads");
+  std::ofstream(fs::path(server.served_folder()) / "downloads" / "hello.txt", std::ios::binary) << "hello";
   net::HttpAgent agent(server.base_url(), net::AgentSettings{});
   std::atomic<bool> cancel{false};
   const auto body = net::fetch_bytes(agent, server.url("/downloads/hello.txt"), 100, cancel);

@@ -305,8 +305,11 @@ TEST_F(KillMatrixTest, AnUninstallKilledAtEveryStep) {
 
     const auto again = install::run_uninstall(install::UninstallJob{folder(), state});
     ASSERT_TRUE(again) << point << ": " << again.error();
-    const auto hand_over = state->take_removal();
+    auto hand_over = state->take_removal();
     ASSERT_TRUE(hand_over);
+    // The clean-up runs in this process, not in a copy that inherits the
+    // uninstall's lock: the lock is let go instead of handed down.
+    hand_over->lock.reset();
     const std::vector<os::Argument> arguments = {u"--remove-dir", os::utf8_to_utf16(folder()).value(), u"--wait-pid",
                                                  u"4294967295"};
     EXPECT_EQ(run_cleanup(arguments), 0) << point;

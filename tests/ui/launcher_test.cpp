@@ -64,6 +64,23 @@ TEST_F(LauncherTest, PassesEveryArgumentUnchangedInTheBuildFolder) {
   EXPECT_EQ(fs::path(record.working_folder), build_exe().parent_path());
 }
 
+// A repair killed between the two renames of its swap: the current build
+// lies aside as "<build>.trash" with nothing in its place. The launcher puts
+// it back and starts it, without a download.
+TEST_F(LauncherTest, ABuildLeftAsideByAKilledSwapIsPutBack) {
+  const fs::path build = build_exe().parent_path();
+  fs::rename(build, build.parent_path() / (kBuildId + ".trash"));
+  ASSERT_TRUE(launch_current_build(folder.string(), {}));
+  EXPECT_TRUE(testing::wait_for_stand_in(build_exe()).ran);
+  EXPECT_FALSE(fs::exists(build.parent_path() / (kBuildId + ".trash")));
+  // Not while another Setup works on the folder: its swap may be under way.
+  auto held = install::lock_install_folder(folder.string());
+  ASSERT_TRUE(held) << held.error();
+  fs::rename(build, build.parent_path() / (kBuildId + ".trash"));
+  EXPECT_FALSE(launch_current_build(folder.string(), {}));
+  EXPECT_TRUE(fs::exists(build.parent_path() / (kBuildId + ".trash")));
+}
+
 TEST_F(LauncherTest, NoUsableCurrentFileMeansRepair) {
   write_file(folder.path() / "current", kBuildId + "\n\n");
   const std::string own = os::join_path(folder.string(), "Tolva.exe");
