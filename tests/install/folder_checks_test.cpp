@@ -264,7 +264,9 @@ TEST(ExitStatusText, DecimalOrHex) {
 TEST(LaunchInstalledApp, StartsTheRootExecutableInTheFolder) {
   TempFolder root;
   const fs::path folder = root.path() / "Tolva";
-  EXPECT_TRUE(launch_installed_app(folder.string()).error().starts_with("Tolva is installed but didn't start: "));
+  const auto nothing_there = launch_installed_app(folder.string());
+  ASSERT_FALSE(nothing_there);
+  EXPECT_TRUE(nothing_there.error().starts_with("Tolva is installed but didn't start: ")) << nothing_there.error();
   testing::place_stand_in(folder / "Tolva.exe");
   ASSERT_TRUE(launch_installed_app(folder.string()));
   const auto record = testing::wait_for_stand_in(folder / "Tolva.exe");

@@ -25,7 +25,8 @@ class FolderLockTest : public testing::InstallTest {
 };
 
 TEST_F(FolderLockTest, ASecondRunOnTheSameFolderStopsAndChangesNothing) {
-  const tools::Published published = publish({{"Tolva.exe", "app"}, {"data.bin", std::string(9000, 'd')}});
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}, {"data.bin", std::string(9000, 'd')}}, "1.0.0", &published));
   // The first run stops inside, holding the folder, until let go.
   std::promise<void> inside;
   std::promise<void> go_on;
@@ -59,7 +60,9 @@ TEST_F(FolderLockTest, ASecondRunOnTheSameFolderStopsAndChangesNothing) {
 TEST_F(FolderLockTest, TheLockIsPerFolder) {
   auto one = lock_install_folder(folder());
   ASSERT_TRUE(one) << one.error();
-  EXPECT_EQ(lock_install_folder(folder()).error(), kFolderBusy);
+  const auto second = lock_install_folder(folder());
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), kFolderBusy);
   EXPECT_TRUE(lock_install_folder(folder() + " Beta"));
   EXPECT_FALSE(wait_for_install_folder(folder(), std::chrono::milliseconds(300)));
 }

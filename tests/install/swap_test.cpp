@@ -82,7 +82,8 @@ class LockedForAMomentTest : public testing::InstallTest {};
 // each of these is locked for 0.7 s while a repair runs.
 TEST_F(LockedForAMomentTest, TheInstallWaitsItOut) {
   if (testing::is_windows_build()) GTEST_SKIP() << "made with Linux's immutable attribute";
-  const tools::Published published = publish({{"Tolva.exe", "app"}, {"data.bin", std::string(4000, 'd')}});
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}, {"data.bin", std::string(4000, 'd')}}, "1.0.0", &published));
   ASSERT_TRUE(install());
   for (const fs::path& locked : {folder_path() / "app" / published.build, folder_path() / "current",
                                 folder_path() / "Tolva.exe"}) {
@@ -107,7 +108,8 @@ class FaultTest : public testing::InstallTest {
 };
 
 TEST_F(FaultTest, AnUnexpectedFailureAfterTheDownloadLeavesNoStaging) {
-  const tools::Published published = publish({{"Tolva.exe", "app"}});
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}}, "1.0.0", &published));
   for (const std::string_view point : {"download", "swap"}) {
     fault_hook() = [point](std::string_view reached) {
       if (reached == point) throw std::runtime_error("unexpected");

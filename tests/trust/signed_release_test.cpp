@@ -20,14 +20,16 @@ const fs::path kCerts = TOLVA_TEST_CERTS_DIR;
 
 class SignedRelease : public InstallTest {
  protected:
-  tools::Published publish_signed(const std::string& content, const std::string& version,
-                                  const fs::path& key = kCerts / "release-signing") {
+  // It asserts, so what was published goes to `published`: callers stop on
+  // its failure through ASSERT_NO_FATAL_FAILURE.
+  void publish_signed(const std::string& content, const std::string& version, tools::Published* published,
+                      const fs::path& key = kCerts / "release-signing") {
     TempFolder build;
     write_file(build.path() / "Tolva.exe", content);
-    const auto published =
+    const auto result =
         tools::publish_release({build.path(), server.served_folder(), version, tools::kPublishedPieceSize, key});
-    EXPECT_TRUE(published) << published.error();
-    return *published;
+    ASSERT_TRUE(result) << result.error();
+    *published = *result;
   }
   fs::path served(const std::string& path) const { return fs::path(server.served_folder()) / path; }
   std::string manifest_path(const std::string& build) const {
@@ -44,7 +46,8 @@ TEST_F(SignedRelease, TheProgramHasTheTestKeyBuiltIn) {
 }
 
 TEST_F(SignedRelease, InstallsASignedRelease) {
-  const auto published = publish_signed("signed app", "1.0.0");
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("signed app", "1.0.0", &published));
   ASSERT_TRUE(fs::exists(served("downloads/rollout.json.sig")));
   ASSERT_TRUE(fs::exists(served(manifest_path(published.build) + ".sig")));
   const auto installed = install();
@@ -56,7 +59,8 @@ TEST_F(SignedRelease, InstallsASignedRelease) {
 // Each way a release can fail its signature, tried on top of a good install:
 // nothing of the new build may land and the old build stays current.
 TEST_F(SignedRelease, RefusesWhatTheKeyDidntSign) {
-  const auto good = publish_signed("version one", "1.0.0");
+  tools::Published good;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &good));
   ASSERT_TRUE(install());
 
   struct Case {
@@ -95,8 +99,9 @@ TEST_F(SignedRelease, RefusesWhatTheKeyDidntSign) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const bool other_key = std::string_view(c.what) == "signed with another key";
-    const auto next = publish_signed(std::string("version two, ") + c.what, "2.0.0",
-                                     kCerts / (other_key ? "other-signing" : "release-signing"));
+    tools::Published next;
+    ASSERT_NO_FATAL_FAILURE(publish_signed(std::string("version two, ") + c.what, "2.0.0", &next,
+                                           kCerts / (other_key ? "other-signing" : "release-signing")));
     c.tamper(next);
     const auto refused = install();
     ASSERT_FALSE(refused);
