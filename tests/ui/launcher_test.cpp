@@ -233,7 +233,9 @@ TEST_F(CleanupTest, AFolderThatIsALinkIsRefused) {
 // A Setup still working on the folder (an install started again while the
 // uninstaller's window closed) is waited for, as the process is.
 TEST_F(CleanupTest, WaitsForTheFolderLock) {
-  auto held = std::make_unique<install::FolderLock>(install::lock_install_folder(install().string()).value());
+  auto locked = install::lock_install_folder(install().string());
+  ASSERT_TRUE(locked) << locked.error();
+  auto held = std::make_unique<install::FolderLock>(std::move(*locked));
   auto cleaning = std::async(std::launch::async, [&] {
     return cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process});
   });
