@@ -12,6 +12,7 @@
 #include "support/file_bytes.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_server.hpp"
+#include "support/waiting.hpp"
 
 namespace tolva::download {
 namespace {
@@ -136,17 +137,26 @@ TEST_F(ParallelDownloadTest, CancelDuringTheDownloadSkipsTheCheck) {
                        {"seconds", 0.3}, {"times", 1}});
     }
   }
-  std::jthread canceller([this] {
-    std::this_thread::sleep_for(200ms);
+  std::atomic<bool> finished{false};
+  bool in_hand = false;
+  std::chrono::steady_clock::time_point cancelled_at;
+  std::jthread canceller([&] {
+    in_hand = testing::wait_until([&] { return finished || progress.bytes_done > 0; }) && !finished;
+    cancelled_at = std::chrono::steady_clock::now();
     cancel = true;
   });
-  const auto start = std::chrono::steady_clock::now();
   const auto result = download(files);
+  const auto ended_at = std::chrono::steady_clock::now();
+  finished = true;
+  canceller.join();
+  ASSERT_TRUE(in_hand) << "the download ended before a piece arrived";
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error() == "Setup was cancelled." || result.error().starts_with("Couldn't download Tolva: "))
       << result.error();
   EXPECT_LT(progress.bytes_done, files.total_size);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+  // The rest of the pieces, each held up as the first were, would take many
+  // seconds more.
+  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
 }
 
 TEST_F(ParallelDownloadTest, APieceThatKeepsFailingEndsTheRun) {
@@ -236,7 +246,7 @@ TEST_F(ParallelDownloadTest, OverHttp2APieceThatKeepsFailingEndsTheRun) {
   EXPECT_EQ(chunk_requests(broken), 3);
 }
 
-TEST_F(ParallelDownloadTest, OverHttp2CancelEndsTheRunWithinHalfASecond) {
+TEST_F(ParallelDownloadTest, OverHttp2CancelEndsTheRunAtOnce) {
   for (int i = 0; i < 10; ++i) write(build.path() / ("f" + std::to_string(i)), noise(50000, 500 + i));
   list::BuildFiles files;
   ASSERT_NO_FATAL_FAILURE(publish(files, 4096));
@@ -246,18 +256,26 @@ TEST_F(ParallelDownloadTest, OverHttp2CancelEndsTheRunWithinHalfASecond) {
                        {"bytes", 10}, {"seconds", 20}});
     }
   }
+  std::atomic<bool> finished{false};
+  bool in_flight = false;
   std::chrono::steady_clock::time_point cancelled_at;
   std::jthread canceller([&] {
-    std::this_thread::sleep_for(500ms);
+    // All small, the pieces go in the manifest's order: the first is among
+    // those asked for at once.
+    in_flight = testing::wait_until([&] { return finished || chunk_requests(files.files[0].pieces[0]) > 0; }) &&
+                !finished;
     cancelled_at = std::chrono::steady_clock::now();
     cancel = true;
   });
   const auto result = download_over_http2(files);
   const auto ended_at = std::chrono::steady_clock::now();
+  finished = true;
+  canceller.join();
+  ASSERT_TRUE(in_flight) << "the download ended before it asked for a piece";
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error() == "Setup was cancelled." || result.error().starts_with("Couldn't download Tolva: "))
       << result.error();
-  EXPECT_LT(ended_at - cancelled_at, 500ms);
+  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
 }
 
 }  // namespace
