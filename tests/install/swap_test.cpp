@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "install/fault_point.hpp"
@@ -52,9 +53,11 @@ TEST_F(SwapTest, ThePreviousBuildStaysWhenTheNewOneCantMoveIn) {
 TEST_F(SwapTest, AFileOfThePreviousBuildThatCantBeDeletedDoesNotStopIt) {
   const fs::path stuck = build() / "stuck.dll";
   write_file(stuck, "loaded");
+  std::optional<testing::HeldStandIn> held;
   if (testing::is_windows_build()) {
     // A running program's file can't be deleted on Windows.
-    testing::place_stand_in(build() / "Tolva.exe", "stay 8");
+    testing::place_stand_in(build() / "Tolva.exe", "hold 60");
+    held.emplace(build() / "Tolva.exe");
     ASSERT_TRUE(os::start_process(os::ChildProgram{.program = (build() / "Tolva.exe").string()}));
     ASSERT_TRUE(testing::wait_for_stand_in(build() / "Tolva.exe").ran);
   } else {

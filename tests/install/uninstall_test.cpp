@@ -157,9 +157,10 @@ TEST_F(UninstallTest, RunningAppStopsItBeforeAnythingChanges) {
   ASSERT_NO_FATAL_FAILURE(installed());
   const std::string build = read_file(folder_path() / "current").substr(0, 40);
   const fs::path app = folder_path() / "app" / build / "Tolva.exe";
-  testing::place_stand_in(app, "stay 4");
+  testing::place_stand_in(app, "hold 60");
+  const testing::HeldStandIn held(app);
   ASSERT_TRUE(os::start_process(os::ChildProgram{.program = app.string()}));
-  testing::wait_for_stand_in(app);
+  ASSERT_TRUE(testing::wait_for_stand_in(app).ran);
   EXPECT_EQ(uninstall(), std::unexpected(std::string(kRunningFromFolder)));
   EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
   EXPECT_TRUE(key_exists(kUninstallKey));

@@ -84,17 +84,25 @@ inline void release_stand_in(const std::filesystem::path& program) {
   }
 }
 
-// Releases a holding stand-in when the test ends, however it ends; declared
-// after the folder that holds the stand-in, so that it goes first.
+// Releases a holding stand-in when the test ends, however it ends, unless
+// the test has already let it go; declared after the folder that holds the
+// stand-in, so that it goes first.
 class HeldStandIn {
  public:
   explicit HeldStandIn(std::filesystem::path program) : program_(std::move(program)) {}
-  ~HeldStandIn() { release_stand_in(program_); }
+  ~HeldStandIn() { release(); }
   HeldStandIn(const HeldStandIn&) = delete;
   HeldStandIn& operator=(const HeldStandIn&) = delete;
 
+  void release() {
+    if (released_) return;
+    released_ = true;
+    release_stand_in(program_);
+  }
+
  private:
   std::filesystem::path program_;
+  bool released_ = false;
 };
 
 }  // namespace tolva::testing
