@@ -220,15 +220,18 @@ TEST_F(LocalPiecesTest, ACancelDuringTheLocalPassStopsIt) {
   // Small pieces make a long pass, which the cancel lands in.
   const list::BuildFiles files = listed(build, 1024);
   for (const auto& [path, bytes] : build) write(installed.path() / path, bytes);
-  std::jthread canceller([this] {
-    while (progress.bytes_done.load() == 0) std::this_thread::yield();
+  std::atomic<bool> finished{false};
+  std::jthread canceller([&] {
+    // Spun rather than polled: the pass may take only tens of milliseconds.
+    while (progress.bytes_done.load() == 0 && !finished) std::this_thread::yield();
     cancel = true;
   });
   // A fetch would fail here with another message than the cancel's.
   const net::HttpAgent nowhere{"https://127.0.0.1:1", net::AgentSettings{{}, {server.url("/doh")}}};
-  EXPECT_EQ(download_build(nowhere, "https://127.0.0.1:1", files.files, staging.string(), progress, cancel,
-                           {installed.string()}),
-            std::unexpected(std::string(kCancelledText)));
+  const auto result = download_build(nowhere, "https://127.0.0.1:1", files.files, staging.string(), progress, cancel,
+                                     {installed.string()});
+  finished = true;
+  EXPECT_EQ(result, std::unexpected(std::string(kCancelledText)));
   EXPECT_GT(progress.bytes_done, 0u);
   EXPECT_LT(progress.bytes_done, files.total_size);
 }

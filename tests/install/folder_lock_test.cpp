@@ -38,7 +38,10 @@ TEST_F(FolderLockTest, ASecondRunOnTheSameFolderStopsAndChangesNothing) {
     }
   };
   auto running = std::async(std::launch::async, [&] { return install(); });
-  inside.get_future().wait();
+  if (inside.get_future().wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+    go_on.set_value();  // lest the run, should it get there yet, wait for ever
+    FAIL() << "the first run never reached the swap";
+  }
   const auto staging = folder_path() / "app" / (published.build + ".partial");
   ASSERT_TRUE(fs::exists(staging));
 
