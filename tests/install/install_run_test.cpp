@@ -91,10 +91,11 @@ TEST_F(InstallRunTest, RegExeSeesTheEntry) {
   ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "2.0.1"));
   ASSERT_TRUE(install());
   const std::string exported = (root.path() / "entry.reg").string();
+  const auto key = os::utf8_to_utf16(std::string(kUninstallKey));
+  const auto file = os::utf8_to_utf16(exported);
+  ASSERT_TRUE(key && file) << exported;
   const auto code = os::run_process(os::ChildProgram{
-      .program = "C:\\windows\\system32\\reg.exe",
-      .arguments = {u"export", u"HKCU\\" + os::utf8_to_utf16(std::string(kUninstallKey)).value(),
-                    os::utf8_to_utf16(exported).value(), u"/y"}});
+      .program = "C:\\windows\\system32\\reg.exe", .arguments = {u"export", u"HKCU\\" + *key, *file, u"/y"}});
   ASSERT_TRUE(code);
   ASSERT_EQ(*code, 0u);
   const std::string raw = read_file(exported);

@@ -311,8 +311,9 @@ TEST_F(KillMatrixTest, AnUninstallKilledAtEveryStep) {
     ASSERT_TRUE(again) << point << ": " << again.error();
     const auto hand_over = state->take_removal();
     ASSERT_TRUE(hand_over);
-    const std::vector<os::Argument> arguments = {u"--remove-dir", os::utf8_to_utf16(folder()).value(), u"--wait-pid",
-                                                 u"4294967295"};
+    const auto folder_argument = os::utf8_to_utf16(folder());
+    ASSERT_TRUE(folder_argument) << point;
+    const std::vector<os::Argument> arguments = {u"--remove-dir", *folder_argument, u"--wait-pid", u"4294967295"};
     EXPECT_EQ(run_cleanup(arguments), 0) << point;
     EXPECT_FALSE(fs::exists(folder_path())) << point;
     EXPECT_FALSE(os::RegistryKey::open(std::string(install::kUninstallKey), false)) << point;

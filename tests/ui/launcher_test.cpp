@@ -188,7 +188,9 @@ TEST_F(CleanupTest, AStrayCurrentFileIsNoInstall) {
   const fs::path downloads = root.path() / "Downloads";
   write_file(downloads / "current", "some download");
   write_file(downloads / "app" / "src" / "main.c", "int main() {}");
-  EXPECT_EQ(cleanup({u"--remove-dir", os::utf8_to_utf16(downloads.string()).value(), u"--wait-pid", gone_process}), 2);
+  const auto downloads_argument = os::utf8_to_utf16(downloads.string());
+  ASSERT_TRUE(downloads_argument) << downloads;
+  EXPECT_EQ(cleanup({u"--remove-dir", *downloads_argument, u"--wait-pid", gone_process}), 2);
   EXPECT_TRUE(fs::exists(downloads / "current"));
   EXPECT_TRUE(fs::exists(downloads / "app" / "src" / "main.c"));
 }
@@ -225,7 +227,9 @@ TEST_F(CleanupTest, AFolderThatIsALinkIsRefused) {
   const fs::path link = root.path() / "linked";
   const auto made = os::create_folder_link(link.string(), install().string());
   if (!made || os::path_kind(link.string()) != os::PathKind::Other) GTEST_SKIP() << "no folder link can be made here";
-  EXPECT_EQ(cleanup({u"--remove-dir", os::utf8_to_utf16(link.string()).value(), u"--wait-pid", gone_process}), 2);
+  const auto link_argument = os::utf8_to_utf16(link.string());
+  ASSERT_TRUE(link_argument) << link;
+  EXPECT_EQ(cleanup({u"--remove-dir", *link_argument, u"--wait-pid", gone_process}), 2);
   EXPECT_TRUE(fs::exists(install() / "app" / kBuildId / "Tolva.exe"));
   EXPECT_TRUE(fs::exists(install() / "current"));
 }
@@ -260,9 +264,10 @@ TEST_F(CleanupTest, WaitsForTheUninstallingProcessToEnd) {
   const auto process_id = os::start_process(os::ChildProgram{.program = uninstaller.string()});
   ASSERT_TRUE(process_id);
   ASSERT_TRUE(testing::wait_for_stand_in(uninstaller).ran);
-  const os::Argument pid = os::utf8_to_utf16(std::to_string(*process_id)).value();
+  const auto pid = os::utf8_to_utf16(std::to_string(*process_id));
+  ASSERT_TRUE(pid);
   auto cleaning = std::async(std::launch::async, [&] {
-    return cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", pid});
+    return cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", *pid});
   });
   // A second of the uninstaller running: the clean-up still waits, and the
   // install is whole.
