@@ -39,7 +39,7 @@ TEST_F(FolderLockTest, ASecondRunOnTheSameFolderStopsAndChangesNothing) {
   };
   auto running = std::async(std::launch::async, [&] { return install(); });
   if (inside.get_future().wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
-    go_on.set_value();  // lest the run, should it get there yet, wait for ever
+    go_on.set_value();  // should the run still get there, it must not wait for ever
     FAIL() << "the first run never reached the swap";
   }
   const auto staging = folder_path() / "app" / (published.build + ".partial");
