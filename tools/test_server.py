@@ -17,7 +17,11 @@ Control requests, on either port, always answered with JSON:
     GET  /_control/count?path=/x   {"count": N}
     GET  /_control/log?path=/x     {"requests": [{"query": q, "headers": {...}}]}
 Every connection that makes a request other than a control request is
-counted once, under the path "CONNECTION".
+counted once, under the path "CONNECTION". Over HTTP/1.1, each answer is
+counted again under "SENT" and its path (e.g. "SENT/x") once the server has
+put on the wire all it will send of it before any stall: a test that must act
+only once the client can have the answer, or the start of a body that then
+stalls, waits for that count.
 """
 import argparse
 import json
@@ -63,6 +67,11 @@ class State:
         with self.lock:
             self.rules.setdefault(rule["path"], []).append([rule, int(rule.get("times") or 0)])
 
+    def record_sent(self, path):
+        with self.lock:
+            key = "SENT" + path
+            self.counts[key] = self.counts.get(key, 0) + 1
+
     def record(self, path, query, headers):
         """Counts a request and returns the rule it meets, if any."""
         with self.lock:
@@ -87,6 +96,7 @@ class Connection:
         self.sock = sock
         self.reader = sock.makefile("rb")
         self.counted = False
+        self.serving = None  # the path of the answer in progress, none for control requests
 
     def send(self, code, headers=(), body=b"", chunked=False):
         head = [f"HTTP/1.1 {code} {REASONS.get(code, 'Status')}"]
@@ -97,6 +107,11 @@ class Connection:
             body = b"".join(b"%x\r\n%s\r\n" % (len(body[i:i + 512]), body[i:i + 512])
                             for i in range(0, len(body), 512)) + b"0\r\n\r\n"
         self.sock.sendall(("\r\n".join(head) + "\r\n\r\n").encode("latin-1") + body)
+        self.sent()
+
+    def sent(self):
+        if self.serving is not None:
+            self.server.state.record_sent(self.serving)
 
     def send_json(self, value, code=200):
         self.send(code, [("Content-Type", "application/json")], json.dumps(value).encode())
@@ -129,11 +144,13 @@ class Connection:
             url = urlsplit(target)
             path = unquote(url.path)
             if path.startswith("/_control/"):
+                self.serving = None
                 self.control(path, url.query, body)
             else:
                 if not self.counted:
                     self.counted = True
                     self.server.state.record("CONNECTION", "", {})
+                self.serving = path
                 self.serve(method, target, path, url.query, headers)
             if not keep:
                 return
@@ -175,7 +192,7 @@ class Connection:
         self.sock.sendall(f"HTTP/1.1 200 OK\r\nContent-Length: {size}\r\n"
                           "Content-Type: application/octet-stream\r\n\r\n".encode())
         if head:
-            return
+            return self.sent()
         limit = size if limit is None else min(limit, size)
         sent = 0
         with open(file, "rb") as f:
@@ -188,6 +205,7 @@ class Connection:
                     chunk[flip - sent] ^= 0xFF
                 self.sock.sendall(chunk)
                 sent += len(chunk)
+        self.sent()
 
     def serve(self, method, target, path, query, headers):
         rule = self.server.state.record(path, query, headers)
@@ -237,7 +255,7 @@ class Connection:
             for at in range(0, size, step):
                 time.sleep(interval)
                 self.sock.sendall(data[at:at + step])
-            return None
+            return self.sent()
         if action == "stall_body":
             self.send_file(file, size, limit=int(rule.get("bytes", 100)))
             time.sleep(float(rule.get("seconds", 60)))

@@ -57,18 +57,21 @@ class LocalPiecesTest : public ::testing::Test {
  protected:
   void SetUp() override { server.reset(); }
 
-  // Publishes these files, in pieces of 4 KiB unless told, and reads the manifest back.
-  list::BuildFiles publish(const std::map<std::string, std::string>& contents, std::uint32_t piece_size = kPiece) {
+  // Publishes these files, in pieces of 4 KiB unless told, and reads the
+  // manifest back into `files`. It asserts, so it returns nothing: callers
+  // stop on its failure through ASSERT_NO_FATAL_FAILURE.
+  void publish(list::BuildFiles& files, const std::map<std::string, std::string>& contents,
+               std::uint32_t piece_size = kPiece) {
     TempFolder build;
     for (const auto& [path, bytes] : contents) write(build.path() / path, bytes);
     const auto published = tools::publish_release({build.path(), server.served_folder(), "1.0.0", piece_size});
-    EXPECT_TRUE(published) << published.error();
+    ASSERT_TRUE(published) << published.error();
     const auto live = list::fetch_live_build(agent, server.base_url(), cancel);
-    EXPECT_TRUE(live) << live.error();
-    auto files = list::fetch_build_files(agent, server.base_url(), *live, cancel);
-    EXPECT_TRUE(files) << files.error();
+    ASSERT_TRUE(live) << live.error();
+    auto fetched = list::fetch_build_files(agent, server.base_url(), *live, cancel);
+    ASSERT_TRUE(fetched) << fetched.error();
     server.reset();
-    return *files;
+    files = std::move(*fetched);
   }
 
   std::expected<void, std::string> download(const list::BuildFiles& files, std::vector<std::string> installed = {}) {
@@ -110,7 +113,8 @@ const std::string kNotes = "release notes";
 // stays, and only what is missing or wrong is fetched.
 TEST_F(LocalPiecesTest, WhatAnInterruptedRunLeftIsKeptAndOnlyTheRestFetched) {
   const std::map<std::string, std::string> build = {{"app.exe", kApp}, {"sub/data.bin", kData}, {"notes.txt", kNotes}};
-  const list::BuildFiles files = publish(build);
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, build));
   write(staging.path() / "app.exe", altered(kApp, 4));                // one piece damaged
   write(staging.path() / "sub" / "data.bin", kData.substr(0, 3 * kPiece + 10));  // cut short inside piece 3
   write(staging.path() / "notes.txt", kNotes);                       // complete and correct
@@ -129,7 +133,8 @@ TEST_F(LocalPiecesTest, WhatAnInterruptedRunLeftIsKeptAndOnlyTheRestFetched) {
 TEST_F(LocalPiecesTest, AnInstalledBuildServesThePiecesItProves) {
   const std::string grown = kData + noise(kPiece, 3);  // the new build's file is longer
   const std::map<std::string, std::string> build = {{"app.exe", kApp}, {"sub/data.bin", grown}, {"new.txt", kNotes}};
-  const list::BuildFiles files = publish(build);
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, build));
   write(installed.path() / "app.exe", altered(altered(kApp, 0), 9));
   write(installed.path() / "sub" / "data.bin", kData);
 
@@ -145,7 +150,8 @@ TEST_F(LocalPiecesTest, AnInstalledBuildServesThePiecesItProves) {
 
 TEST_F(LocalPiecesTest, SourcesMakeUpForEachOthersDamage) {
   const std::map<std::string, std::string> build = {{"app.exe", kApp}};
-  const list::BuildFiles files = publish(build);
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, build));
   TempFolder older;
   write(older.path() / "app.exe", kApp);
   write(installed.path() / "app.exe", altered(kApp, 2));
@@ -160,7 +166,8 @@ TEST_F(LocalPiecesTest, SourcesMakeUpForEachOthersDamage) {
 // passed over, never an error: its pieces are fetched.
 TEST_F(LocalPiecesTest, WhatIsInTheWayOfALocalFileIsPassedOver) {
   const std::map<std::string, std::string> build = {{"app.exe", kApp}, {"sub/data.bin", kData}};
-  const list::BuildFiles files = publish(build);
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, build));
   fs::create_directories(installed.path() / "app.exe" / "inside");
   write(installed.path() / "sub", "a file where the build has a folder");
   const auto result = download(files, {installed.string(), (installed.path() / "missing").string()});
@@ -174,7 +181,8 @@ TEST_F(LocalPiecesTest, WhatIsInTheWayOfALocalFileIsPassedOver) {
 TEST_F(LocalPiecesTest, APieceFoundOnceServesEveryPlaceInTheBuild) {
   const std::string twice = kApp.substr(0, 2 * kPiece) + kApp.substr(0, 2 * kPiece);
   const std::map<std::string, std::string> build = {{"app.exe", kApp}, {"copy/app.exe", kApp}, {"twice.bin", twice}};
-  const list::BuildFiles files = publish(build);
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, build));
   write(installed.path() / "app.exe", kApp);
   const auto result = download(files, {installed.string()});
   ASSERT_TRUE(result) << result.error();
@@ -186,14 +194,16 @@ TEST_F(LocalPiecesTest, APieceFoundOnceServesEveryPlaceInTheBuild) {
 // The check phase still reads every file back: a local piece is proved on
 // the way in, and the file it ends up in is proved again at the end.
 TEST_F(LocalPiecesTest, TheCheckStillRuns) {
-  list::BuildFiles files = publish({{"app.exe", kApp}});
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, {{"app.exe", kApp}}));
   write(installed.path() / "app.exe", kApp);
   files.files[0].sha256 = list::Sha256Digest{};
   EXPECT_EQ(download(files, {installed.string()}), std::unexpected(std::string("app.exe didn't download correctly.")));
 }
 
 TEST_F(LocalPiecesTest, ACancelBeforeTheLocalPassUsesNothing) {
-  const list::BuildFiles files = publish({{"app.exe", kApp}});
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, {{"app.exe", kApp}}));
   write(installed.path() / "app.exe", kApp);
   cancel = true;
   EXPECT_EQ(download(files, {installed.string()}), std::unexpected(std::string(kCancelledText)));
@@ -210,15 +220,18 @@ TEST_F(LocalPiecesTest, ACancelDuringTheLocalPassStopsIt) {
   // Small pieces make a long pass, which the cancel lands in.
   const list::BuildFiles files = listed(build, 1024);
   for (const auto& [path, bytes] : build) write(installed.path() / path, bytes);
-  std::jthread canceller([this] {
-    while (progress.bytes_done.load() == 0) std::this_thread::yield();
+  std::atomic<bool> finished{false};
+  std::jthread canceller([&] {
+    // Spun rather than polled: the pass may take only tens of milliseconds.
+    while (progress.bytes_done.load() == 0 && !finished) std::this_thread::yield();
     cancel = true;
   });
   // A fetch would fail here with another message than the cancel's.
   const net::HttpAgent nowhere{"https://127.0.0.1:1", net::AgentSettings{{}, {server.url("/doh")}}};
-  EXPECT_EQ(download_build(nowhere, "https://127.0.0.1:1", files.files, staging.string(), progress, cancel,
-                           {installed.string()}),
-            std::unexpected(std::string(kCancelledText)));
+  const auto result = download_build(nowhere, "https://127.0.0.1:1", files.files, staging.string(), progress, cancel,
+                                     {installed.string()});
+  finished = true;
+  EXPECT_EQ(result, std::unexpected(std::string(kCancelledText)));
   EXPECT_GT(progress.bytes_done, 0u);
   EXPECT_LT(progress.bytes_done, files.total_size);
 }

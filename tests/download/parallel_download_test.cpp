@@ -12,6 +12,7 @@
 #include "support/file_bytes.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_server.hpp"
+#include "support/waiting.hpp"
 
 namespace tolva::download {
 namespace {
@@ -29,15 +30,17 @@ class ParallelDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override { server.reset(); }
 
-  // Publishes the build folder into the served folder and reads its manifest back.
-  list::BuildFiles publish(std::uint32_t piece_size = tools::kPublishedPieceSize) {
+  // Publishes the build folder into the served folder and reads its manifest
+  // back into `files`. It asserts, so it returns nothing: callers stop on its
+  // failure through ASSERT_NO_FATAL_FAILURE.
+  void publish(list::BuildFiles& files, std::uint32_t piece_size = tools::kPublishedPieceSize) {
     const auto published = tools::publish_release({build.path(), server.served_folder(), "1.0.0", piece_size});
-    EXPECT_TRUE(published) << published.error();
+    ASSERT_TRUE(published) << published.error();
     const auto live = list::fetch_live_build(agent, server.base_url(), cancel);
-    EXPECT_TRUE(live) << live.error();
-    auto files = list::fetch_build_files(agent, server.base_url(), *live, cancel);
-    EXPECT_TRUE(files) << files.error();
-    return *files;
+    ASSERT_TRUE(live) << live.error();
+    auto fetched = list::fetch_build_files(agent, server.base_url(), *live, cancel);
+    ASSERT_TRUE(fetched) << fetched.error();
+    files = std::move(*fetched);
   }
 
   std::expected<void, std::string> download(const list::BuildFiles& files) {
@@ -76,7 +79,8 @@ TEST_F(ParallelDownloadTest, BuildArrivesWholeWithEveryPieceFetchedOnce) {
   write(build.path() / "zeros.bin", std::string(4 * 262144, '\0'));  // one piece, four places
   write(build.path() / "empty.txt", "");
   write(build.path() / "a" / "b" / "c" / "d" / "e" / "deep.txt", "five folders down");
-  const list::BuildFiles files = publish();
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files));
 
   const auto result = download(files);
   ASSERT_TRUE(result) << result.error();
@@ -104,7 +108,8 @@ TEST_F(ParallelDownloadTest, EmptyBuild) {
 
 TEST_F(ParallelDownloadTest, ManyPiecesOnEightThreads) {
   for (int i = 0; i < 40; ++i) write(build.path() / ("f" + std::to_string(i)), noise(100 * 1024 + i, 100 + i));
-  const list::BuildFiles files = publish(1024);  // about four thousand pieces
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, 1024));  // about four thousand pieces
   const auto result = download(files);
   ASSERT_TRUE(result) << result.error();
   for (int i = 0; i < 40; ++i) EXPECT_EQ(read(staging.path() / ("f" + std::to_string(i))), noise(100 * 1024 + i, 100 + i));
@@ -113,7 +118,8 @@ TEST_F(ParallelDownloadTest, ManyPiecesOnEightThreads) {
 
 TEST_F(ParallelDownloadTest, CancelledBeforeTheDownloadStillPreparesFiles) {
   write(build.path() / "app.bin", noise(300000, 2));
-  const list::BuildFiles files = publish();
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files));
   cancel = true;
   EXPECT_EQ(download(files), std::unexpected(std::string("Setup was cancelled.")));
   EXPECT_EQ(fs::file_size(staging.path() / "app.bin"), 300000u);
@@ -122,7 +128,8 @@ TEST_F(ParallelDownloadTest, CancelledBeforeTheDownloadStillPreparesFiles) {
 
 TEST_F(ParallelDownloadTest, CancelDuringTheDownloadSkipsTheCheck) {
   for (int i = 0; i < 30; ++i) write(build.path() / ("f" + std::to_string(i)), noise(50000, 300 + i));
-  const list::BuildFiles files = publish(4096);
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, 4096));
   // Every piece is slow, so the cancel lands while pieces are in hand.
   for (const auto& file : files.files) {
     for (const auto& piece : file.pieces) {
@@ -130,22 +137,32 @@ TEST_F(ParallelDownloadTest, CancelDuringTheDownloadSkipsTheCheck) {
                        {"seconds", 0.3}, {"times", 1}});
     }
   }
-  std::jthread canceller([this] {
-    std::this_thread::sleep_for(200ms);
+  std::atomic<bool> finished{false};
+  bool in_hand = false;
+  std::chrono::steady_clock::time_point cancelled_at;
+  std::jthread canceller([&] {
+    in_hand = testing::wait_until([&] { return finished || progress.bytes_done > 0; }) && !finished;
+    cancelled_at = std::chrono::steady_clock::now();
     cancel = true;
   });
-  const auto start = std::chrono::steady_clock::now();
   const auto result = download(files);
+  const auto ended_at = std::chrono::steady_clock::now();
+  finished = true;
+  canceller.join();
+  ASSERT_TRUE(in_hand) << "the download ended before a piece arrived";
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error() == "Setup was cancelled." || result.error().starts_with("Couldn't download Tolva: "))
       << result.error();
   EXPECT_LT(progress.bytes_done, files.total_size);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+  // The rest of the pieces, each held up as the first were, would take many
+  // seconds more.
+  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
 }
 
 TEST_F(ParallelDownloadTest, APieceThatKeepsFailingEndsTheRun) {
   write(build.path() / "app.bin", noise(600000, 3));
-  const list::BuildFiles files = publish();
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files));
   const auto& broken = files.files[0].pieces[1];
   server.add_rule({{"path", "/downloads/chunks/" + broken.sha256.hex() + ".gz"}, {"action", "status"}, {"code", 404}});
   EXPECT_EQ(download(files), std::unexpected(std::string("Couldn't download Tolva: the server answered 404.")));
@@ -155,7 +172,8 @@ TEST_F(ParallelDownloadTest, APieceThatKeepsFailingEndsTheRun) {
 TEST_F(ParallelDownloadTest, CheckFindsAFileThatDoesNotMatch) {
   write(build.path() / "good.bin", noise(1000, 4));
   write(build.path() / "sub" / "bad.bin", noise(1000, 5));
-  list::BuildFiles files = publish();
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files));
   // The pieces arrive intact, but the file they make is not the one listed.
   files.files[1].sha256 = sha256_of("something else");
   EXPECT_EQ(download(files), std::unexpected(std::string("sub/bad.bin didn't download correctly.")));
@@ -163,7 +181,8 @@ TEST_F(ParallelDownloadTest, CheckFindsAFileThatDoesNotMatch) {
 
 TEST_F(ParallelDownloadTest, FolderInTheWayFailsInPreparation) {
   write(build.path() / "app.bin", noise(1000, 6));
-  const list::BuildFiles files = publish();
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files));
   fs::create_directories(staging.path() / "app.bin" / "occupied");
   const auto result = download(files);
   ASSERT_FALSE(result);
@@ -177,7 +196,8 @@ TEST_F(ParallelDownloadTest, FolderInTheWayFailsInPreparation) {
 TEST_F(ParallelDownloadTest, OverHttp2ManyPiecesShareOneConnection) {
   for (int i = 0; i < 20; ++i) write(build.path() / ("f" + std::to_string(i)), noise(40 * 1024 + i, 400 + i));
   write(build.path() / "zeros.bin", std::string(4 * 4096, '\0'));  // one piece, four places
-  const list::BuildFiles files = publish(4096);  // about two hundred pieces
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, 4096));  // about two hundred pieces
   server.reset();
   const auto result = download_over_http2(files);
   ASSERT_TRUE(result) << result.error();
@@ -192,7 +212,8 @@ TEST_F(ParallelDownloadTest, OverHttp2ManyPiecesShareOneConnection) {
 // the other pieces on the same connection are not disturbed.
 TEST_F(ParallelDownloadTest, OverHttp2AFaultCostsOneRetry) {
   write(build.path() / "app.bin", noise(500000, 7));
-  const list::BuildFiles files = publish(16384);
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, 16384));
   const auto& pieces = files.files[0].pieces;
   const std::vector<nlohmann::json> faults = {
       {{"action", "status"}, {"code", 503}},
@@ -214,7 +235,8 @@ TEST_F(ParallelDownloadTest, OverHttp2AFaultCostsOneRetry) {
 
 TEST_F(ParallelDownloadTest, OverHttp2APieceThatKeepsFailingEndsTheRun) {
   write(build.path() / "app.bin", noise(600000, 3));
-  const list::BuildFiles files = publish();
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files));
   const auto& broken = files.files[0].pieces[1];
   server.add_rule({{"path", "/downloads/chunks/" + broken.sha256.hex() + ".gz"}, {"action", "reset"}, {"bytes", 0}});
   const auto result = download_over_http2(files);
@@ -224,27 +246,36 @@ TEST_F(ParallelDownloadTest, OverHttp2APieceThatKeepsFailingEndsTheRun) {
   EXPECT_EQ(chunk_requests(broken), 3);
 }
 
-TEST_F(ParallelDownloadTest, OverHttp2CancelEndsTheRunWithinHalfASecond) {
+TEST_F(ParallelDownloadTest, OverHttp2CancelEndsTheRunAtOnce) {
   for (int i = 0; i < 10; ++i) write(build.path() / ("f" + std::to_string(i)), noise(50000, 500 + i));
-  const list::BuildFiles files = publish(4096);
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, 4096));
   for (const auto& file : files.files) {
     for (const auto& piece : file.pieces) {
       server.add_rule({{"path", "/downloads/chunks/" + piece.sha256.hex() + ".gz"}, {"action", "stall_body"},
                        {"bytes", 10}, {"seconds", 20}});
     }
   }
+  std::atomic<bool> finished{false};
+  bool in_flight = false;
   std::chrono::steady_clock::time_point cancelled_at;
   std::jthread canceller([&] {
-    std::this_thread::sleep_for(500ms);
+    // All small, the pieces go in the manifest's order: the first is among
+    // those asked for at once.
+    in_flight = testing::wait_until([&] { return finished || chunk_requests(files.files[0].pieces[0]) > 0; }) &&
+                !finished;
     cancelled_at = std::chrono::steady_clock::now();
     cancel = true;
   });
   const auto result = download_over_http2(files);
   const auto ended_at = std::chrono::steady_clock::now();
+  finished = true;
+  canceller.join();
+  ASSERT_TRUE(in_flight) << "the download ended before it asked for a piece";
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error() == "Setup was cancelled." || result.error().starts_with("Couldn't download Tolva: "))
       << result.error();
-  EXPECT_LT(ended_at - cancelled_at, 500ms);
+  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "download/sha256.hpp"
 #include "publisher/publisher.hpp"
 #include "support/test_server.hpp"
+#include "support/waiting.hpp"
 
 namespace tolva::download {
 namespace {
@@ -130,14 +131,23 @@ TEST_F(PieceFetchTest, RetriesAndGivesUp) {
 TEST_F(PieceFetchTest, CancelAfterAFailedAttempt) {
   const auto piece = serve(content);
   server.add_rule({{"path", path_of(piece)}, {"action", "status"}, {"code", 500}});
-  net::HttpAgent waiting{server.base_url(), net::AgentSettings{{}, {server.url("/doh")}}};  // half a second's wait
+  // A wait before the retry that only the cancel can cut short, however slow
+  // the machine.
+  net::AgentTimings timings;
+  timings.retry_wait = 60s;
+  net::HttpAgent waiting{server.base_url(), net::AgentSettings{timings, {server.url("/doh")}}};
+  std::atomic<bool> finished{false};
+  bool answered = false;
   std::thread closer([&] {
-    while (server.count(path_of(piece)) == 0) std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(100ms);
+    // Once the whole answer is on the wire, the attempt ends with it: the
+    // agent takes in what has arrived before it looks at the flag.
+    answered = testing::wait_until([&] { return finished || server.sent(path_of(piece)) > 0; }) && !finished;
     cancel = true;
   });
   const auto bytes = fetch_piece(waiting, server.base_url(), piece, room, cancel);
+  finished = true;
   closer.join();
+  ASSERT_TRUE(answered) << "the fetch ended before the server answered";
   ASSERT_FALSE(bytes);
   EXPECT_EQ(bytes.error(), "Couldn't download Tolva: the server answered 500.");
   EXPECT_EQ(server.count(path_of(piece)), 1);
@@ -188,16 +198,22 @@ TEST_F(PieceFetchTest, OverlongBodyThatUnpacksTooLongIsTheWrongSize) {
 TEST_F(PieceFetchTest, CancelStopsAStalledPieceAtOnce) {
   const auto piece = serve(std::string(200000, 'c'));
   server.add_rule({{"path", path_of(piece)}, {"action", "stall_body"}, {"bytes", 50}, {"seconds", 20}});
-  std::thread closer([this] {
-    std::this_thread::sleep_for(500ms);
+  std::atomic<bool> finished{false};
+  bool stalled = false;
+  std::chrono::steady_clock::time_point cancelled_at;
+  std::thread closer([&] {
+    // The head and the start of the body are on the wire; the rest never comes.
+    stalled = testing::wait_until([&] { return finished || server.sent(path_of(piece)) > 0; }) && !finished;
+    cancelled_at = std::chrono::steady_clock::now();
     cancel = true;
   });
-  const auto start = std::chrono::steady_clock::now();
   const auto bytes = fetch_piece(agent, server.base_url(), piece, room, cancel);
-  const auto waited = std::chrono::steady_clock::now() - start;
+  const auto ended_at = std::chrono::steady_clock::now();
+  finished = true;
   closer.join();
+  ASSERT_TRUE(stalled) << "the fetch ended before the body started";
   EXPECT_FALSE(bytes);
-  EXPECT_LT(waited, 500ms + 500ms);
+  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
   EXPECT_EQ(server.count(path_of(piece)), 1);
 }
 

@@ -13,6 +13,7 @@
 #include "os/process.hpp"
 #include "support/install_fixture.hpp"
 #include "support/stand_in.hpp"
+#include "support/waiting.hpp"
 
 namespace tolva::install {
 namespace {
@@ -126,19 +127,21 @@ TEST(IsRunningFrom, BuildRunningYesRootRunningOnlyForLegacy) {
   const fs::path folder = root.path() / "Tolva";
   const fs::path build_exe = folder / "app" / kBuildId / "Tolva.exe";
   const fs::path root_exe = folder / "Tolva.exe";
-  testing::place_stand_in(build_exe, "stay 3");
-  testing::place_stand_in(root_exe, "stay 3");
+  testing::place_stand_in(build_exe, "hold 60");
+  testing::place_stand_in(root_exe, "hold 60");
+  const testing::HeldStandIn held_build(build_exe);
+  const testing::HeldStandIn held_root(root_exe);
   EXPECT_FALSE(is_running_from(folder.string()));
 
   ASSERT_TRUE(os::start_process(os::ChildProgram{.program = root_exe.string()}));
-  testing::wait_for_stand_in(root_exe);
+  ASSERT_TRUE(testing::wait_for_stand_in(root_exe).ran);
   EXPECT_FALSE(is_running_from(folder.string()));  // a repair from the installed copy
   write_file(folder / "Uninstall Tolva.exe", "old");
   EXPECT_TRUE(is_running_from(folder.string()));  // in a legacy install the root file is the old app
   fs::remove(folder / "Uninstall Tolva.exe");
 
   ASSERT_TRUE(os::start_process(os::ChildProgram{.program = build_exe.string()}));
-  testing::wait_for_stand_in(build_exe);
+  ASSERT_TRUE(testing::wait_for_stand_in(build_exe).ran);
   EXPECT_TRUE(is_running_from(folder.string()));
   EXPECT_TRUE(is_in_use(build_exe.string()));
   EXPECT_FALSE(is_in_use((folder / "missing.exe").string()));
@@ -151,9 +154,10 @@ TEST(IsRunningFrom, ResourcesLeftByTheOldUninstallerDontMakeItLegacy) {
   TempFolder root;
   const fs::path folder = root.path() / "Tolva";
   fs::create_directories(folder / "resources");
-  testing::place_stand_in(folder / "Tolva.exe", "stay 3");
+  testing::place_stand_in(folder / "Tolva.exe", "hold 60");
+  const testing::HeldStandIn held(folder / "Tolva.exe");
   ASSERT_TRUE(os::start_process(os::ChildProgram{.program = (folder / "Tolva.exe").string()}));
-  testing::wait_for_stand_in(folder / "Tolva.exe");
+  ASSERT_TRUE(testing::wait_for_stand_in(folder / "Tolva.exe").ran);
   EXPECT_TRUE(is_running_from(folder.string()));  // no current file yet: still the old app
   write_file(folder / "current", kBuildId + "\n");
   EXPECT_FALSE(is_running_from(folder.string()));
@@ -217,27 +221,38 @@ TEST(LegacyUninstaller, TheWaitIsBoundedAndStopsOnCancel) {
   TempFolder root;
   const fs::path folder = root.path() / "Old Tolva";
   const fs::path uninstaller = folder / "Uninstall Tolva.exe";
-  testing::place_stand_in(uninstaller, "stay 6");
+  // Each uninstaller runs until the test lets it go: only the limit or the
+  // cancel can end a wait for it.
+  testing::place_stand_in(uninstaller, "hold 120");
+  const testing::HeldStandIn held(uninstaller);
   std::atomic<bool> cancel{false};
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run_legacy_uninstaller(folder.string(), cancel, std::chrono::milliseconds(1500)),
             std::unexpected(std::string(kLegacyUninstallerTooLong)));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // The limit counts from the uninstaller's start, which under Wine on a
+  // loaded machine can take seconds of its own.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(fs::exists(uninstaller));
 
   // Another folder: the first uninstaller still runs.
-  const fs::path second = root.path() / "Older Tolva";
-  testing::place_stand_in(second / "Uninstall Tolva.exe", "stay 6");
+  const fs::path second = root.path() / "Older Tolva" / "Uninstall Tolva.exe";
+  testing::place_stand_in(second, "hold 120");
+  const testing::HeldStandIn second_held(second);
+  bool started = false;
+  std::chrono::steady_clock::time_point cancelled_at;
   std::thread closing([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The window closes once the uninstaller is running and waited for.
+    started = testing::wait_for_stand_in(second).ran;
+    cancelled_at = std::chrono::steady_clock::now();
     cancel = true;
   });
-  const auto cancelled_start = std::chrono::steady_clock::now();
-  const auto cancelled = run_legacy_uninstaller(second.string(), cancel);
+  const auto cancelled = run_legacy_uninstaller(second.parent_path().string(), cancel);
+  const auto ended_at = std::chrono::steady_clock::now();
   closing.join();
+  ASSERT_TRUE(started) << "the second uninstaller never started";
   EXPECT_EQ(cancelled, std::unexpected(std::string(download::kCancelledText)));
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_start, std::chrono::seconds(5));
-  EXPECT_TRUE(fs::exists(second / "Uninstall Tolva.exe"));
+  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
+  EXPECT_TRUE(fs::exists(second));
 }
 
 TEST(ExitStatusText, DecimalOrHex) {
@@ -249,7 +264,9 @@ TEST(ExitStatusText, DecimalOrHex) {
 TEST(LaunchInstalledApp, StartsTheRootExecutableInTheFolder) {
   TempFolder root;
   const fs::path folder = root.path() / "Tolva";
-  EXPECT_TRUE(launch_installed_app(folder.string()).error().starts_with("Tolva is installed but didn't start: "));
+  const auto nothing_there = launch_installed_app(folder.string());
+  ASSERT_FALSE(nothing_there);
+  EXPECT_TRUE(nothing_there.error().starts_with("Tolva is installed but didn't start: ")) << nothing_there.error();
   testing::place_stand_in(folder / "Tolva.exe");
   ASSERT_TRUE(launch_installed_app(folder.string()));
   const auto record = testing::wait_for_stand_in(folder / "Tolva.exe");

@@ -25,7 +25,8 @@ class FolderLockTest : public testing::InstallTest {
 };
 
 TEST_F(FolderLockTest, ASecondRunOnTheSameFolderStopsAndChangesNothing) {
-  const tools::Published published = publish({{"Tolva.exe", "app"}, {"data.bin", std::string(9000, 'd')}});
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}, {"data.bin", std::string(9000, 'd')}}, "1.0.0", &published));
   // The first run stops inside, holding the folder, until let go.
   std::promise<void> inside;
   std::promise<void> go_on;
@@ -37,7 +38,10 @@ TEST_F(FolderLockTest, ASecondRunOnTheSameFolderStopsAndChangesNothing) {
     }
   };
   auto running = std::async(std::launch::async, [&] { return install(); });
-  inside.get_future().wait();
+  if (inside.get_future().wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+    go_on.set_value();  // should the run still get there, it must not wait for ever
+    FAIL() << "the first run never reached the swap";
+  }
   const auto staging = folder_path() / "app" / (published.build + ".partial");
   ASSERT_TRUE(fs::exists(staging));
 
@@ -59,7 +63,9 @@ TEST_F(FolderLockTest, ASecondRunOnTheSameFolderStopsAndChangesNothing) {
 TEST_F(FolderLockTest, TheLockIsPerFolder) {
   auto one = lock_install_folder(folder());
   ASSERT_TRUE(one) << one.error();
-  EXPECT_EQ(lock_install_folder(folder()).error(), kFolderBusy);
+  const auto second = lock_install_folder(folder());
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), kFolderBusy);
   EXPECT_TRUE(lock_install_folder(folder() + " Beta"));
   EXPECT_FALSE(wait_for_install_folder(folder(), std::chrono::milliseconds(300)));
 }

@@ -34,7 +34,8 @@ const std::vector<std::pair<std::string, std::string>> kBuildTwo = {
 };
 
 TEST_F(InstallRunTest, FreshInstallLaysOutRegistersAndPublishes) {
-  const tools::Published published = publish(kBuildOne, "1.4.2");
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "1.4.2", &published));
   const auto result = install();
   ASSERT_TRUE(result) << result.error();
 
@@ -43,7 +44,9 @@ TEST_F(InstallRunTest, FreshInstallLaysOutRegistersAndPublishes) {
   EXPECT_EQ(read_file(build / "resources" / "app.asar"), kBuildOne[1].second);
   EXPECT_EQ(read_file(folder_path() / "current"), published.build + "\n");
   EXPECT_EQ(fs::file_size(folder_path() / "current"), 41u);
-  EXPECT_EQ(read_file(folder_path() / "Tolva.exe"), read_file(os::own_executable_path().value()));
+  const auto self = os::own_executable_path();
+  ASSERT_TRUE(self) << self.error().text();
+  EXPECT_EQ(read_file(folder_path() / "Tolva.exe"), read_file(*self));
   for (const auto& entry : fs::directory_iterator(folder_path())) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "app" || name == "current" || name == "Tolva.exe") << name;
@@ -85,13 +88,14 @@ TEST_F(InstallRunTest, FreshInstallLaysOutRegistersAndPublishes) {
 // reg.exe, a witness outside our own registry code, sees the same entry.
 TEST_F(InstallRunTest, RegExeSeesTheEntry) {
   if (!testing::is_windows_build()) GTEST_SKIP() << "reg.exe exists only on Windows";
-  publish(kBuildOne, "2.0.1");
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "2.0.1"));
   ASSERT_TRUE(install());
   const std::string exported = (root.path() / "entry.reg").string();
+  const auto key = os::utf8_to_utf16(std::string(kUninstallKey));
+  const auto file = os::utf8_to_utf16(exported);
+  ASSERT_TRUE(key && file) << exported;
   const auto code = os::run_process(os::ChildProgram{
-      .program = "C:\\windows\\system32\\reg.exe",
-      .arguments = {u"export", u"HKCU\\" + os::utf8_to_utf16(std::string(kUninstallKey)).value(),
-                    os::utf8_to_utf16(exported).value(), u"/y"}});
+      .program = "C:\\windows\\system32\\reg.exe", .arguments = {u"export", u"HKCU\\" + *key, *file, u"/y"}});
   ASSERT_TRUE(code);
   ASSERT_EQ(*code, 0u);
   const std::string raw = read_file(exported);
@@ -105,25 +109,31 @@ TEST_F(InstallRunTest, RegExeSeesTheEntry) {
 }
 
 TEST_F(InstallRunTest, DesktopOptionOffLeavesAnExistingDesktopShortcutAlone) {
-  publish(kBuildOne);
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne));
   const std::string desktop = shortcut_in(os::KnownFolder::Desktop);
   ASSERT_TRUE(os::save_shortcut(desktop, os::Shortcut{.target = "C:\\Elsewhere\\Tolva.exe", .description = "mine"}));
   ASSERT_TRUE(install(/*desktop=*/false));
-  EXPECT_EQ(os::load_shortcut(desktop)->target, "C:\\Elsewhere\\Tolva.exe");
+  const auto kept = os::load_shortcut(desktop);
+  ASSERT_TRUE(kept) << kept.error().text();
+  EXPECT_EQ(kept->target, "C:\\Elsewhere\\Tolva.exe");
   EXPECT_TRUE(os::load_shortcut(shortcut_in(os::KnownFolder::Programs)));
 }
 
 TEST_F(InstallRunTest, NewerBuildRetiresTheOldOnesAndLeftovers) {
-  const tools::Published one = publish(kBuildOne, "1.0.0");
+  tools::Published one;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "1.0.0", &one));
   ASSERT_TRUE(install());
   write_file(folder_path() / "app" / (std::string(40, 'e') + ".trash") / "x", "leftover");
-  const tools::Published two = publish(kBuildTwo, "1.1.0");
+  tools::Published two;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildTwo, "1.1.0", &two));
   ASSERT_TRUE(install());
   EXPECT_EQ(read_file(folder_path() / "current"), two.build + "\n");
   std::vector<std::string> entries;
   for (const auto& entry : fs::directory_iterator(folder_path() / "app")) entries.push_back(entry.path().filename().string());
   EXPECT_EQ(entries, std::vector<std::string>{two.build});
-  EXPECT_EQ(os::RegistryKey::open(std::string(kUninstallKey), false)->get_string("DisplayVersion"), "1.1.0");
+  auto entry = os::RegistryKey::open(std::string(kUninstallKey), false);
+  ASSERT_TRUE(entry) << entry.error().text();
+  EXPECT_EQ(entry->get_string("DisplayVersion"), "1.1.0");
   EXPECT_NE(one.build, two.build);
 }
 
@@ -131,11 +141,13 @@ TEST_F(InstallRunTest, AnOldBuildThatCantBeRenamedStaysAndTheInstallSucceeds) {
   // On Windows a running program's folder refuses the rename; Wine allows it,
   // so the refusal is made natively with the immutable attribute.
   if (testing::is_windows_build()) GTEST_SKIP() << "Wine renames a folder whose program runs";
-  const tools::Published one = publish(kBuildOne, "1.0.0");
+  tools::Published one;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "1.0.0", &one));
   ASSERT_TRUE(install());
   const std::string old_build = (folder_path() / "app" / one.build).string();
   ASSERT_EQ(std::system(("chattr +i '" + old_build + "'").c_str()), 0);
-  const tools::Published two = publish(kBuildTwo, "1.1.0");
+  tools::Published two;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildTwo, "1.1.0", &two));
   const auto result = install();
   std::system(("chattr -i '" + old_build + "'").c_str());
   ASSERT_TRUE(result) << result.error();
@@ -144,9 +156,11 @@ TEST_F(InstallRunTest, AnOldBuildThatCantBeRenamedStaysAndTheInstallSucceeds) {
 }
 
 TEST_F(InstallRunTest, FailedDownloadKeepsThePreviousBuildCurrent) {
-  const tools::Published one = publish(kBuildOne, "1.0.0");
+  tools::Published one;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "1.0.0", &one));
   ASSERT_TRUE(install());
-  const tools::Published two = publish(kBuildTwo, "1.1.0");
+  tools::Published two;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildTwo, "1.1.0", &two));
   // Every piece of the new build is missing.
   for (const auto& entry : fs::directory_iterator(fs::path(server.served_folder()) / "downloads" / "chunks")) {
     server.add_rule({{"path", "/downloads/chunks/" + entry.path().filename().string()}, {"action", "status"},
@@ -159,7 +173,8 @@ TEST_F(InstallRunTest, FailedDownloadKeepsThePreviousBuildCurrent) {
 }
 
 TEST_F(InstallRunTest, RepairReplacesTheBuildFolderWhole) {
-  const tools::Published one = publish(kBuildOne);
+  tools::Published one;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "1.0.0", &one));
   ASSERT_TRUE(install());
   write_file(folder_path() / "app" / one.build / "stray.txt", "not part of the build");
   write_file(folder_path() / "app" / (one.build + ".partial") / "half.bin", "left by a killed run");
@@ -193,7 +208,8 @@ class RecordingContext final : public RunContext {
 };
 
 TEST_F(InstallRunTest, RunsWithAContextOfItsOwn) {
-  const tools::Published published = publish(kBuildOne, "3.0.0");
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "3.0.0", &published));
   auto context = std::make_shared<RecordingContext>();
   const auto result = run_install(InstallJob{folder(), server.base_url(), false, context});
   ASSERT_TRUE(result) << result.error();
@@ -201,7 +217,8 @@ TEST_F(InstallRunTest, RunsWithAContextOfItsOwn) {
   EXPECT_EQ(context->progress.bytes_done, published.total_size);
 
   context->cancel = true;
-  const tools::Published next = publish(kBuildTwo, "3.1.0");
+  tools::Published next;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildTwo, "3.1.0", &next));
   EXPECT_EQ(run_install(InstallJob{folder(), server.base_url(), false, context}),
             std::unexpected(std::string("Setup was cancelled.")));
   EXPECT_EQ(read_file(folder_path() / "current"), published.build + "\n");

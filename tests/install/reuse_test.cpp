@@ -29,13 +29,15 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 class ReuseTest : public testing::InstallTest {
  protected:
-  // Published in pieces of 4 KiB, so that a file has many.
-  tools::Published publish_small(const Files& files, const std::string& version) {
+  // Published in pieces of 4 KiB, so that a file has many; what was
+  // published goes to `published` when asked. It asserts, so it returns
+  // nothing: callers stop on its failure through ASSERT_NO_FATAL_FAILURE.
+  void publish_small(const Files& files, const std::string& version, tools::Published* published = nullptr) {
     testing::TempFolder build;
     for (const auto& [path, content] : files) write_file(build.path() / path, content);
-    const auto published = tools::publish_release({build.path(), server.served_folder(), version, kPiece});
-    EXPECT_TRUE(published) << published.error();
-    return *published;
+    const auto result = tools::publish_release({build.path(), server.served_folder(), version, kPiece});
+    ASSERT_TRUE(result) << result.error();
+    if (published != nullptr) *published = *result;
   }
 
   // Requests for pieces since the server's last reset.
@@ -64,9 +66,10 @@ std::string changed_at(std::string bytes, std::initializer_list<std::size_t> pie
 TEST_F(ReuseTest, AnUpdateFetchesOnlyThePiecesThatChanged) {
   const Files one = {{"Tolva.exe", kApp}, {"lib/core.dll", kLibrary}, {"readme.txt", "one"}};
   const Files two = {{"Tolva.exe", changed_at(kApp, {3, 17})}, {"lib/core.dll", kLibrary}, {"readme.txt", "two"}};
-  publish_small(one, "1.0.0");
+  ASSERT_NO_FATAL_FAILURE(publish_small(one, "1.0.0"));
   ASSERT_TRUE(install());
-  const tools::Published next = publish_small(two, "1.1.0");
+  tools::Published next;
+  ASSERT_NO_FATAL_FAILURE(publish_small(two, "1.1.0", &next));
   server.reset();
   const auto result = install();
   ASSERT_TRUE(result) << result.error();
@@ -77,7 +80,8 @@ TEST_F(ReuseTest, AnUpdateFetchesOnlyThePiecesThatChanged) {
 
 TEST_F(ReuseTest, ARepairFetchesOnlyTheDamagedPieces) {
   const Files files = {{"Tolva.exe", kApp}, {"lib/core.dll", kLibrary}, {"readme.txt", "one"}};
-  const tools::Published build = publish_small(files, "1.0.0");
+  tools::Published build;
+  ASSERT_NO_FATAL_FAILURE(publish_small(files, "1.0.0", &build));
   ASSERT_TRUE(install());
   const fs::path installed = folder_path() / "app" / build.build;
   write_file(installed / "Tolva.exe", changed_at(kApp, {0, 8, 19}));
@@ -93,7 +97,8 @@ TEST_F(ReuseTest, ARepairFetchesOnlyTheDamagedPieces) {
 // looked into, and the install retires it as before.
 TEST_F(ReuseTest, AStagingFolderOfAnotherBuildIsNotUsed) {
   const Files files = {{"Tolva.exe", kApp}, {"readme.txt", "one"}};
-  const tools::Published build = publish_small(files, "1.0.0");
+  tools::Published build;
+  ASSERT_NO_FATAL_FAILURE(publish_small(files, "1.0.0", &build));
   const std::string other = std::string(40, 'a') + ".partial";
   for (const auto& [path, content] : files) write_file(folder_path() / "app" / other / path, content);
   server.reset();
@@ -109,7 +114,8 @@ TEST_F(ReuseTest, AStagingFolderOfAnotherBuildIsNotUsed) {
 // belongs, a file where a folder belongs.
 TEST_F(ReuseTest, AKeptStagingFolderIsClearedOfWhatIsInTheWay) {
   const Files files = {{"Tolva.exe", kApp}, {"lib/core.dll", kLibrary}, {"readme.txt", "one"}};
-  const tools::Published build = publish_small(files, "1.0.0");
+  tools::Published build;
+  ASSERT_NO_FATAL_FAILURE(publish_small(files, "1.0.0", &build));
   const fs::path staging = folder_path() / "app" / (build.build + ".partial");
   write_file(staging / "Tolva.exe", kApp);
   write_file(staging / "lib", "a file where the build has a folder");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "install/fault_point.hpp"
@@ -52,9 +53,11 @@ TEST_F(SwapTest, ThePreviousBuildStaysWhenTheNewOneCantMoveIn) {
 TEST_F(SwapTest, AFileOfThePreviousBuildThatCantBeDeletedDoesNotStopIt) {
   const fs::path stuck = build() / "stuck.dll";
   write_file(stuck, "loaded");
+  std::optional<testing::HeldStandIn> held;
   if (testing::is_windows_build()) {
     // A running program's file can't be deleted on Windows.
-    testing::place_stand_in(build() / "Tolva.exe", "stay 8");
+    testing::place_stand_in(build() / "Tolva.exe", "hold 60");
+    held.emplace(build() / "Tolva.exe");
     ASSERT_TRUE(os::start_process(os::ChildProgram{.program = (build() / "Tolva.exe").string()}));
     ASSERT_TRUE(testing::wait_for_stand_in(build() / "Tolva.exe").ran);
   } else {
@@ -82,7 +85,8 @@ class LockedForAMomentTest : public testing::InstallTest {};
 // each of these is locked for 0.7 s while a repair runs.
 TEST_F(LockedForAMomentTest, TheInstallWaitsItOut) {
   if (testing::is_windows_build()) GTEST_SKIP() << "made with Linux's immutable attribute";
-  const tools::Published published = publish({{"Tolva.exe", "app"}, {"data.bin", std::string(4000, 'd')}});
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}, {"data.bin", std::string(4000, 'd')}}, "1.0.0", &published));
   ASSERT_TRUE(install());
   for (const fs::path& locked : {folder_path() / "app" / published.build, folder_path() / "current",
                                 folder_path() / "Tolva.exe"}) {
@@ -107,7 +111,8 @@ class FaultTest : public testing::InstallTest {
 };
 
 TEST_F(FaultTest, AnUnexpectedFailureAfterTheDownloadLeavesNoStaging) {
-  const tools::Published published = publish({{"Tolva.exe", "app"}});
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}}, "1.0.0", &published));
   for (const std::string_view point : {"download", "swap"}) {
     fault_hook() = [point](std::string_view reached) {
       if (reached == point) throw std::runtime_error("unexpected");

@@ -44,7 +44,7 @@ class UninstallTest : public testing::InstallTest {
   std::vector<std::optional<std::string>> saved_;
 
   void installed() {
-    publish({{"Tolva.exe", "app"}, {"data.bin", std::string(5000, 'd')}});
+    ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}, {"data.bin", std::string(5000, 'd')}}));
     const auto result = install();
     ASSERT_TRUE(result) << result.error();
   }
@@ -56,10 +56,19 @@ class UninstallTest : public testing::InstallTest {
     return ::testing::AssertionFailure() << "the uninstall failed: " << result.error();
   }
   static bool key_exists(std::string_view key) { return os::RegistryKey::open(std::string(key), false).has_value(); }
+  // Sets a value, the key made as needed, and lets go of the key at once.
+  static ::testing::AssertionResult set_registry_string(std::string_view key, const std::string& name,
+                                                        const std::string& value) {
+    auto opened = os::RegistryKey::create(std::string(key));
+    if (!opened) return ::testing::AssertionFailure() << "couldn't create " << key << ": " << opened.error().text();
+    const auto set = opened->set_string(name, value);
+    if (!set) return ::testing::AssertionFailure() << "couldn't set " << name << " in " << key << ": " << set.error().text();
+    return ::testing::AssertionSuccess();
+  }
 };
 
 TEST_F(UninstallTest, RemovesRegistrationAndHandsTheFilesOver) {
-  installed();
+  ASSERT_NO_FATAL_FAILURE(installed());
   ASSERT_TRUE(uninstalled());
   EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
   EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Desktop)));
@@ -72,7 +81,9 @@ TEST_F(UninstallTest, RemovesRegistrationAndHandsTheFilesOver) {
   EXPECT_EQ(hand_over->install_folder, folder());
   EXPECT_EQ(fs::path(hand_over->cleanup_copy).filename().string(),
             "tolva-uninstall-" + std::to_string(os::current_process_id()) + ".exe");
-  EXPECT_TRUE(read_file(hand_over->cleanup_copy) == read_file(os::own_executable_path().value()));
+  const auto self = os::own_executable_path();
+  ASSERT_TRUE(self) << self.error().text();
+  EXPECT_TRUE(read_file(hand_over->cleanup_copy) == read_file(*self));
   // In a folder of its own, made fresh inside the temporary folder.
   const fs::path private_folder = fs::path(hand_over->cleanup_copy).parent_path();
   EXPECT_EQ(private_folder.parent_path(), temp());
@@ -82,7 +93,7 @@ TEST_F(UninstallTest, RemovesRegistrationAndHandsTheFilesOver) {
 // A copy that can't be made (antivirus, a full disk) must leave the user a
 // way to uninstall: the entry and the shortcuts stay.
 TEST_F(UninstallTest, NoCopyNoChange) {
-  installed();
+  ASSERT_NO_FATAL_FAILURE(installed());
   const fs::path missing = root.path() / "no-such-temp";
   for (const char* name : kTempVariables) os::set_environment_variable(name, missing.string());
   const auto prepared = prepare_removal();
@@ -98,9 +109,8 @@ TEST_F(UninstallTest, NoCopyNoChange) {
 // However far an uninstall got before it was stopped, the Apps & features
 // entry is still there to start it again.
 TEST_F(UninstallTest, TheEntryGoesLast) {
-  installed();
-  ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))
-                  ->set_string("", "\"" + os::join_path(folder(), "Tolva.exe") + "\" \"%1\""));
+  ASSERT_NO_FATAL_FAILURE(installed());
+  ASSERT_TRUE(set_registry_string(kProtocolCommandKey, "", "\"" + os::join_path(folder(), "Tolva.exe") + "\" \"%1\""));
   std::vector<std::string> seen_with_entry;
   fault_hook() = [&](std::string_view point) {
     if (key_exists(kUninstallKey)) seen_with_entry.emplace_back(point);
@@ -113,7 +123,7 @@ TEST_F(UninstallTest, TheEntryGoesLast) {
 }
 
 TEST_F(UninstallTest, APlantedCopyIsNeverWrittenOverAndOldCopiesAreSwept) {
-  installed();
+  ASSERT_NO_FATAL_FAILURE(installed());
   const fs::path planted = temp() / ("tolva-uninstall-" + std::to_string(os::current_process_id()) + ".exe");
   write_file(planted, "planted");
   write_file(temp() / "tolva-uninstall-17-1a2b" / "tolva-uninstall-17.exe", "left by an earlier uninstall");
@@ -123,7 +133,9 @@ TEST_F(UninstallTest, APlantedCopyIsNeverWrittenOverAndOldCopiesAreSwept) {
   ASSERT_TRUE(hand_over);
   EXPECT_TRUE(read_file(planted) == "planted");
   EXPECT_NE(fs::path(hand_over->cleanup_copy), planted);
-  EXPECT_TRUE(read_file(hand_over->cleanup_copy) == read_file(os::own_executable_path().value()));
+  const auto self = os::own_executable_path();
+  ASSERT_TRUE(self) << self.error().text();
+  EXPECT_TRUE(read_file(hand_over->cleanup_copy) == read_file(*self));
   EXPECT_FALSE(fs::exists(temp() / "tolva-uninstall-17-1a2b"));
   EXPECT_EQ(read_file(temp() / "someone-elses" / "file.txt"), "theirs");
 
@@ -144,12 +156,13 @@ TEST_F(UninstallTest, NotAnInstallChangesNothing) {
 }
 
 TEST_F(UninstallTest, RunningAppStopsItBeforeAnythingChanges) {
-  installed();
+  ASSERT_NO_FATAL_FAILURE(installed());
   const std::string build = read_file(folder_path() / "current").substr(0, 40);
   const fs::path app = folder_path() / "app" / build / "Tolva.exe";
-  testing::place_stand_in(app, "stay 4");
+  testing::place_stand_in(app, "hold 60");
+  const testing::HeldStandIn held(app);
   ASSERT_TRUE(os::start_process(os::ChildProgram{.program = app.string()}));
-  testing::wait_for_stand_in(app);
+  ASSERT_TRUE(testing::wait_for_stand_in(app).ran);
   EXPECT_EQ(uninstall(), std::unexpected(std::string(kRunningFromFolder)));
   EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
   EXPECT_TRUE(key_exists(kUninstallKey));
@@ -157,10 +170,14 @@ TEST_F(UninstallTest, RunningAppStopsItBeforeAnythingChanges) {
 }
 
 TEST_F(UninstallTest, LeavesWhatBelongsToAnotherInstall) {
-  installed();
+  ASSERT_NO_FATAL_FAILURE(installed());
   const std::string desktop = shortcut_in(os::KnownFolder::Desktop);
   ASSERT_TRUE(os::save_shortcut(desktop, os::Shortcut{.target = os::join_path(folder() + "2", "Tolva.exe")}));
-  ASSERT_TRUE(os::RegistryKey::open(std::string(kUninstallKey), true)->set_string("InstallLocation", folder() + "\\"));
+  {
+    auto entry = os::RegistryKey::open(std::string(kUninstallKey), true);
+    ASSERT_TRUE(entry) << entry.error().text();
+    ASSERT_TRUE(entry->set_string("InstallLocation", folder() + "\\"));
+  }
   ASSERT_TRUE(uninstalled());
   EXPECT_TRUE(fs::exists(desktop));
   EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
@@ -196,7 +213,7 @@ class HeldForAMoment {
 };
 
 TEST_F(UninstallTest, AShortcutHeldForAMomentIsWaitedFor) {
-  installed();
+  ASSERT_NO_FATAL_FAILURE(installed());
   const std::string desktop = shortcut_in(os::KnownFolder::Desktop);
   {
     HeldForAMoment held(desktop);
@@ -211,7 +228,7 @@ TEST_F(UninstallTest, AShortcutHeldForAMomentIsWaitedFor) {
 }
 
 TEST_F(UninstallTest, ShortcutTargetInOtherLetterCaseIsOurs) {
-  installed();
+  ASSERT_NO_FATAL_FAILURE(installed());
   std::string shouting = os::join_path(folder(), "TOLVA.EXE");
   ASSERT_TRUE(os::save_shortcut(shortcut_in(os::KnownFolder::Programs), os::Shortcut{.target = shouting}));
   ASSERT_TRUE(uninstalled());
@@ -219,25 +236,25 @@ TEST_F(UninstallTest, ShortcutTargetInOtherLetterCaseIsOurs) {
 }
 
 TEST_F(UninstallTest, ProtocolAndRunAtLoginByContainment) {
-  installed();
+  ASSERT_NO_FATAL_FAILURE(installed());
   const std::string build_exe = os::join_path(os::join_path(folder(), "app"), "x\\Tolva.exe");
-  ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))
-                  ->set_string("", "\"" + os::unicode_lowercase(build_exe) + "\" \"%1\""));
-  ASSERT_TRUE(os::RegistryKey::create(std::string(kRunKey))
-                  ->set_string(std::string(kRunValue), "\"" + build_exe + "\" --hidden"));
-  ASSERT_TRUE(os::RegistryKey::create(std::string(kRunKey))->set_string("someone.else", "\"" + build_exe + "\""));
+  ASSERT_TRUE(set_registry_string(kProtocolCommandKey, "", "\"" + os::unicode_lowercase(build_exe) + "\" \"%1\""));
+  ASSERT_TRUE(set_registry_string(kRunKey, std::string(kRunValue), "\"" + build_exe + "\" --hidden"));
+  ASSERT_TRUE(set_registry_string(kRunKey, "someone.else", "\"" + build_exe + "\""));
   ASSERT_TRUE(uninstalled());
   EXPECT_FALSE(key_exists(kProtocolKey));
   auto run = os::RegistryKey::open(std::string(kRunKey), false);
   ASSERT_TRUE(run);
   EXPECT_FALSE(run->get_string(std::string(kRunValue)));
   EXPECT_TRUE(run->get_string("someone.else"));
-  (void)os::RegistryKey::open(std::string(kRunKey), true)->delete_value("someone.else");
+  auto writable = os::RegistryKey::open(std::string(kRunKey), true);
+  ASSERT_TRUE(writable) << writable.error().text();
+  (void)writable->delete_value("someone.else");
 }
 
 TEST_F(UninstallTest, OtherFoldersProtocolStays) {
-  installed();
-  ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))->set_string("", "\"C:\\Other\\Tolva.exe\" \"%1\""));
+  ASSERT_NO_FATAL_FAILURE(installed());
+  ASSERT_TRUE(set_registry_string(kProtocolCommandKey, "", "\"C:\\Other\\Tolva.exe\" \"%1\""));
   ASSERT_TRUE(uninstalled());
   EXPECT_TRUE(key_exists(kProtocolKey));
 }
@@ -245,7 +262,7 @@ TEST_F(UninstallTest, OtherFoldersProtocolStays) {
 // "...\\Tolva" must not claim what belongs to "...\\Tolva Beta": the folder
 // matches only where a path component ends.
 TEST_F(UninstallTest, ProtocolAndRunAtLoginMatchTheFolderOnlyWhole) {
-  installed();
+  ASSERT_NO_FATAL_FAILURE(installed());
   const std::string beta = os::join_path(folder() + " Beta", "Tolva.exe");
   const std::vector<std::pair<std::string, bool>> cases = {
       {"\"" + beta + "\" \"%1\"", false},
@@ -256,19 +273,20 @@ TEST_F(UninstallTest, ProtocolAndRunAtLoginMatchTheFolderOnlyWhole) {
       {"run " + folder(), true},
   };
   for (const auto& [command, ours] : cases) {
-    ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))->set_string("", command));
-    ASSERT_TRUE(os::RegistryKey::create(std::string(kRunKey))->set_string(std::string(kRunValue), command));
+    ASSERT_TRUE(set_registry_string(kProtocolCommandKey, "", command));
+    ASSERT_TRUE(set_registry_string(kRunKey, std::string(kRunValue), command));
     ASSERT_TRUE(remove_registration(folder())) << command;
     EXPECT_EQ(key_exists(kProtocolKey), !ours) << command;
-    EXPECT_EQ(os::RegistryKey::open(std::string(kRunKey), false)->get_string(std::string(kRunValue)).has_value(), !ours)
-        << command;
+    const auto run = os::RegistryKey::open(std::string(kRunKey), false);
+    ASSERT_TRUE(run) << command << ": " << run.error().text();
+    EXPECT_EQ(run->get_string(std::string(kRunValue)).has_value(), !ours) << command;
   }
 }
 
 TEST_F(UninstallTest, AFolderThatIsNotAFullPathIsRefused) {
-  installed();
+  ASSERT_NO_FATAL_FAILURE(installed());
   const std::string other_command = "\"" + os::join_path(folder() + "2", "Tolva.exe") + "\" \"%1\"";
-  ASSERT_TRUE(os::RegistryKey::create(std::string(kProtocolCommandKey))->set_string("", other_command));
+  ASSERT_TRUE(set_registry_string(kProtocolCommandKey, "", other_command));
   write_file(root.path() / "current", read_file(folder_path() / "current"));
   const fs::path before = fs::current_path();
   fs::current_path(root.path());
@@ -290,19 +308,25 @@ TEST_F(UninstallTest, AFolderThatIsNotAFullPathIsRefused) {
 // Whatever spelling reaches it, the run uses one: the entry then names the
 // folder exactly as an uninstall from it will.
 TEST_F(UninstallTest, InstallUsesTheFolderInItsOneSpelling) {
-  publish({{"Tolva.exe", "app"}});
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}}));
   const char sep = os::kPathSeparator;
   const std::string roundabout = (root.path() / "Programs").string() + sep + "x" + sep + ".." + sep + "Tolva" + sep;
   ASSERT_TRUE(run_install(InstallJob{roundabout, server.base_url(), true, state}));
-  EXPECT_EQ(os::RegistryKey::open(std::string(kUninstallKey), false)->get_string("InstallLocation"), folder());
-  EXPECT_EQ(os::load_shortcut(shortcut_in(os::KnownFolder::Programs))->target, os::join_path(folder(), "Tolva.exe"));
+  {
+    const auto entry = os::RegistryKey::open(std::string(kUninstallKey), false);
+    ASSERT_TRUE(entry) << entry.error().text();
+    EXPECT_EQ(entry->get_string("InstallLocation"), folder());
+  }
+  const auto shortcut = os::load_shortcut(shortcut_in(os::KnownFolder::Programs));
+  ASSERT_TRUE(shortcut) << shortcut.error().text();
+  EXPECT_EQ(shortcut->target, os::join_path(folder(), "Tolva.exe"));
   EXPECT_FALSE(fs::exists(root.path() / "Programs" / "x"));
   ASSERT_TRUE(uninstalled());
   EXPECT_FALSE(key_exists(kUninstallKey));
 }
 
 TEST_F(UninstallTest, InstallRefusesAFolderThatIsNotAFullPath) {
-  publish({{"Tolva.exe", "app"}});
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}}));
   const fs::path before = fs::current_path();
   fs::current_path(root.path());
   const auto empty = run_install(InstallJob{"", server.base_url(), true, state});

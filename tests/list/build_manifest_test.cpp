@@ -85,7 +85,9 @@ TEST(ReadBuildManifest, DocumentLevelReasons) {
   EXPECT_EQ(reason(files_object), "it has no files");
   EXPECT_EQ(reason(no_files), "it has no files");
   EXPECT_TRUE(read(manifest(json::array())));
-  EXPECT_TRUE(read_build_manifest("{} {}", kBuild).error().starts_with("not JSON: "));
+  const auto two_documents = read_build_manifest("{} {}", kBuild);
+  ASSERT_FALSE(two_documents);
+  EXPECT_TRUE(two_documents.error().starts_with("not JSON: ")) << two_documents.error();
 }
 
 TEST(ReadBuildManifest, FileCountLimit) {

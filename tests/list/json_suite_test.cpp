@@ -38,8 +38,10 @@ TEST(JsonTestSuite, EveryCaseJudgedAsTheSuiteSays) {
       EXPECT_TRUE(pointer_json) << name << ": " << pointer.error();
     } else if (name.starts_with("n_")) {
       EXPECT_FALSE(pointer_json) << name;
-      EXPECT_NE(pointer.error().find(" at line "), std::string::npos) << name << ": " << pointer.error();
-      EXPECT_EQ(pointer.error().find("json.exception"), std::string::npos) << name << ": " << pointer.error();
+      if (!pointer) {
+        EXPECT_NE(pointer.error().find(" at line "), std::string::npos) << name << ": " << pointer.error();
+        EXPECT_EQ(pointer.error().find("json.exception"), std::string::npos) << name << ": " << pointer.error();
+      }
     }
     ++checked;
   }

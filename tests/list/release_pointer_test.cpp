@@ -94,7 +94,9 @@ TEST(ReadReleasePointer, NotJsonWordedPlainly) {
 TEST(ReadReleasePointer, NestingLimit) {
   auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   const std::string inside_stable_127 = "{\"stable\":" + nested(126) + "}";
-  EXPECT_EQ(read_release_pointer(inside_stable_127).error(), "the live build is malformed");
+  const auto inside = read_release_pointer(inside_stable_127);
+  ASSERT_FALSE(inside);
+  EXPECT_EQ(inside.error(), "the live build is malformed");
 
   const auto too_deep = read_release_pointer("{\"stable\":" + nested(127) + "}");
   ASSERT_FALSE(too_deep);

@@ -10,6 +10,7 @@
 #include "net/fetch_bytes.hpp"
 #include "net/http_error.hpp"
 #include "support/test_server.hpp"
+#include "support/waiting.hpp"
 
 namespace tolva::net {
 namespace {
@@ -95,23 +96,32 @@ TEST_F(HttpAgentTest, RetriesUntilTheThirdAttemptSucceeds) {
 // The flag set while the first attempt's failure waits for its retry: no
 // second attempt, the first one's text, and the wait cut short.
 TEST_F(HttpAgentTest, CancelStopsRetryingAfterTheFirstFailure) {
-  HttpAgent waiting(server.base_url(), test_settings());  // the program's own half-second wait
+  // A wait far longer than any bound here, so that only the cancel can cut
+  // it short however slow the machine.
+  AgentTimings timings = patient_timings();
+  timings.retry_wait = 60s;
+  HttpAgent waiting(server.base_url(), test_settings(timings));
   server.add_rule({{"path", "/gone"}, {"action", "status"}, {"code", 500}});
-  std::chrono::steady_clock::time_point failed_at;
+  std::atomic<bool> finished{false};
+  bool answered = false;
+  std::chrono::steady_clock::time_point cancelled_at;
   std::thread closer([&] {
-    while (server.count("/gone") == 0) std::this_thread::sleep_for(10ms);
-    failed_at = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(100ms);
+    // Once the whole answer is on the wire, the attempt ends with it: the
+    // agent takes in what has arrived before it looks at the flag.
+    answered = testing::wait_until([&] { return finished || server.sent("/gone") > 0; }) && !finished;
+    cancelled_at = std::chrono::steady_clock::now();
     cancel = true;
   });
   const auto result = fetch_bytes(waiting, server.url("/gone"), 100, cancel);
   const auto ended_at = std::chrono::steady_clock::now();
+  finished = true;
   closer.join();
+  ASSERT_TRUE(answered) << "the fetch ended before the server answered: " << failure(result);
   EXPECT_EQ(failure(result), std::string("the server answered 500"));
   EXPECT_EQ(server.count("/gone"), 1);
-  // Timed from the failure, not the start: a TLS handshake under Wine alone
-  // can take half a second. The wait before a retry would have run to 500 ms.
-  EXPECT_LT(ended_at - failed_at, 400ms);
+  // Timed from the cancel: a TLS handshake under Wine alone can take half a
+  // second.
+  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
 }
 
 TEST_F(HttpAgentTest, NothingIsSentOnceCancelled) {
@@ -243,10 +253,10 @@ TEST_F(HttpAgentTest, PerReadTimeoutBeforeHeadersAndInsideTheBody) {
 }
 
 // The silence is measured to the millisecond, not at libcurl's once-a-second
-// progress calls.
+// progress calls, which would first see this one at two seconds.
 TEST_F(HttpAgentTest, PerReadTimeoutFiresOnTime) {
   AgentTimings timings = patient_timings();
-  timings.read_timeout = 1300ms;
+  timings.read_timeout = 1100ms;
   HttpAgent timed(server.base_url(), test_settings(timings));
   server.put("/warm", "w");
   ASSERT_EQ(fetch_bytes(timed, server.url("/warm"), 10, cancel), "w");  // the connection is made before the clock starts
@@ -256,24 +266,32 @@ TEST_F(HttpAgentTest, PerReadTimeoutFiresOnTime) {
   const auto waited = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(result);
   EXPECT_EQ(describe_http_error(result.error()), "timeout: per read");
-  EXPECT_GE(waited, 1300ms);
-  EXPECT_LT(waited, 1300ms + 100ms);
+  EXPECT_GE(waited, 1100ms);
+  // Room for a loaded machine or Wine's heap checker to be late, and still
+  // short of the two seconds a look once a second would take.
+  EXPECT_LT(waited, 1900ms);
 }
 
 // Cancel ends a transfer in flight, whatever the server does meanwhile.
 TEST_F(HttpAgentTest, CancelStopsAStalledBodyAtOnce) {
   server.put("/stuck", std::string(5000, 's'));
   server.add_rule({{"path", "/stuck"}, {"action", "stall_body"}, {"bytes", 100}, {"seconds", 20}});
-  std::thread closer([this] {
-    std::this_thread::sleep_for(500ms);
+  std::atomic<bool> finished{false};
+  bool stalled = false;
+  std::chrono::steady_clock::time_point cancelled_at;
+  std::thread closer([&] {
+    // The head and the start of the body are on the wire; the rest never comes.
+    stalled = testing::wait_until([&] { return finished || server.sent("/stuck") > 0; }) && !finished;
+    cancelled_at = std::chrono::steady_clock::now();
     cancel = true;
   });
-  const auto start = std::chrono::steady_clock::now();
   const auto result = fetch("/stuck");
-  const auto waited = std::chrono::steady_clock::now() - start;
+  const auto ended_at = std::chrono::steady_clock::now();
+  finished = true;
   closer.join();
+  ASSERT_TRUE(stalled) << "the fetch ended before the body started: " << failure(result);
   EXPECT_FALSE(result);
-  EXPECT_LT(waited, 500ms + 500ms);
+  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
   EXPECT_EQ(server.count("/stuck"), 1);
 }
 
@@ -291,7 +309,9 @@ TEST_F(HttpAgentTest, TrickleBelowTheFloorFails) {
   ASSERT_FALSE(slow);
   EXPECT_EQ(describe_http_error(slow.error()), "body data reading stalled");
   EXPECT_TRUE(slow.error().in_body);
-  EXPECT_LT(waited, 5s);
+  // The whole body at this pace would take 75 s; the floor ends it after a
+  // window or two, and a loaded machine may add some seconds.
+  EXPECT_LT(waited, 20s);
 
   // Above the floor, however slow, the body arrives whole.
   server.add_rule({{"path", "/drip"}, {"action", "trickle"}, {"bytes", 3000}, {"interval", 0.25}, {"times", 1}});
@@ -431,16 +451,29 @@ TEST_F(Http2AgentTest, CancelStopsOneStreamAtOnceAndSparesTheOthers) {
   ASSERT_TRUE(get(agent, "/fine"));
   server.add_rule({{"path", "/stuck"}, {"action", "stall_body"}, {"bytes", 100}, {"seconds", 20}});
   std::atomic<bool> stop_stuck{false};
+  std::atomic<bool> body_started{false};
+  std::atomic<bool> finished{false};
+  bool stalled = false;
+  std::chrono::steady_clock::time_point cancelled_at;
   std::jthread closer([&] {
-    std::this_thread::sleep_for(500ms);
+    stalled = testing::wait_until([&] { return finished || body_started; }) && !finished;
+    cancelled_at = std::chrono::steady_clock::now();
     stop_stuck = true;
   });
-  const auto start = std::chrono::steady_clock::now();
-  const auto result = agent.get(url("/stuck"), 1 << 20, [](std::span<const char>) { return true; }, stop_stuck);
-  const auto waited = std::chrono::steady_clock::now() - start;
+  const auto result = agent.get(
+      url("/stuck"), 1 << 20,
+      [&](std::span<const char>) {
+        body_started = true;
+        return true;
+      },
+      stop_stuck);
+  const auto ended_at = std::chrono::steady_clock::now();
+  finished = true;
+  closer.join();
+  ASSERT_TRUE(stalled) << "the request ended before its body started";
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, HttpErrorKind::Cancelled);
-  EXPECT_LT(waited, 500ms + 500ms);
+  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
   EXPECT_TRUE(get(agent, "/fine"));
   EXPECT_EQ(server.count("CONNECTION"), 1);
 }

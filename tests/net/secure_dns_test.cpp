@@ -7,6 +7,7 @@
 #include "net/fetch_bytes.hpp"
 #include "net/http_agent.hpp"
 #include "support/test_server.hpp"
+#include "support/waiting.hpp"
 
 namespace tolva::net {
 namespace {
@@ -149,15 +150,21 @@ TEST(SecureDnsAgent, CancelStopsALookupInFlight) {
   timings.lookup_timeout = 10000ms;
   HttpAgent agent(base, AgentSettings{timings, {server.url("/doh-1"), server.url("/doh-2")}});
   std::atomic<bool> cancel{false};
-  std::thread closer([&cancel] {
-    std::this_thread::sleep_for(500ms);
+  std::atomic<bool> finished{false};
+  bool asked = false;
+  std::chrono::steady_clock::time_point cancelled_at;
+  std::thread closer([&] {
+    // The lookup is in flight once the resolver has its request.
+    asked = testing::wait_until([&] { return finished || server.count("/doh-1") > 0; }) && !finished;
+    cancelled_at = std::chrono::steady_clock::now();
     cancel = true;
   });
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(fetch_bytes(agent, base + "/hello", 100, cancel));
-  const auto waited = std::chrono::steady_clock::now() - start;
+  const auto ended_at = std::chrono::steady_clock::now();
+  finished = true;
   closer.join();
-  EXPECT_LT(waited, 500ms + 500ms);
+  ASSERT_TRUE(asked) << "the fetch ended before the lookup was asked for";
+  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
   EXPECT_EQ(server.count("/doh-2"), 0);
 }
 

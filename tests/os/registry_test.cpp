@@ -89,11 +89,17 @@ TEST_F(RegistryTest, DeleteValueAndMissingValues) {
 }
 
 TEST_F(RegistryTest, DeleteTreeRemovesSubkeysAndValues) {
-  ASSERT_TRUE(RegistryKey::create(subkey_ + "\\Classes\\tolva\\shell\\open\\command")
-                  .value()
-                  .set_string("", "\"C:\\Tolva\\app\\Tolva.exe\" \"%1\""));
-  ASSERT_TRUE(RegistryKey::create(subkey_ + "\\Classes\\tolva").value().set_string("URL Protocol", ""));
-  ASSERT_TRUE(RegistryKey::create(subkey_ + "\\Classes\\kept").value().set_dword("x", 1));
+  {
+    auto command = RegistryKey::create(subkey_ + "\\Classes\\tolva\\shell\\open\\command");
+    ASSERT_TRUE(command) << command.error().text();
+    ASSERT_TRUE(command->set_string("", "\"C:\\Tolva\\app\\Tolva.exe\" \"%1\""));
+    auto protocol = RegistryKey::create(subkey_ + "\\Classes\\tolva");
+    ASSERT_TRUE(protocol) << protocol.error().text();
+    ASSERT_TRUE(protocol->set_string("URL Protocol", ""));
+    auto kept = RegistryKey::create(subkey_ + "\\Classes\\kept");
+    ASSERT_TRUE(kept) << kept.error().text();
+    ASSERT_TRUE(kept->set_dword("x", 1));
+  }  // closed before the tree is deleted, which an open key could hold up
 
   const auto deleted = delete_registry_tree(subkey_ + "\\Classes\\tolva");
   ASSERT_TRUE(deleted) << deleted.error().text();

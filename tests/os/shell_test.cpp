@@ -66,9 +66,11 @@ TEST_F(ShellTest, ShortcutFailuresCarryTheSystemsMessage) {
 }
 
 TEST_F(ShellTest, StartMenuAndDesktopAreExistingFolders) {
+  std::vector<std::string> found;
   for (const KnownFolder folder : {KnownFolder::Programs, KnownFolder::Desktop}) {
     const auto path = known_folder(folder);
     ASSERT_TRUE(path) << static_cast<int>(folder) << ": " << path.error().text();
+    found.push_back(*path);
     EXPECT_TRUE(from_utf8(*path).is_absolute()) << *path;
     // A folder, or a link to one: Wine links the desktop to the Unix home.
     const PathKind kind = path_kind(*path);
@@ -77,7 +79,7 @@ TEST_F(ShellTest, StartMenuAndDesktopAreExistingFolders) {
     ASSERT_TRUE(resolved) << *path;
     EXPECT_EQ(path_kind(*resolved), PathKind::Folder) << *resolved;
   }
-  EXPECT_NE(known_folder(KnownFolder::Programs).value(), known_folder(KnownFolder::Desktop).value());
+  EXPECT_NE(found[0], found[1]);
 }
 
 // The per-user programs folder need not exist before the first install.
@@ -88,7 +90,9 @@ TEST_F(ShellTest, UserProgramFilesIsAbsolute) {
   }
   ASSERT_TRUE(path) << path.error().text();
   EXPECT_TRUE(from_utf8(*path).is_absolute()) << *path;
-  EXPECT_NE(*path, known_folder(KnownFolder::Programs).value());
+  const auto programs = known_folder(KnownFolder::Programs);
+  ASSERT_TRUE(programs) << programs.error().text();
+  EXPECT_NE(*path, *programs);
 }
 
 TEST_F(ShellTest, StandInDesktopCanBeMadeUnavailable) {

@@ -86,11 +86,17 @@ TEST(EmbeddedPictures, DecodeToTheirSizesAndGreyIsRefused) {
       0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x3a, 0x7e, 0x9b, 0x55, 0x00,
       0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x68, 0x00, 0x00, 0x00, 0x82, 0x00, 0x81,
       0x77, 0xcd, 0x72, 0xb6, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-  EXPECT_EQ(decode_embedded_png(grey).error(), kNotRgba);
+  const auto grey_image = decode_embedded_png(grey);
+  ASSERT_FALSE(grey_image);
+  EXPECT_EQ(grey_image.error(), kNotRgba);
   const std::uint8_t html[] = {'<', 'h', 't', 'm', 'l', '>'};
-  EXPECT_EQ(decode_embedded_png(html).error(), kUnreadablePng);
+  const auto html_image = decode_embedded_png(html);
+  ASSERT_FALSE(html_image);
+  EXPECT_EQ(html_image.error(), kUnreadablePng);
   // A colour picture cut short in its image data.
-  EXPECT_EQ(decode_embedded_png(embedded_picture("scene").first(100)).error(), kUnreadablePng);
+  const auto cut_image = decode_embedded_png(embedded_picture("scene").first(100));
+  ASSERT_FALSE(cut_image);
+  EXPECT_EQ(cut_image.error(), kUnreadablePng);
 }
 
 // The x of the walker's quad on a bar, or none when it isn't drawn.

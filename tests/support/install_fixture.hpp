@@ -64,14 +64,17 @@ class InstallTest : public ::testing::Test {
     }
   }
 
-  // Publishes a build made of these files (path, content) as the live one.
-  tools::Published publish(const std::vector<std::pair<std::string, std::string>>& files,
-                           const std::string& version = "1.0.0") {
+  // Publishes a build made of these files (path, content) as the live one,
+  // and gives what was published to `published` when asked. It asserts, so
+  // it returns nothing: callers stop on its failure through
+  // ASSERT_NO_FATAL_FAILURE rather than go on with a release that isn't there.
+  void publish(const std::vector<std::pair<std::string, std::string>>& files, const std::string& version = "1.0.0",
+               tools::Published* published = nullptr) {
     TempFolder build;
     for (const auto& [path, content] : files) write_file(build.path() / path, content);
-    const auto published = tools::publish_release({build.path(), server.served_folder(), version});
-    EXPECT_TRUE(published) << published.error();
-    return *published;
+    const auto result = tools::publish_release({build.path(), server.served_folder(), version});
+    ASSERT_TRUE(result) << result.error();
+    if (published != nullptr) *published = *result;
   }
 
   std::expected<void, std::string> install(bool desktop = true) {

@@ -31,6 +31,9 @@ inline void place_stand_in(const std::filesystem::path& target, const std::strin
   std::filesystem::copy_file(stand_in_program(), target, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(target, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
   if (!behaviour.empty()) std::ofstream(target.string() + ".behaviour") << behaviour;
+  // A word to let go left for an earlier stand-in here would end a new hold at once.
+  std::error_code ignored;
+  std::filesystem::remove(target.string() + ".release", ignored);
 }
 
 struct StandInRecord {
@@ -56,14 +59,50 @@ inline StandInRecord read_stand_in_record(const std::filesystem::path& program) 
   return record;
 }
 
-// Waits (up to ten seconds) for a started stand-in to write its record.
+// Waits for a started stand-in to write its record; an empty record after a
+// minute, far longer than a start takes even under Wine on a loaded machine.
 inline StandInRecord wait_for_stand_in(const std::filesystem::path& program) {
-  for (int i = 0; i < 200; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
     auto record = read_stand_in_record(program);
     if (record.ran && !record.working_folder.empty()) return record;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return {};
 }
+
+// Lets a stand-in placed with "hold" end, and waits (a few seconds at most)
+// until it has taken the word, so that it is on its way out before the test's
+// folder goes.
+inline void release_stand_in(const std::filesystem::path& program) {
+  const std::filesystem::path release = program.string() + ".release";
+  std::ofstream(release).close();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::error_code ignored;
+  while (std::filesystem::exists(release, ignored) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Releases a holding stand-in when the test ends, however it ends, unless
+// the test has already let it go; declared after the folder that holds the
+// stand-in, so that it goes first.
+class HeldStandIn {
+ public:
+  explicit HeldStandIn(std::filesystem::path program) : program_(std::move(program)) {}
+  ~HeldStandIn() { release(); }
+  HeldStandIn(const HeldStandIn&) = delete;
+  HeldStandIn& operator=(const HeldStandIn&) = delete;
+
+  void release() {
+    if (released_) return;
+    released_ = true;
+    release_stand_in(program_);
+  }
+
+ private:
+  std::filesystem::path program_;
+  bool released_ = false;
+};
 
 }  // namespace tolva::testing

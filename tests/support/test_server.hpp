@@ -35,6 +35,10 @@ class TestServer {
   void add_rule(const nlohmann::json& rule) const;
   void reset() const;
   int count(std::string_view path) const;
+  // Answers to the path that the server has put on the wire, as far as they
+  // go before any stall (HTTP/1.1 only): once this is above zero, the client
+  // can have the answer, or the start of a body that then stalls.
+  int sent(std::string_view path) const { return count("SENT" + std::string(path)); }
   nlohmann::json log(std::string_view path) const;
 
  private:

@@ -23,14 +23,16 @@ const fs::path kCerts = TOLVA_TEST_CERTS_DIR;
 
 class SignedRelease : public InstallTest {
  protected:
-  tools::Published publish_signed(const std::string& content, const std::string& version,
-                                  const fs::path& key = kCerts / "release-signing") {
+  // It asserts, so what was published goes to `published`: callers stop on
+  // its failure through ASSERT_NO_FATAL_FAILURE.
+  void publish_signed(const std::string& content, const std::string& version, tools::Published* published,
+                      const fs::path& key = kCerts / "release-signing") {
     TempFolder build;
     write_file(build.path() / "Tolva.exe", content);
-    const auto published =
+    const auto result =
         tools::publish_release({build.path(), server.served_folder(), version, tools::kPublishedPieceSize, {key}});
-    EXPECT_TRUE(published) << published.error();
-    return *published;
+    ASSERT_TRUE(result) << result.error();
+    *published = *result;
   }
   fs::path served(const std::string& path) const { return fs::path(server.served_folder()) / path; }
   std::string manifest_path(const std::string& build) const {
@@ -47,7 +49,8 @@ TEST_F(SignedRelease, TheProgramHasTheTestKeyBuiltIn) {
 }
 
 TEST_F(SignedRelease, InstallsASignedRelease) {
-  const auto published = publish_signed("signed app", "1.0.0");
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("signed app", "1.0.0", &published));
   ASSERT_TRUE(fs::exists(served("downloads/rollout.json.sig")));
   ASSERT_TRUE(fs::exists(served(manifest_path(published.build) + ".sig")));
   const auto installed = install();
@@ -59,7 +62,8 @@ TEST_F(SignedRelease, InstallsASignedRelease) {
 // Each way a release can fail its signature, tried on top of a good install:
 // nothing of the new build may land and the old build stays current.
 TEST_F(SignedRelease, RefusesWhatTheKeyDidntSign) {
-  const auto good = publish_signed("version one", "1.0.0");
+  tools::Published good;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &good));
   ASSERT_TRUE(install());
 
   struct Case {
@@ -98,8 +102,9 @@ TEST_F(SignedRelease, RefusesWhatTheKeyDidntSign) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const bool other_key = std::string_view(c.what) == "signed with another key";
-    const auto next = publish_signed(std::string("version two, ") + c.what, "2.0.0",
-                                     kCerts / (other_key ? "other-signing" : "release-signing"));
+    tools::Published next;
+    ASSERT_NO_FATAL_FAILURE(publish_signed(std::string("version two, ") + c.what, "2.0.0", &next,
+                                           kCerts / (other_key ? "other-signing" : "release-signing")));
     c.tamper(next);
     const auto refused = install();
     ASSERT_FALSE(refused);
@@ -125,10 +130,12 @@ TEST_F(SignedRelease, AnUnsignedReleaseIsRefused) {
 // signed pointer again after a newer one was installed: refused, and nothing
 // of the install changes.
 TEST_F(SignedRelease, AnEarlierPointerServedAgainIsRefused) {
-  publish_signed("version one", "1.0.0");
+  tools::Published one;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &one));
   const std::string old_pointer = read_file(served("downloads/rollout.json"));
   const std::string old_signature = read_file(served("downloads/rollout.json.sig"));
-  const auto two = publish_signed("version two", "2.0.0");
+  tools::Published two;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version two", "2.0.0", &two));
   ASSERT_TRUE(install());
   write_file(served("downloads/rollout.json"), old_pointer);
   write_file(served("downloads/rollout.json.sig"), old_signature);
@@ -146,10 +153,13 @@ TEST_F(SignedRelease, AnEarlierPointerServedAgainIsRefused) {
 // A publisher who wants the earlier build back publishes a new pointer naming
 // it: a higher sequence, so it installs.
 TEST_F(SignedRelease, ARollbackByThePublisherInstalls) {
-  const auto one = publish_signed("version one", "1.0.0");
-  publish_signed("version two", "2.0.0");
+  tools::Published one;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &one));
+  tools::Published two;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version two", "2.0.0", &two));
   ASSERT_TRUE(install());
-  const auto again = publish_signed("version one", "1.0.0");
+  tools::Published again;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &again));
   EXPECT_EQ(again.build, one.build);
   EXPECT_GT(again.sequence, one.sequence);
   const auto rolled_back = install();
@@ -160,7 +170,8 @@ TEST_F(SignedRelease, ARollbackByThePublisherInstalls) {
 // A pointer past its expiry is refused, so that a mirror can't hold users on
 // one release for ever by serving the same signed pair.
 TEST_F(SignedRelease, AnExpiredPointerIsRefused) {
-  const auto one = publish_signed("version one", "1.0.0");
+  tools::Published one;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &one));
   ASSERT_TRUE(install());
   TempFolder build;
   write_file(build.path() / "Tolva.exe", "version two");
@@ -179,7 +190,8 @@ TEST_F(SignedRelease, AnExpiredPointerIsRefused) {
 // A signed pointer without a sequence and an expiry (as one signed before
 // they existed) could be replayed for ever: refused.
 TEST_F(SignedRelease, APointerWithoutSequenceOrExpiryIsRefused) {
-  const auto published = publish_signed("version one", "1.0.0");
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &published));
   const std::string bare = R"({"stable": {"build": ")" + published.build + R"(", "version": "1.0.0"}})";
   const auto signature = tools::sign_release_message(list::signed_pointer_message(bare),
                                                      read_file(kCerts / "release-signing"));
@@ -197,7 +209,8 @@ TEST_F(SignedRelease, APointerWithoutSequenceOrExpiryIsRefused) {
 // signature file (of any size: it is a file list of up to 50 000 entries) is
 // never downloaded, so it can't cost memory before it is refused.
 TEST_F(SignedRelease, AManifestWithoutItsSignatureIsNeverDownloaded) {
-  const auto published = publish_signed("version one", "1.0.0");
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &published));
   fs::remove(served(manifest_path(published.build) + ".sig"));
   const auto refused = install();
   ASSERT_FALSE(refused);

@@ -101,8 +101,11 @@ TEST(Accessibility, TheWelcomeScreenDescribesEveryControl) {
   // Focus as the keyboard moves it.
   window.press(testing::kTabKey);
   window.frame();
-  EXPECT_TRUE(find(AccessRole::Edit, kInstallInLabel)->focused);
-  EXPECT_FALSE(find(AccessRole::Button, "Install Tolva")->focused);
+  const AccessNode* field = find(AccessRole::Edit, kInstallInLabel);
+  install = find(AccessRole::Button, "Install Tolva");
+  ASSERT_TRUE(field && install) << tree();
+  EXPECT_TRUE(field->focused);
+  EXPECT_FALSE(install->focused);
 }
 
 TEST(Accessibility, InstallsByRequestsAlone) {
@@ -112,17 +115,27 @@ TEST(Accessibility, InstallsByRequestsAlone) {
   window.frames(2);
   const std::uint64_t welcome = access_structure_version();
   const std::string folder = (root.path() / "Chosen" / "Tolva").string();
-  ASSERT_TRUE(request_access_action({find(AccessRole::Edit, kInstallInLabel)->id, AccessAction::SetValue, folder}));
-  ASSERT_TRUE(request_access_action({find(AccessRole::CheckBox, kShortcutLabel)->id, AccessAction::Toggle}));
+  const AccessNode* field = find(AccessRole::Edit, kInstallInLabel);
+  const AccessNode* shortcut = find(AccessRole::CheckBox, kShortcutLabel);
+  ASSERT_TRUE(field && shortcut) << tree();
+  ASSERT_TRUE(request_access_action({field->id, AccessAction::SetValue, folder}));
+  ASSERT_TRUE(request_access_action({shortcut->id, AccessAction::Toggle}));
   window.frame();
-  EXPECT_EQ(find(AccessRole::Edit, kInstallInLabel)->value, folder);
-  EXPECT_FALSE(find(AccessRole::CheckBox, kShortcutLabel)->checked);
+  // A frame makes the nodes afresh: found again.
+  field = find(AccessRole::Edit, kInstallInLabel);
+  shortcut = find(AccessRole::CheckBox, kShortcutLabel);
+  ASSERT_TRUE(field && shortcut) << tree();
+  EXPECT_EQ(field->value, folder);
+  EXPECT_FALSE(shortcut->checked);
   // Requests a control can't carry out are refused, not queued.
-  EXPECT_FALSE(request_access_action({find(AccessRole::Button, "Install Tolva")->id, AccessAction::Toggle}));
-  EXPECT_FALSE(request_access_action({find(AccessRole::Heading, "Welcome to Tolva")->id, AccessAction::Invoke}));
+  const AccessNode* install = find(AccessRole::Button, "Install Tolva");
+  const AccessNode* heading = find(AccessRole::Heading, "Welcome to Tolva");
+  ASSERT_TRUE(install && heading) << tree();
+  EXPECT_FALSE(request_access_action({install->id, AccessAction::Toggle}));
+  EXPECT_FALSE(request_access_action({heading->id, AccessAction::Invoke}));
   EXPECT_FALSE(request_access_action({12345, AccessAction::Invoke}));
 
-  ASSERT_TRUE(request_access_action({find(AccessRole::Button, "Install Tolva")->id, AccessAction::Invoke}));
+  ASSERT_TRUE(request_access_action({install->id, AccessAction::Invoke}));
   window.frames(2);
   EXPECT_NE(access_structure_version(), welcome);  // the screen changed
   frames_until_settled(window);

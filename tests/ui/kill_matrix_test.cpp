@@ -184,9 +184,11 @@ TEST_F(KillMatrixTest, AnUpdateKilledAtEveryStep) {
   for (const std::string_view point : all) {
     forget_registration();
     fs::remove_all(folder_path());
-    const tools::Published old_build = publish(kOld, "1.0.0");
+    tools::Published old_build;
+    ASSERT_NO_FATAL_FAILURE(publish(kOld, "1.0.0", &old_build));
     ASSERT_TRUE(install());
-    const tools::Published new_build = publish(kNew, "1.1.0");
+    tools::Published new_build;
+    ASSERT_NO_FATAL_FAILURE(publish(kNew, "1.1.0", &new_build));
 
     ASSERT_EQ(run_child("install", point), static_cast<std::uint32_t>(kKilled)) << point << " was never reached";
     Row row{std::string(point), describe(old_build.build, new_build.build), {}};
@@ -214,7 +216,8 @@ TEST_F(KillMatrixTest, ARepairKilledInsideTheSwap) {
                                              {"swap: previous build aside"})) {
     forget_registration();
     fs::remove_all(folder_path());
-    const tools::Published build = publish(kNew, "1.1.0");
+    tools::Published build;
+    ASSERT_NO_FATAL_FAILURE(publish(kNew, "1.1.0", &build));
     ASSERT_TRUE(install());
     ASSERT_EQ(run_child("install", point), static_cast<std::uint32_t>(kKilled)) << point;
     Row row{std::string(point), describe(build.build, build.build), {}};
@@ -233,7 +236,7 @@ TEST_F(KillMatrixTest, ARepairKilledInsideTheSwap) {
 // the staging folder and fetches only the rest, the pieces that were in
 // flight at the kill among them.
 TEST_F(KillMatrixTest, ADownloadKilledAtSixtyPercentResumes) {
-  publish(kOld, "1.0.0");
+  ASSERT_NO_FATAL_FAILURE(publish(kOld, "1.0.0"));
   ASSERT_TRUE(install());
   std::mt19937 random(5);
   std::string app(1 << 20, '\0');
@@ -292,7 +295,8 @@ TEST_F(KillMatrixTest, AnUninstallKilledAtEveryStep) {
   for (const std::string_view point : all) {
     forget_registration();
     fs::remove_all(folder_path());
-    const tools::Published build = publish(kOld, "1.0.0");
+    tools::Published build;
+    ASSERT_NO_FATAL_FAILURE(publish(kOld, "1.0.0", &build));
     ASSERT_TRUE(install());
     ASSERT_EQ(run_child("uninstall", point), static_cast<std::uint32_t>(kKilled)) << point;
     Row row{std::string(point), describe(build.build, build.build), {}};
@@ -310,8 +314,9 @@ TEST_F(KillMatrixTest, AnUninstallKilledAtEveryStep) {
     // The clean-up runs in this process, not in a copy that inherits the
     // uninstall's lock: the lock is let go instead of handed down.
     hand_over->lock.reset();
-    const std::vector<os::Argument> arguments = {u"--remove-dir", os::utf8_to_utf16(folder()).value(), u"--wait-pid",
-                                                 u"4294967295"};
+    const auto folder_argument = os::utf8_to_utf16(folder());
+    ASSERT_TRUE(folder_argument) << point;
+    const std::vector<os::Argument> arguments = {u"--remove-dir", *folder_argument, u"--wait-pid", u"4294967295"};
     EXPECT_EQ(run_cleanup(arguments), 0) << point;
     EXPECT_FALSE(fs::exists(folder_path())) << point;
     EXPECT_FALSE(os::RegistryKey::open(std::string(install::kUninstallKey), false)) << point;

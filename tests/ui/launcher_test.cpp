@@ -205,7 +205,9 @@ TEST_F(CleanupTest, AStrayCurrentFileIsNoInstall) {
   const fs::path downloads = root.path() / "Downloads";
   write_file(downloads / "current", "some download");
   write_file(downloads / "app" / "src" / "main.c", "int main() {}");
-  EXPECT_EQ(cleanup({u"--remove-dir", os::utf8_to_utf16(downloads.string()).value(), u"--wait-pid", gone_process}), 2);
+  const auto downloads_argument = os::utf8_to_utf16(downloads.string());
+  ASSERT_TRUE(downloads_argument) << downloads;
+  EXPECT_EQ(cleanup({u"--remove-dir", *downloads_argument, u"--wait-pid", gone_process}), 2);
   EXPECT_TRUE(fs::exists(downloads / "current"));
   EXPECT_TRUE(fs::exists(downloads / "app" / "src" / "main.c"));
 }
@@ -256,7 +258,9 @@ TEST_F(CleanupTest, AFolderThatIsALinkIsRefused) {
   const fs::path link = root.path() / "linked";
   const auto made = os::create_folder_link(link.string(), install().string());
   if (!made || os::path_kind(link.string()) != os::PathKind::Other) GTEST_SKIP() << "no folder link can be made here";
-  EXPECT_EQ(cleanup({u"--remove-dir", os::utf8_to_utf16(link.string()).value(), u"--wait-pid", gone_process}), 2);
+  const auto link_argument = os::utf8_to_utf16(link.string());
+  ASSERT_TRUE(link_argument) << link;
+  EXPECT_EQ(cleanup({u"--remove-dir", *link_argument, u"--wait-pid", gone_process}), 2);
   EXPECT_TRUE(fs::exists(install() / "app" / kBuildId / "Tolva.exe"));
   EXPECT_TRUE(fs::exists(install() / "current"));
 }
@@ -264,7 +268,9 @@ TEST_F(CleanupTest, AFolderThatIsALinkIsRefused) {
 // A Setup still working on the folder (an install started again while the
 // uninstaller's window closed) is waited for, as the process is.
 TEST_F(CleanupTest, WaitsForTheFolderLock) {
-  auto held = std::make_unique<install::FolderLock>(install::lock_install_folder(install().string()).value());
+  auto locked = install::lock_install_folder(install().string());
+  ASSERT_TRUE(locked) << locked.error();
+  auto held = std::make_unique<install::FolderLock>(std::move(*locked));
   auto cleaning = std::async(std::launch::async, [&] {
     return cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process});
   });
@@ -283,24 +289,31 @@ TEST_F(CleanupTest, ProbesLeftBehindAreTolvas) {
 
 TEST_F(CleanupTest, WaitsForTheUninstallingProcessToEnd) {
   const fs::path uninstaller = root.path() / "elsewhere" / "uninstaller.exe";
-  // It stays three seconds after writing its record, so that even on a slow
-  // machine more than one is left when the clean-up starts waiting.
-  testing::place_stand_in(uninstaller, "stay 3");
+  // It runs until let go, so that the clean-up is sure to find it running.
+  testing::place_stand_in(uninstaller, "hold 60");
+  testing::HeldStandIn held(uninstaller);
   const auto process_id = os::start_process(os::ChildProgram{.program = uninstaller.string()});
   ASSERT_TRUE(process_id);
   ASSERT_TRUE(testing::wait_for_stand_in(uninstaller).ran);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid",
-                     os::utf8_to_utf16(std::to_string(*process_id)).value()}),
-            0);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  const auto pid = os::utf8_to_utf16(std::to_string(*process_id));
+  ASSERT_TRUE(pid);
+  auto cleaning = std::async(std::launch::async, [&] {
+    return cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", *pid});
+  });
+  // A second of the uninstaller running: the clean-up still waits, and the
+  // install is whole.
+  EXPECT_EQ(cleaning.wait_for(std::chrono::milliseconds(1000)), std::future_status::timeout);
+  EXPECT_TRUE(fs::exists(install() / "current"));
+  held.release();
+  EXPECT_EQ(cleaning.get(), 0);
   EXPECT_FALSE(fs::exists(install()));
 }
 
 TEST_F(CleanupTest, AFileLockedThroughoutFailsAfterTenRounds) {
   if (!testing::is_windows_build()) GTEST_SKIP() << "only Windows keeps a running program's file from deletion";
   const fs::path running = install() / "app" / kBuildId / "Tolva.exe";
-  testing::place_stand_in(running, "stay 12");
+  testing::place_stand_in(running, "hold 120");
+  const testing::HeldStandIn held(running);
   ASSERT_TRUE(os::start_process(os::ChildProgram{.program = running.string()}));
   ASSERT_TRUE(testing::wait_for_stand_in(running).ran);
   EXPECT_EQ(cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process}), 1);

@@ -15,6 +15,7 @@
 #include "os/process.hpp"
 #include "os/text.hpp"
 #include "support/install_fixture.hpp"
+#include "support/waiting.hpp"
 #include "ui/cleanup_mode.hpp"
 #include "ui/wind_down.hpp"
 
@@ -29,14 +30,7 @@ constexpr const char* kCopyVariable = "TOLVA_HAND_OVER_COPY";
 constexpr const char* kSignalsVariable = "TOLVA_HAND_OVER_SIGNALS";
 constexpr auto kPatience = 120s;  // for events, on a slow machine under Wine's heap checker
 
-bool wait_until(const auto& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+bool wait_until(const auto& condition) { return testing::wait_until(condition, kPatience); }
 
 // The uninstall window: uninstalls, says so, stays open until told to close,
 // then winds down as the entry point does, with Setup itself as the clean-up
@@ -79,7 +73,7 @@ class RemovalHandOverTest : public testing::InstallTest {
 };
 
 TEST_F(RemovalHandOverTest, ASetupStartedBeforeTheUninstallWindowClosesLosesNothing) {
-  publish({{"Tolva.exe", "app"}, {"data/file.txt", "data"}});
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}, {"data/file.txt", "data"}}));
   ASSERT_TRUE(install()) << "first install";
   // Setup's own program does the clean-up, from a copy as the uninstall makes.
   const fs::path copy = root.path() / "copy" / fs::path(TOLVA_SETUP_PROGRAM).filename();
@@ -120,7 +114,7 @@ TEST_F(RemovalHandOverTest, ASetupStartedBeforeTheUninstallWindowClosesLosesNoth
 // couldn't be handed down) waits for the lock, then looks again: a folder
 // that Setup has installed and registered meanwhile stays.
 TEST_F(RemovalHandOverTest, ACleanupWithoutTheLockLeavesAFreshInstall) {
-  publish({{"Tolva.exe", "app"}});
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}}));
   ASSERT_TRUE(install());
   const auto folder_text = os::utf8_to_utf16(folder()).value();
   const std::vector<os::Argument> arguments = {u"--remove-dir", folder_text, u"--wait-pid", u"4294967295"};
@@ -132,7 +126,7 @@ TEST_F(RemovalHandOverTest, ACleanupWithoutTheLockLeavesAFreshInstall) {
 // A lock handle that isn't this folder's lock is no lock: the copy waits
 // for the real one.
 TEST_F(RemovalHandOverTest, ALockHandleThatIsNotTheFoldersLockIsNotTrusted) {
-  publish({{"Tolva.exe", "app"}});
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}}));
   ASSERT_TRUE(install());
   ASSERT_TRUE(install::remove_registration(folder()));
   auto held = std::make_unique<install::FolderLock>(install::lock_install_folder(folder()).value());

@@ -9,6 +9,7 @@
 #include "os/process.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_folder.hpp"
+#include "support/waiting.hpp"
 #include "ui/setup_state.hpp"
 #include "ui/wind_down.hpp"
 
@@ -75,7 +76,8 @@ TEST(WindDown, StartsTheCleanupCopyAfterTheUninstallEnded) {
   SetupState state;
   const std::string folder = (temp.path() / "My Tolva").string();
   state.worker.start([&]() -> std::expected<void, std::string> {
-    std::this_thread::sleep_for(100ms);  // still running when the window goes
+    // Still running when the window goes: it hands over only once told to stop.
+    (void)testing::wait_until([&] { return state.cancel.load(); });
     state.leave_removal(RemovalHandOver{copy.string(), folder});
     return {};
   });

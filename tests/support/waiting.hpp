@@ -1,0 +1,30 @@
+// Waiting in the tests for what they need to have happened, never for a fixed
+// time: on a loaded machine, or under Wine's heap checker, any fixed time can
+// be too short.
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+namespace tolva::testing {
+
+// Polls until the condition holds; false once `limit` has gone by without it,
+// so that what never happens fails the test instead of hanging it.
+template <class Condition>
+bool wait_until(Condition condition, std::chrono::steady_clock::duration limit = std::chrono::minutes(1)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The longest these tests let a cancel take to end what it stops. The program
+// stops a request within a tenth of a second and allows itself half a second
+// for any cancel; four times that leaves room for a machine four times slower
+// or under Wine's heap checker, and is still far short of the stalls and
+// waits the tests set up, which last many seconds.
+inline constexpr std::chrono::milliseconds kCancelAllowance{2000};
+
+}  // namespace tolva::testing
