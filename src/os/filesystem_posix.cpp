@@ -73,37 +73,125 @@ int open_folder_at(int parent, const char* name) {
   return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// A folder's identity, to know it again when climbing back through "..".
+struct FolderIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+// Gives the owner full rights on the folder at parent/name if it lacks them
+// (the counterpart of a read-only attribute on Windows), through a handle on
+// the entry itself: a link swapped in after the look can't redirect it.
+void grant_owner_rights(int parent, const char* name) {
+  constexpr mode_t kOwnerAll = S_IRWXU;
+  const int path_fd = ::openat(parent, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (path_fd < 0) return;
+  const File guard = File::from_descriptor(path_fd);
+  struct stat info{};
+  if (::fstat(path_fd, &info) != 0 || !S_ISDIR(info.st_mode) || (info.st_mode & kOwnerAll) == kOwnerAll) return;
+  // fchmod refuses an O_PATH descriptor; its /proc name reaches that very folder.
+  const std::string self = "/proc/self/fd/" + std::to_string(path_fd);
+  ::chmod(self.c_str(), (info.st_mode & 07777) | kOwnerAll);
+}
+
+// A folder opened for removal: entries still to go, and its identity.
+struct OpenLevel {
+  std::string name;  // in the level above
+  FolderIdentity identity;
+  std::vector<std::string> pending;
+};
+
+std::expected<OpenLevel, OsError> open_level(int parent, const std::string& name, int& fd) {
+  grant_owner_rights(parent, name.c_str());
+  fd = open_folder_at(parent, name.c_str());
+  if (fd < 0) return std::unexpected(last_error());
+  struct stat info{};
+  if (::fstat(fd, &info) != 0) return std::unexpected(last_error());
+  auto names = raw_names_at(fd);
+  if (!names) return std::unexpected(names.error());
+  return OpenLevel{name, {info.st_dev, info.st_ino}, std::move(*names)};
+}
+
+// Deletes parent/name: a link as the link, a folder after its contents,
+// however deep. Depth-first without recursion, holding two descriptors at
+// most besides the caller's: the way back up is "..", checked against the
+// identity each folder had on the way down, so a folder moved meanwhile
+// stops the removal instead of sending it elsewhere.
 std::expected<void, OsError> remove_tree_at(int parent, const std::string& name) {
   struct stat info{};
   if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (is_gone(errno)) return {};
     return std::unexpected(last_error());
   }
-  if (S_ISDIR(info.st_mode)) {
-    // A folder without write or search permission for its owner would keep
-    // its entries: the counterpart of a read-only attribute on Windows.
-    constexpr mode_t kOwnerAll = S_IRWXU;
-    if ((info.st_mode & kOwnerAll) != kOwnerAll) ::fchmodat(parent, name.c_str(), (info.st_mode & 07777) | kOwnerAll, 0);
-    const int fd = open_folder_at(parent, name.c_str());
-    if (fd < 0) {
-      if (is_gone(errno)) return {};
-      // Swapped for a link since the look above: remove the link only.
-      if (errno != ELOOP) return std::unexpected(last_error());
-    } else {
-      const File guard = File::from_descriptor(fd);
-      auto names = raw_names_at(fd);
-      if (!names) return std::unexpected(names.error());
-      for (const std::string& child : *names) {
-        auto removed = remove_tree_at(fd, child);
-        if (!removed) return removed;
+  // Links and every other kind go as themselves.
+  const auto unlink_entry = [](int folder, const std::string& entry) -> std::expected<void, OsError> {
+    if (::unlinkat(folder, entry.c_str(), 0) != 0 && !is_gone(errno)) return std::unexpected(last_error());
+    return {};
+  };
+  if (!S_ISDIR(info.st_mode)) return unlink_entry(parent, name);
+
+  int fd = -1;
+  auto first = open_level(parent, name, fd);
+  if (!first) {
+    if (fd >= 0) ::close(fd);
+    if (is_gone(static_cast<int>(first.error().code))) return {};
+    // Swapped for a link since the look above: remove the link only.
+    if (first.error().code == ELOOP) return unlink_entry(parent, name);
+    return std::unexpected(first.error());
+  }
+  File current = File::from_descriptor(fd);
+  std::vector<OpenLevel> levels;
+  levels.push_back(std::move(*first));
+  while (true) {
+    OpenLevel& level = levels.back();
+    if (!level.pending.empty()) {
+      const std::string child = std::move(level.pending.back());
+      level.pending.pop_back();
+      if (::fstatat(fd, child.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (is_gone(errno)) continue;
+        return std::unexpected(last_error());
       }
-      if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && !is_gone(errno)) return std::unexpected(last_error());
+      if (!S_ISDIR(info.st_mode)) {
+        if (auto removed = unlink_entry(fd, child); !removed) return removed;
+        continue;
+      }
+      int child_fd = -1;
+      auto opened = open_level(fd, child, child_fd);
+      if (!opened) {
+        if (child_fd >= 0) ::close(child_fd);
+        if (is_gone(static_cast<int>(opened.error().code))) continue;
+        if (opened.error().code == ELOOP) {
+          if (auto removed = unlink_entry(fd, child); !removed) return removed;
+          continue;
+        }
+        return std::unexpected(opened.error());
+      }
+      current = File::from_descriptor(child_fd);
+      fd = child_fd;
+      levels.push_back(std::move(*opened));
+      continue;
+    }
+    // This folder is empty now: climb to its parent and remove it there.
+    const std::string done = std::move(level.name);
+    levels.pop_back();
+    if (levels.empty()) {
+      current.close();
+      if (::unlinkat(parent, done.c_str(), AT_REMOVEDIR) != 0 && !is_gone(errno)) return std::unexpected(last_error());
       return {};
     }
+    const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0) return std::unexpected(last_error());
+    File above = File::from_descriptor(up);
+    struct stat up_info{};
+    if (::fstat(up, &up_info) != 0) return std::unexpected(last_error());
+    if (!(FolderIdentity{up_info.st_dev, up_info.st_ino} == levels.back().identity)) {
+      return std::unexpected(error_from_code(ESTALE));  // moved while it was being emptied
+    }
+    current = std::move(above);
+    fd = up;
+    if (::unlinkat(fd, done.c_str(), AT_REMOVEDIR) != 0 && !is_gone(errno)) return std::unexpected(last_error());
   }
-  // Links and every other kind are removed as themselves.
-  if (::unlinkat(parent, name.c_str(), 0) != 0 && !is_gone(errno)) return std::unexpected(last_error());
-  return {};
 }
 
 // The folder part and the last component of a path ("." for a bare name).

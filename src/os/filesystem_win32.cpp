@@ -197,29 +197,63 @@ std::expected<std::vector<std::wstring>, OsError> names_in(HANDLE folder) {
 
 constexpr ACCESS_MASK kRemoveAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
 
+// Opens the entry of the open folder for deletion: a folder (not a link) to
+// list as well, anything else as itself.
+std::expected<Handle, NTSTATUS> open_for_removal(HANDLE parent, std::wstring_view name) {
+  auto entry = open_entry(parent, name, kRemoveAccess | FILE_LIST_DIRECTORY, FILE_DIRECTORY_FILE);
+  if (!entry && entry.error() == kNotADirectory) entry = open_entry(parent, name, kRemoveAccess, FILE_NON_DIRECTORY_FILE);
+  return entry;
+}
+
 // Deletes the entry of the open folder: a link as the link, a folder after
 // its contents. Each level is opened relative to the one above, by handle,
 // so a folder swapped for a junction meanwhile can't send the deletion
-// anywhere else.
+// anywhere else. Depth-first without recursion, so that no depth of folders
+// can exhaust the stack; the handles of the folders on the way down stay open
+// (Windows allows millions).
 std::expected<void, OsError> remove_entry(HANDLE parent, std::wstring_view name) {
-  auto entry = open_entry(parent, name, kRemoveAccess | FILE_LIST_DIRECTORY, FILE_DIRECTORY_FILE);
-  if (!entry && entry.error() == kNotADirectory) entry = open_entry(parent, name, kRemoveAccess, FILE_NON_DIRECTORY_FILE);
-  if (!entry) {
-    const OsError error = status_error(entry.error());
-    if (is_not_found(error.code)) return {};
-    return std::unexpected(error);
-  }
-  const auto info = entry_info(entry->get());
-  if (!info) return std::unexpected(info.error());
-  if ((info->attributes & FILE_ATTRIBUTE_DIRECTORY) && !info->link) {
-    auto names = names_in(entry->get());
-    if (!names) return std::unexpected(names.error());
-    for (const std::wstring& child : *names) {
-      auto removed = remove_entry(entry->get(), child);
-      if (!removed) return removed;
+  struct Level {
+    Handle handle;
+    DWORD attributes;
+    std::vector<std::wstring> pending;  // entries still to go, for a folder
+  };
+  // Opens one entry onto the stack; false when it is already gone.
+  std::vector<Level> levels;
+  const auto push = [&](HANDLE folder, std::wstring_view entry_name) -> std::expected<bool, OsError> {
+    auto entry = open_for_removal(folder, entry_name);
+    if (!entry) {
+      const OsError error = status_error(entry.error());
+      if (is_not_found(error.code)) return false;
+      return std::unexpected(error);
     }
+    const auto info = entry_info(entry->get());
+    if (!info) return std::unexpected(info.error());
+    std::vector<std::wstring> names;
+    if ((info->attributes & FILE_ATTRIBUTE_DIRECTORY) && !info->link) {
+      auto listed = names_in(entry->get());
+      if (!listed) return std::unexpected(listed.error());
+      names = std::move(*listed);
+    }
+    levels.push_back(Level{std::move(*entry), info->attributes, std::move(names)});
+    return true;
+  };
+  auto pushed = push(parent, name);
+  if (!pushed) return std::unexpected(pushed.error());
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.pending.empty()) {
+      // Empty now (or never a folder): its deletion completes when its
+      // handle closes, before the folder above is deleted in turn.
+      auto deleted = delete_by_handle(level.handle.get(), level.attributes);
+      levels.pop_back();
+      if (!deleted) return deleted;
+      continue;
+    }
+    const std::wstring child = std::move(level.pending.back());
+    level.pending.pop_back();
+    if (auto opened = push(level.handle.get(), child); !opened) return std::unexpected(opened.error());
   }
-  return delete_by_handle(entry->get(), info->attributes);
+  return {};
 }
 
 // An open folder handle, following links only when asked (for the folder a

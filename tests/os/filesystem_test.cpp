@@ -144,6 +144,26 @@ TEST_F(FilesystemTest, RemovePathHandlesLongPaths) {
   EXPECT_EQ(path_kind(at("long")), PathKind::Missing);
 }
 
+// Folders nested deeper than a process may hold descriptors open (natively),
+// or than a recursion's stack allows (Windows): removed all the same.
+TEST_F(FilesystemTest, RemovePathHandlesAnyDepth) {
+  const int depth = testing::is_windows_build() ? 8000 : 1500;
+  std::string deep = at("deep");
+  ASSERT_TRUE(create_directories(deep));
+  for (int level = 0; level < depth; ++level) {
+    append_path_component(deep, "d");
+    const auto made = create_new_folder(deep);
+    ASSERT_TRUE(made) << level << ": " << made.error().text();
+  }
+  {
+    auto created = File::create(join_path(deep, "f.txt"));
+    ASSERT_TRUE(created) << created.error().text();
+  }
+  const auto removed = remove_path(at("deep"));
+  ASSERT_TRUE(removed) << removed.error().text();
+  EXPECT_EQ(path_kind(at("deep")), PathKind::Missing);
+}
+
 TEST_F(FilesystemTest, RemoveEmptyFolderAndRemoveFile) {
   fs::create_directories(fs_at("full"));
   write_text(fs_at("full/f.txt"), "f");

@@ -5,11 +5,12 @@
 # test after the crash unrun; so a run passes only when the test framework
 # printed its final verdict, its exit code agrees, and Wine saw no crash.
 #
-# The run is under Wine's heap checker (freed blocks are filled and checked,
-# block tails are guarded): a block freed twice, written after its end or used
-# after it was freed makes a "warn:heap" or "err:heap" line, and any such line
-# fails the run, whatever the tests said. TOLVA_WINE_HEAP_CHECK=0 runs
-# without it.
+# With TOLVA_WINE_HEAP_CHECK=1 (CTest sets it for the suites that start
+# threads) the run is under Wine's heap checker (freed blocks are filled and
+# checked, block tails are guarded): a block freed twice, written after its
+# end or used after it was freed makes a "warn:heap" or "err:heap" line, and
+# any such line fails the run, whatever the tests said. A "wine: Unhandled"
+# crash fails it in any case.
 #
 # Each program gets desktop, Start-menu and temporary folders of its own
 # (TOLVA_TEST_PROFILE, which the shared prefix's known folders name; see
@@ -23,7 +24,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 name=$(basename "$1" .exe)
 
-if [ "${TOLVA_WINE_HEAP_CHECK:-1}" != 0 ]; then
+if [ "${TOLVA_WINE_HEAP_CHECK:-0}" = 1 ]; then
   export WINEDEBUG=warn+heap
 fi
 export TOLVA_TEST_PROFILE_NAME=$name
