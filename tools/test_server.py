@@ -43,7 +43,7 @@ LOG_LIMIT = 1000
 REASONS = {200: "OK", 302: "Found", 400: "Bad Request", 404: "Not Found",
            500: "Internal Server Error", 503: "Service Unavailable"}
 ACTIONS = {"status", "body", "stall_headers", "stall_body", "truncate", "corrupt",
-           "big_header", "redirect", "redirect_loop", "close", "trickle", "reset"}
+           "big_header", "interim_headers", "redirect", "redirect_loop", "close", "trickle", "reset"}
 # A client that names this server so (through SNI) gets a failed TLS handshake.
 REFUSED_NAME_PREFIX = "tls-refused."
 

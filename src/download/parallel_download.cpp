@@ -54,7 +54,8 @@ std::optional<std::string> prepare_file(const list::FileEntry& entry, const std:
   // nor anything but a plain file: that goes, and a new file takes its place.
   std::optional<os::File> file;
   std::uint64_t kept_length = 0;
-  if (os::path_kind(slot.full_path) == os::PathKind::File) {
+  const os::PathKind kind = os::path_kind(slot.full_path);
+  if (kind == os::PathKind::File) {
     auto opened = os::File::open_for_writing(slot.full_path);
     const auto length = os::file_size(slot.full_path);
     if (opened && length && opened->link_count().value_or(0) == 1) {
@@ -63,7 +64,12 @@ std::optional<std::string> prepare_file(const list::FileEntry& entry, const std:
     }
   }
   if (!file) {
-    if (auto removed = os::remove_path(slot.full_path); !removed) return could_not("create", slot.full_path, removed.error());
+    // A folder in the way is an error of its own, below; it is never emptied.
+    if (kind == os::PathKind::File || kind == os::PathKind::Other) {
+      if (auto removed = os::remove_path(slot.full_path); !removed) {
+        return could_not("create", slot.full_path, removed.error());
+      }
+    }
     auto created = os::File::create_new(slot.full_path);
     if (!created) return could_not("create", slot.full_path, created.error());
     file = std::move(*created);

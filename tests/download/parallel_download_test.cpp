@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -191,6 +192,41 @@ TEST_F(ParallelDownloadTest, FolderInTheWayFailsInPreparation) {
   EXPECT_TRUE(result.error().ends_with(")")) << result.error();
   EXPECT_NE(result.error().find(" (os error "), std::string::npos) << result.error();
   EXPECT_EQ(chunk_requests(files.files[0].pieces[0]), 0);
+}
+
+// A kept staging file with a second name (a hard link to the user's own
+// document) is not written through: it is replaced by a file of the build's
+// own, and the document keeps its bytes.
+TEST_F(ParallelDownloadTest, AStagingFileWithASecondNameIsReplacedNotWrittenThrough) {
+  const std::string app = noise(300000, 7);
+  write(build.path() / "app.bin", app);
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files));
+  TempFolder documents;
+  const std::string thesis(600000, 'T');
+  write(documents.path() / "thesis.docx", thesis);
+  std::error_code error;
+  fs::create_hard_link(documents.path() / "thesis.docx", staging.path() / "app.bin", error);
+  if (error) GTEST_SKIP() << "no hard link can be made here: " << error.message();
+  const auto result = download(files);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read(documents.path() / "thesis.docx"), thesis);
+  EXPECT_EQ(read(staging.path() / "app.bin"), app);
+}
+
+// A named pipe where a kept staging file would be holds nothing up: it goes,
+// and the file is made. (Pipes are made natively only.)
+TEST_F(ParallelDownloadTest, APipeInAStagingFilesPlaceHoldsNothingUp) {
+  if (std::system("command -v mkfifo >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mkfifo here";
+  const std::string app = noise(5000, 8);
+  write(build.path() / "app.bin", app);
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files));
+  const fs::path pipe = staging.path() / "app.bin";
+  ASSERT_EQ(std::system(("mkfifo '" + pipe.string() + "'").c_str()), 0);
+  const auto result = download(files);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read(pipe), app);
 }
 
 TEST_F(ParallelDownloadTest, OverHttp2ManyPiecesShareOneConnection) {

@@ -53,7 +53,7 @@ TEST_F(InstallRunTest, FreshInstallLaysOutRegistersAndPublishes) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_path() / "app"), fs::directory_iterator()), 1);
 
-  EXPECT_EQ(state->live_build(), (list::LiveBuild{published.build, "1.4.2"}));
+  EXPECT_EQ(state->live_build(), (list::LiveBuild{published.build, "1.4.2", published.sequence, published.expires}));
   EXPECT_EQ(state->progress.bytes_done, published.total_size);
   EXPECT_EQ(state->progress.bytes_in_all, published.total_size);
 
@@ -213,7 +213,8 @@ TEST_F(InstallRunTest, RunsWithAContextOfItsOwn) {
   auto context = std::make_shared<RecordingContext>();
   const auto result = run_install(InstallJob{folder(), server.base_url(), false, context});
   ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(context->published, (std::vector<list::LiveBuild>{{published.build, "3.0.0"}}));
+  EXPECT_EQ(context->published,
+            (std::vector<list::LiveBuild>{{published.build, "3.0.0", published.sequence, published.expires}}));
   EXPECT_EQ(context->progress.bytes_done, published.total_size);
 
   context->cancel = true;
@@ -235,6 +236,30 @@ TEST(EstimatedSize, KibOfRootAndBuild) {
   EXPECT_EQ(estimated_size_kib(folder.string(), 10485760), 12288u);
   EXPECT_EQ(estimated_size_kib((folder.path() / "missing").string(), 2047), 1u);
   EXPECT_EQ(estimated_size_kib(folder.string(), std::uint64_t{1} << 50), 0xFFFFFFFFu);
+}
+
+// Links planted at the names of Setup's temporary files (the current file's,
+// the root executable's copy, the write probe) are removed as links; nothing
+// is written through them to the files they point at.
+TEST_F(InstallRunTest, LinksAtTemporaryNamesAreNeverWrittenThrough) {
+  if (testing::is_windows_build()) GTEST_SKIP() << "Wine makes no symbolic links";
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "1.4.2"));
+  testing::TempFolder elsewhere;
+  const std::vector<std::string> names = {"current.tmp", "Tolva.exe.tmp",
+                                          ".tolva-setup-" + std::to_string(os::current_process_id())};
+  fs::create_directories(folder_path());
+  for (const std::string& name : names) {
+    write_file(elsewhere.path() / name, "the user's own " + name);
+    fs::create_symlink(elsewhere.path() / name, folder_path() / name);
+  }
+  const auto installed = install();
+  ASSERT_TRUE(installed) << installed.error();
+  for (const std::string& name : names) {
+    EXPECT_EQ(read_file(elsewhere.path() / name), "the user's own " + name) << name;
+    EXPECT_FALSE(fs::is_symlink(folder_path() / name)) << name;
+  }
+  EXPECT_TRUE(fs::is_regular_file(folder_path() / "current"));
+  EXPECT_FALSE(fs::is_symlink(folder_path() / "Tolva.exe"));
 }
 
 }  // namespace

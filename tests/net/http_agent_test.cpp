@@ -207,9 +207,10 @@ TEST_F(HttpAgentTest, OversizedHeader) {
     EXPECT_TRUE(result.error().ends_with(" > 65536")) << result.error();
   }
   // Interim answers, each under the limit, count together with the final
-  // one, and are stopped by the same limit, not only by libcurl's far larger one.
+  // one: four blocks of 30 000 bytes pass no limit alone, nor libcurl's
+  // 300 KiB for them all, but together they are past ours.
   server.reset();
-  server.add_rule({{"path", "/fat"}, {"action", "interim_headers"}, {"size", 30000}, {"count", 12}});
+  server.add_rule({{"path", "/fat"}, {"action", "interim_headers"}, {"size", 30000}, {"count", 4}});
   const auto interim = fetch("/fat");
   ASSERT_FALSE(interim);
   EXPECT_TRUE(interim.error().starts_with("response header is too big: ")) << interim.error();

@@ -147,7 +147,7 @@ TEST_F(FilesystemTest, RemovePathHandlesLongPaths) {
 // Folders nested deeper than a process may hold descriptors open (natively),
 // or than a recursion's stack allows (Windows): removed all the same.
 TEST_F(FilesystemTest, RemovePathHandlesAnyDepth) {
-  const int depth = testing::is_windows_build() ? 8000 : 1500;
+  const int depth = kWindowsRules ? 8000 : 1500;
   std::string deep = at("deep");
   ASSERT_TRUE(create_directories(deep));
   for (int level = 0; level < depth; ++level) {
