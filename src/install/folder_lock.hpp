@@ -18,7 +18,12 @@ inline constexpr std::chrono::milliseconds kFolderLockPoll{100};
 
 class FolderLock {
  public:
-  explicit FolderLock(os::File file) : file_(std::move(file)) {}
+  FolderLock(os::File file, bool keyed_on_identity) : file_(std::move(file)), keyed_on_identity_(keyed_on_identity) {}
+
+  // False for a folder locked before it existed, by its name: once it
+  // exists, its holder takes the lock by identity too, which every other run
+  // takes.
+  bool keyed_on_identity() const { return keyed_on_identity_; }
 
   // The lock's handle, for a child process to inherit and take over with
   // adopt_install_folder_lock: the uninstall hands its lock to the clean-up
@@ -27,9 +32,12 @@ class FolderLock {
 
  private:
   os::File file_;
+  bool keyed_on_identity_;
 };
 
-// The lock of this folder, or kFolderBusy when another run holds it.
+// The lock of this folder, or kFolderBusy when another run holds it, or the
+// failure to make the lock at all (in a private folder of this user's in the
+// temporary folder), in words of its own.
 std::expected<FolderLock, std::string> lock_install_folder(const std::string& install_folder);
 
 // The lock this folder's previous holder handed down as `handle`; nullopt

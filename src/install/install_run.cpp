@@ -41,6 +41,14 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   const auto lock = lock_install_folder(folder);
   if (!lock) return std::unexpected(lock.error());
   if (auto writable = check_folder_writable(folder); !writable) return writable;
+  // A folder this run has just made was locked by its name; now that it
+  // exists, by its identity too, as every other run will lock it.
+  std::optional<FolderLock> identity_lock;
+  if (!lock->keyed_on_identity()) {
+    auto second = lock_install_folder(folder);
+    if (!second) return std::unexpected(second.error());
+    identity_lock.emplace(std::move(*second));
+  }
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
   // Before anything else: the current build, if a killed swap left it aside,
   // so that a run that fails from here on still leaves a launchable app.

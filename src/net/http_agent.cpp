@@ -6,6 +6,7 @@
 
 #include "net/curl_handle.hpp"
 #include "net/curl_result.hpp"
+#include "net/hop_callbacks.hpp"
 #include "net/secure_dns.hpp"
 #include "net/tls_stack.hpp"
 #include "net/transfer_driver.hpp"
@@ -16,71 +17,6 @@ namespace {
 constexpr int kMaxRedirects = 10;
 constexpr long kMaxIdleConnections = 10;
 constexpr long kIdleSeconds = 15;
-// A redirect's own body is read and dropped, so that its connection can serve
-// the next hop; a longer one is cut off, and the hop made all the same.
-constexpr std::uint64_t kMaxRedirectBody = 65536;
-
-// What one hop's callbacks observed, so that the outcome can be told apart
-// after the transfer ends.
-struct Transfer {
-  const BodySink* sink;
-  std::uint64_t limit;
-  CURL* easy;
-  std::uint64_t received = 0;
-  std::uint64_t header_bytes = 0;
-  std::uint64_t redirect_body = 0;
-  bool in_body = false;      // the header block of a successful answer has ended
-  bool redirecting = false;  // the header block of a redirect has ended
-  bool body_too_large = false;
-  bool header_too_big = false;
-  bool refused = false;
-};
-
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
-  const std::string_view line(data, length);
-  // Interim answers (100 Continue) count with the final one: a server could
-  // otherwise send header blocks without end, each under the limit.
-  t.header_bytes += length;
-  if (t.header_bytes > kMaxResponseHeaderBytes) {
-    t.header_too_big = true;
-    return 0;
-  }
-  if (line == "\r\n" || line == "\n") {
-    long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-    // The body begins where the header block ends, before its first byte.
-    t.in_body = status >= 200 && status < 300;
-    t.redirecting = status >= 300 && status < 400;
-  }
-  return length;
-}
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
-  if (t.redirecting) {
-    t.redirect_body += length;
-    return t.redirect_body > kMaxRedirectBody ? 0 : length;
-  }
-  if (t.received + length > t.limit) {
-    // The reader still gets the part within the limit, as if it had read up
-    // to the limit and no further.
-    const std::size_t allowed = static_cast<std::size_t>(t.limit - t.received);
-    if (allowed > 0) (*t.sink)(std::span<const char>(data, allowed));
-    t.received = t.limit;
-    t.body_too_large = true;
-    return 0;
-  }
-  t.received += length;
-  if (!(*t.sink)(std::span<const char>(data, length))) {
-    t.refused = true;
-    return 0;
-  }
-  return length;
-}
-
 // What libcurl and this transfer's callbacks observed, for the wording.
 CurlResult observed(const WatchedOutcome& outcome, const Transfer& t, const char* error_buffer) {
   CurlResult result;

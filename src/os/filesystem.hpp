@@ -57,6 +57,12 @@ std::expected<std::uint64_t, OsError> file_size(const std::string& path);
 // realpath); nullopt when it cannot be resolved, e.g. because it is missing.
 std::optional<std::string> final_path(const std::string& path);
 
+// What the file system knows the folder by, whatever the path's spelling
+// (another drive letter, a short name, a link on the way, ".."): the volume's
+// serial number and the file index on Windows, device and inode elsewhere,
+// as text. Links are followed, as opening the folder would.
+std::expected<std::string, OsError> folder_identity(const std::string& path);
+
 // A full path with "." and ".." resolved by the system's rules
 // (GetFullPathNameW; by the path's text on Linux), nothing else looked up.
 std::expected<std::string, OsError> full_path_name(const std::string& path);

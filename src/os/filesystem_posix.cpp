@@ -360,6 +360,16 @@ std::expected<std::uint64_t, OsError> file_size(const std::string& path) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+std::expected<std::string, OsError> folder_identity(const std::string& path) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return std::unexpected(last_error());
+  if (!S_ISDIR(info.st_mode)) return std::unexpected(error_from_code(ENOTDIR));
+  char text[64];
+  std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  return std::string(text);
+}
+
 std::optional<std::string> final_path(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <sddl.h>
 #include <winternl.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "os/filesystem.hpp"
@@ -295,6 +296,22 @@ PathKind path_kind(const std::string& path) {
   if (!info) return PathKind::Missing;
   if (info->link) return PathKind::Other;
   return (info->attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+}
+
+std::expected<std::string, OsError> folder_identity(const std::string& path) {
+  const auto wide = win32_path(path);
+  if (!wide) return std::unexpected(invalid_name());
+  const Handle folder(CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (folder.get() == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(folder.get(), &info)) return std::unexpected(last_error());
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::unexpected(error_from_code(ERROR_DIRECTORY));
+  char text[64];
+  std::snprintf(text, sizeof text, "%lx-%lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+  return std::string(text);
 }
 
 std::expected<std::vector<FolderEntry>, OsError> list_folder(const std::string& path) {

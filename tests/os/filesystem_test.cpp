@@ -144,24 +144,30 @@ TEST_F(FilesystemTest, RemovePathHandlesLongPaths) {
   EXPECT_EQ(path_kind(at("long")), PathKind::Missing);
 }
 
-// Folders nested deeper than a process may hold descriptors open (natively),
-// or than a recursion's stack allows (Windows): removed all the same.
+// Folders nested deeper than a process may hold descriptors open, or than a
+// recursion's stack allows, go all the same. The tree grows by renames, so
+// that no path grows with it. (Under Wine, depth is bounded by the Unix path
+// behind it: a few thousand levels.)
 TEST_F(FilesystemTest, RemovePathHandlesAnyDepth) {
-  const int depth = kWindowsRules ? 8000 : 1500;
-  std::string deep = at("deep");
-  ASSERT_TRUE(create_directories(deep));
-  for (int level = 0; level < depth; ++level) {
-    append_path_component(deep, "d");
-    const auto made = create_new_folder(deep);
-    ASSERT_TRUE(made) << level << ": " << made.error().text();
-  }
+  const int depth = 1500;  // past the common limit of 1024 open descriptors
+  const std::string top = at("deep");
+  const std::string chain = join_path(top, "chain");
+  const std::string next = join_path(top, "next");
+  ASSERT_TRUE(create_directories(chain));
   {
-    auto created = File::create(join_path(deep, "f.txt"));
+    auto created = File::create(join_path(chain, "f.txt"));
     ASSERT_TRUE(created) << created.error().text();
   }
-  const auto removed = remove_path(at("deep"));
+  for (int level = 0; level < depth; ++level) {
+    ASSERT_TRUE(create_new_folder(next)) << level;
+    const auto inside = rename_path(chain, join_path(next, "d"));
+    ASSERT_TRUE(inside) << level << ": " << inside.error().text();
+    const auto back = rename_path(next, chain);
+    ASSERT_TRUE(back) << level << ": " << back.error().text();
+  }
+  const auto removed = remove_path(top);
   ASSERT_TRUE(removed) << removed.error().text();
-  EXPECT_EQ(path_kind(at("deep")), PathKind::Missing);
+  EXPECT_EQ(path_kind(top), PathKind::Missing);
 }
 
 TEST_F(FilesystemTest, RemoveEmptyFolderAndRemoveFile) {
