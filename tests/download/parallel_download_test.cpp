@@ -142,7 +142,10 @@ TEST_F(ParallelDownloadTest, CancelDuringTheDownloadSkipsTheCheck) {
   bool in_hand = false;
   std::chrono::steady_clock::time_point cancelled_at;
   std::jthread canceller([&] {
-    in_hand = testing::wait_until([&] { return finished || progress.bytes_done > 0; }) && !finished;
+    // Under Wine's heap checker, with other suites beside it, the first
+    // pieces can take a minute: the wait is for them, however long.
+    in_hand = testing::wait_until([&] { return finished || progress.bytes_done > 0; }, std::chrono::minutes(10)) &&
+              !finished;
     cancelled_at = std::chrono::steady_clock::now();
     cancel = true;
   });

@@ -108,13 +108,21 @@ TEST(AddressesInAnswer, Rules) {
 
 // The resolver's answer is what the agent connects to: a name that only
 // DNS-over-HTTPS knows reaches the local server, whose certificate names it.
+// Lookups these tests don't time out: a loaded machine (or Wine's heap
+// checker) can take seconds over one handshake.
+AgentTimings patient_lookups() {
+  AgentTimings timings;
+  timings.lookup_timeout = std::chrono::minutes(1);
+  return timings;
+}
+
 TEST(SecureDnsAgent, AgentConnectsToTheLookedUpAddress) {
   const TestServer& server = TestServer::get();
   server.reset();
   server.add_rule({{"path", "/doh-1"}, {"action", "body"}, {"body", answer(0, json::array({a_record("127.0.0.1")}))}});
   server.put("/hello", "hello by name");
   const std::string base = "https://releases.tolva.test:" + std::to_string(server.port());
-  HttpAgent agent(base, AgentSettings{{}, {server.url("/doh-1"), server.url("/doh-2")}});
+  HttpAgent agent(base, AgentSettings{patient_lookups(), {server.url("/doh-1"), server.url("/doh-2")}});
   std::atomic<bool> cancel{false};
   EXPECT_EQ(fetch_bytes(agent, base + "/hello", 100, cancel), "hello by name");
   EXPECT_EQ(fetch_bytes(agent, base + "/hello", 100, cancel), "hello by name");
@@ -131,7 +139,7 @@ TEST(SecureDnsAgent, RedirectHopsAreResolvedToo) {
   const std::string port = std::to_string(server.port());
   server.add_rule({{"path", "/start"}, {"action", "redirect"}, {"location", "https://cdn.tolva.test:" + port + "/moved-here"}});
   const std::string base = "https://releases.tolva.test:" + port;
-  HttpAgent agent(base, AgentSettings{{}, {server.url("/doh-1"), server.url("/doh-2")}});
+  HttpAgent agent(base, AgentSettings{patient_lookups(), {server.url("/doh-1"), server.url("/doh-2")}});
   std::atomic<bool> cancel{false};
   EXPECT_EQ(fetch_bytes(agent, base + "/start", 100, cancel), "found by name");
   const json asked = server.log("/doh-1");
