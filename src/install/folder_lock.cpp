@@ -19,6 +19,10 @@ constexpr std::string_view kLockFolderName = "tolva-setup-locks";
 std::expected<std::string, std::string> lock_folder() {
   const auto temp = os::temp_folder();
   if (!temp) return std::unexpected("Couldn't find the temporary folder: " + temp.error().text());
+  // The temporary folder must be there already: it is never made here.
+  if (const auto there = os::folder_identity(*temp); !there) {
+    return std::unexpected("Couldn't find the temporary folder " + *temp + ": " + there.error().text());
+  }
   const std::string folder = os::join_path(*temp, kLockFolderName);
   const auto made = os::create_private_folder(folder);
   if (!made) return std::unexpected("Couldn't create " + folder + ": " + made.error().text());
