@@ -98,9 +98,9 @@ int run_cleanup(std::span<const os::Argument> arguments) {
   // Nor one that another Setup is working on: wait for it as for the process.
   if (!lock) lock = install::wait_for_install_folder(*folder, kCleanupWait);
   if (!lock) return kDeletionFailed;
-  // Unless the lock was handed over, another Setup may have had the folder
-  // meanwhile: look again, and leave an install it registered there (or a
-  // folder it emptied).
+  // Without a handed-over lock another Setup may have had the folder
+  // meanwhile (and with one, looking costs little): look again, and leave an
+  // install it registered there, or a folder it emptied.
   if (os::path_kind(*folder) == os::PathKind::Missing) return 0;
   if (!install::holds_install(*folder)) return kBadArguments;
   if (install::is_registered_at(*folder)) return 0;
