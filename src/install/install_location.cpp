@@ -121,7 +121,17 @@ bool is_running_from(const std::string& folder) {
   return build_running;
 }
 
+std::string resolve_folder_link(const std::string& folder) {
+  if (os::path_kind(folder) != os::PathKind::Other) return folder;
+  const auto target = os::final_path(folder);
+  if (!target || os::path_kind(*target) != os::PathKind::Folder) return folder;
+  return *target;
+}
+
 std::expected<void, std::string> check_folder_writable(const std::string& folder) {
+  // A folder above that others may change lets them swap this one, with
+  // whatever they like in it, for the folder this user's shortcuts start from.
+  if (const auto parent = os::parent_others_can_change(folder)) return std::unexpected(others_can_change_text(*parent));
   const auto made = os::create_private_folder(folder);
   if (!made) return std::unexpected(folder_failure(folder, made.error()));
   // A folder that was there before keeps its access list: another user who

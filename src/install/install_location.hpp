@@ -19,6 +19,12 @@ std::string default_install_folder();
 // be) Tolva's own folder, otherwise a "Tolva" folder inside it.
 std::string choose_install_folder(const std::string& picked);
 
+// The folder a link (a symbolic link, a junction) at the folder's own name
+// leads to, when it leads to a folder; otherwise the folder as given. Every
+// mode works on the resolved folder, so that an install made through such a
+// link is repaired, uninstalled and cleaned up through it as well.
+std::string resolve_folder_link(const std::string& folder);
+
 // A real folder (not a link) given as a full path, with a current file that
 // names a build, or an app entry that begins with a build id.
 bool holds_install(const std::string& folder);
@@ -34,8 +40,9 @@ bool is_running_from(const std::string& folder);
 // The refusal of a folder that other users of the PC may change.
 std::string others_can_change_text(const std::string& folder);
 
-// Creates the folder (the user's alone) and proves it writable with a probe
-// file; an existing folder that others may change is refused.
+// Creates the folder (the user's alone, as every missing parent) and proves it
+// writable with a probe file; an existing folder that others may change, or
+// one below a folder that others may change, is refused.
 std::expected<void, std::string> check_folder_writable(const std::string& folder);
 
 }  // namespace tolva::install

@@ -35,7 +35,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   // One spelling of the folder for files, shortcuts, the entry and the lock.
   const auto canonical = os::canonical_full_path(job.install_folder);
   if (!canonical) return std::unexpected(std::string(kNotAFullPath));
-  const std::string& folder = *canonical;
+  const std::string folder = resolve_folder_link(*canonical);
   RunContext& context = *job.context;
 
   const auto lock = lock_install_folder(folder);

@@ -162,8 +162,8 @@ std::expected<std::string, std::string> prepare_removal() {
 }
 
 std::expected<void, std::string> run_uninstall(const UninstallJob& job) {
-  const std::string& folder = job.install_folder;
-  if (!is_full_path(folder)) return std::unexpected(std::string(kNotAFullPath));
+  if (!is_full_path(job.install_folder)) return std::unexpected(std::string(kNotAFullPath));
+  const std::string folder = resolve_folder_link(job.install_folder);
   auto lock = lock_install_folder(folder);
   if (!lock) return std::unexpected(lock.error());
   if (!holds_install(folder)) return std::unexpected(folder + " doesn't hold a Tolva install.");

@@ -379,9 +379,11 @@ std::optional<std::string> final_path(const std::string& path) {
 }
 
 std::expected<bool, OsError> create_private_folder(const std::string& path) {
+  // Each missing parent is made as privately as the folder: one that others
+  // could change would let them swap the folder below it.
   const std::size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto parents = create_directories(path.substr(0, slash)); !parents) return std::unexpected(parents.error());
+  if (slash != std::string::npos && slash > 0 && path_kind(path.substr(0, slash)) == PathKind::Missing) {
+    if (auto parent = create_private_folder(path.substr(0, slash)); !parent) return std::unexpected(parent.error());
   }
   if (::mkdir(path.c_str(), S_IRWXU) == 0) return true;
   if (errno != EEXIST) return std::unexpected(last_error());
@@ -399,6 +401,44 @@ std::expected<std::vector<std::string>, OsError> other_writers(const std::string
   if (info.st_mode & S_IWGRP) writers.emplace_back("group");
   if (info.st_mode & S_IWOTH) writers.emplace_back("others");
   return writers;
+}
+
+namespace {
+
+// Another user may rename or replace what the folder holds.
+bool others_can_change(const std::string& folder) {
+  struct stat info{};
+  if (::stat(folder.c_str(), &info) != 0) return false;
+  if (info.st_uid != ::geteuid() && info.st_uid != 0) return true;
+  // The sticky bit keeps others' hands off entries they don't own (/tmp).
+  return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
+}
+
+std::optional<std::string> first_changeable_parent(std::string folder) {
+  while (true) {
+    const std::size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return std::nullopt;
+    folder.resize(slash == 0 ? 1 : slash);
+    if (others_can_change(folder)) return folder;
+    if (folder == "/") return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> parent_others_can_change(const std::string& path) {
+  if (!path.starts_with('/')) return std::nullopt;
+  if (auto spelled = first_changeable_parent(path)) return spelled;
+  // The folders the links on the way lead to, for a folder that exists (or
+  // the nearest parent that does).
+  std::string existing = path;
+  while (existing.size() > 1 && path_kind(existing) == PathKind::Missing) {
+    existing.resize(std::max<std::size_t>(existing.find_last_of('/'), 1));
+  }
+  const auto resolved = final_path(existing);
+  if (!resolved) return std::nullopt;
+  if (existing != path && others_can_change(*resolved)) return *resolved;
+  return first_changeable_parent(*resolved);
 }
 
 std::expected<std::string, OsError> full_path_name(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <sddl.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -551,9 +552,15 @@ constexpr ACCESS_MASK kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_
 }  // namespace
 
 std::expected<bool, OsError> create_private_folder(const std::string& path) {
+  // Each missing parent is made as privately as the folder: one that inherits
+  // a second drive's "every signed-in user may modify" would let others swap
+  // the folder below it.
   const std::size_t separator = path.find_last_of("\\/");
-  if (separator != std::string::npos && separator > 0 && path[separator - 1] != ':') {
-    if (auto parents = create_directories(path.substr(0, separator)); !parents) return std::unexpected(parents.error());
+  if (separator != std::string::npos && separator > 0 && path[separator - 1] != ':' &&
+      path_kind(path.substr(0, separator)) == PathKind::Missing) {
+    if (auto parent = create_private_folder(path.substr(0, separator)); !parent) {
+      return std::unexpected(parent.error());
+    }
   }
   const auto wide = win32_path(path);
   if (!wide) return std::unexpected(invalid_name());
@@ -610,6 +617,97 @@ std::expected<std::vector<std::string>, OsError> other_writers(const std::string
   }
   LocalFree(descriptor);
   return writers;
+}
+
+namespace {
+
+constexpr std::wstring_view kTrustedInstallerSid = L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+
+std::wstring sid_text(PSID sid) {
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return {};
+  std::wstring result(text);
+  LocalFree(text);
+  return result;
+}
+
+// The length of the path's root: "C:\" or "\\server\share\"; 0 when it has none.
+std::size_t root_length(std::string_view path) {
+  if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return 3;
+  if (!path.starts_with("\\\\")) return 0;
+  const std::size_t server_end = path.find_first_of("\\/", 2);
+  if (server_end == std::string_view::npos) return 0;
+  const std::size_t share_end = path.find_first_of("\\/", server_end + 1);
+  return share_end == std::string_view::npos ? 0 : share_end + 1;
+}
+
+// Another user may rename or remove what the folder holds, rename the folder
+// itself (not a root, which can't be), or change who may.
+bool others_can_change(const std::string& folder, const std::wstring& user, bool is_root) {
+  const auto wide = utf8_to_utf16(folder);
+  if (!wide) return false;
+  const std::wstring name(wide->begin(), wide->end());
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                            &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const auto trusted = [&](const std::wstring& sid) {
+    return sid == user || sid == kSystemSid || sid == kAdministratorsSid || sid == kTrustedInstallerSid ||
+           sid == kCreatorOwnerSid;
+  };
+  ACCESS_MASK swap_rights = FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
+  if (!is_root) swap_rights |= DELETE;
+  // An owner may always rewrite the access list.
+  bool changeable = owner != nullptr && !trusted(sid_text(owner));
+  if (dacl == nullptr) changeable = true;
+  for (DWORD i = 0; dacl != nullptr && !changeable && i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) continue;
+    const auto* header = static_cast<const ACE_HEADER*>(ace);
+    // Inherit-only entries are for what is created inside, not the folder.
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+    if (!(allowed->Mask & swap_rights)) continue;
+    if (!trusted(sid_text(const_cast<DWORD*>(&allowed->SidStart)))) changeable = true;
+  }
+  LocalFree(descriptor);
+  return changeable;
+}
+
+std::optional<std::string> first_changeable_parent(std::string folder, const std::wstring& user) {
+  const std::size_t root = root_length(folder);
+  if (root == 0) return std::nullopt;
+  while (folder.size() > root) {
+    const std::size_t separator = folder.find_last_of("\\/");
+    if (separator == std::string::npos || separator + 1 < root) return std::nullopt;
+    folder.resize(std::max(separator, root));
+    if (others_can_change(folder, user, folder.size() == root)) return folder;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> parent_others_can_change(const std::string& path) {
+  if (root_length(path) == 0) return std::nullopt;
+  const auto user = own_user_sid();
+  if (!user) return std::nullopt;
+  if (auto spelled = first_changeable_parent(path, *user)) return spelled;
+  // The folders that junctions and links on the way lead to, from the folder
+  // (or the nearest parent of it that exists).
+  std::string existing = path;
+  while (existing.size() > root_length(existing) && path_kind(existing) == PathKind::Missing) {
+    existing.resize(std::max(existing.find_last_of("\\/"), root_length(existing)));
+  }
+  const auto resolved = final_path(existing);
+  if (!resolved) return std::nullopt;
+  if (existing != path && others_can_change(*resolved, *user, resolved->size() == root_length(*resolved))) {
+    return *resolved;
+  }
+  return first_changeable_parent(*resolved, *user);
 }
 
 std::expected<std::string, OsError> full_path_name(const std::string& path) {

@@ -83,8 +83,9 @@ int run_cleanup(std::span<const os::Argument> arguments) {
   // The spelling every other run locks and registers the folder under.
   const auto folder = os::canonical_full_path(*text);
   // Never delete a folder that isn't a Tolva install (a relative path, a
-  // link, a folder without a build).
-  if (!folder || !install::holds_install(*folder)) return kBadArguments;
+  // link, a folder without a build). The uninstall hands over the folder a
+  // link at its name leads to, never the link.
+  if (!folder || (!install::holds_install(*folder) && !holds_nothing(*folder))) return kBadArguments;
 
   // Taken over first: held from here, the folder can't be claimed by another
   // Setup while this one waits for the uninstaller to end.

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -8,6 +16,7 @@
 #include "download/parallel_download.hpp"
 #include "install/install_location.hpp"
 #include "install/legacy_uninstaller.hpp"
+#include "os/filesystem.hpp"
 #include "os/folder_access.hpp"
 #include "os/path.hpp"
 #include "os/process.hpp"
@@ -94,10 +103,89 @@ TEST(CheckFolderWritable, AFolderItMakesIsTheUsersAlone) {
   const auto others = os::other_writers(folder.string());
   ASSERT_TRUE(others) << others.error().text();
   EXPECT_TRUE(others->empty()) << others->front();
-  if (!testing::is_windows_build()) {
-    const fs::perms perms = fs::status(folder).permissions();
-    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  // So is every parent it makes on the way.
+  for (const fs::path& made : {folder, folder.parent_path(), folder.parent_path().parent_path()}) {
+    const auto writers = os::other_writers(made.string());
+    ASSERT_TRUE(writers) << writers.error().text();
+    EXPECT_TRUE(writers->empty()) << made << ": " << writers->front();
+    if (!testing::is_windows_build()) {
+      const fs::perms perms = fs::status(made).permissions();
+      EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << made;
+    }
   }
+}
+
+#ifdef _WIN32
+// Everyone may do anything in the folder, and nothing is inherited.
+void let_everyone_change(const fs::path& folder) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                                   &descriptor, nullptr));
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+  std::wstring name = folder.wstring();
+  const DWORD code = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                           nullptr, dacl, nullptr);
+  LocalFree(descriptor);
+  ASSERT_EQ(code, static_cast<DWORD>(ERROR_SUCCESS));
+}
+#endif
+
+// A folder above the install folder that others may change lets them swap
+// the install folder itself: refused, naming that folder, whether it is the
+// parent, one further up, or the folder a linked parent leads to.
+TEST(CheckFolderWritable, AFolderBelowOneOthersCanChangeIsRefused) {
+  TempFolder root;
+  const fs::path shared = root.path() / "shared";
+  const fs::path folder = shared / "mine" / "Tolva";
+  fs::create_directories(folder.parent_path());
+#ifdef _WIN32
+  ASSERT_NO_FATAL_FAILURE(let_everyone_change(shared));
+  EXPECT_EQ(check_folder_writable(folder.string()), std::unexpected(others_can_change_text(shared.string())));
+  EXPECT_FALSE(fs::exists(folder));
+#else
+  struct Case {
+    fs::perms shared_mode;
+    bool refused;
+  };
+  const Case cases[] = {
+      {fs::perms::all, true},
+      {fs::perms::owner_all | fs::perms::group_all, true},
+      {fs::perms::all | fs::perms::sticky_bit, false},  // as /tmp: others can't touch what isn't theirs
+      {fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read, false},
+  };
+  for (const Case& row : cases) {
+    fs::permissions(shared, row.shared_mode);
+    const auto checked = check_folder_writable(folder.string());
+    if (row.refused) {
+      EXPECT_EQ(checked, std::unexpected(others_can_change_text(shared.string()))) << static_cast<int>(row.shared_mode);
+      EXPECT_FALSE(fs::exists(folder));
+    } else {
+      EXPECT_TRUE(checked) << static_cast<int>(row.shared_mode) << ": " << checked.error();
+    }
+    fs::remove_all(folder);
+  }
+
+  // The folder a linked parent leads to lies below the shared one; its
+  // spelled path doesn't.
+  fs::permissions(shared, fs::perms::all);
+  const fs::path link = root.path() / "link";
+  fs::create_directory_symlink(shared / "mine", link);
+  const std::string resolved = os::final_path(shared.string()).value();
+  EXPECT_EQ(check_folder_writable((link / "Tolva").string()), std::unexpected(others_can_change_text(resolved)));
+
+  // A parent that belongs to another user, who may open it to all at will.
+  fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(check_folder_writable(folder.string()), std::unexpected(others_can_change_text(shared.string())));
+    ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+  }
+  EXPECT_TRUE(check_folder_writable(folder.string()));
+#endif
 }
 
 TEST(CheckFolderWritable, AnExistingFolderOthersCanChangeIsRefused) {

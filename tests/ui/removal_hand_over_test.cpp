@@ -12,6 +12,7 @@
 #include "install/install_location.hpp"
 #include "install/registration.hpp"
 #include "os/environment.hpp"
+#include "os/filesystem.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
 #include "support/install_fixture.hpp"
@@ -144,6 +145,38 @@ TEST_F(RemovalHandOverTest, ALockHandleThatIsNotTheFoldersLockIsNotTrusted) {
   held.reset();
   EXPECT_EQ(cleaning.get(), 0);
   EXPECT_FALSE(fs::exists(folder_path()));
+}
+
+// An install folder that is itself a link to a folder: installed through
+// it, then repaired and uninstalled through it, all on the folder it leads
+// to, which the clean-up is handed. The link is the user's own and stays.
+TEST_F(RemovalHandOverTest, AnInstallFolderThatIsALinkIsRepairedAndRemovedThroughIt) {
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}}));
+  const fs::path target = root.path() / "elsewhere" / "Tolva";
+  fs::create_directories(target);
+  fs::create_directories(folder_path().parent_path());
+  if (const auto made = os::create_folder_link(folder(), target.string()); !made) {
+    GTEST_SKIP() << "no folder links here: " << made.error().text();
+  }
+  const std::string resolved = os::final_path(target.string()).value();
+  ASSERT_TRUE(install());
+  EXPECT_TRUE(fs::exists(target / "current"));
+  EXPECT_TRUE(install::is_registered_at(resolved));
+
+  const auto repaired = install();
+  ASSERT_TRUE(repaired) << repaired.error();
+  const auto uninstalled = install::run_uninstall(install::UninstallJob{folder(), state});
+  ASSERT_TRUE(uninstalled) << uninstalled.error();
+  auto hand_over = state->take_removal();
+  ASSERT_TRUE(hand_over);
+  EXPECT_EQ(hand_over->install_folder, resolved);
+  hand_over->lock.reset();
+  const std::vector<os::Argument> arguments = {u"--remove-dir", os::utf8_to_utf16(hand_over->install_folder).value(),
+                                               u"--wait-pid", u"4294967295"};
+  EXPECT_EQ(run_cleanup(arguments), 0);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(install::is_registered_at(resolved));
+  EXPECT_TRUE(fs::is_symlink(folder_path()));
 }
 
 }  // namespace
