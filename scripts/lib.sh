@@ -19,7 +19,7 @@ TOLVA_DEBIAN_PACKAGES=(
   libimgui-dev libglfw3-dev libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-19 libclang-rt-19-dev
-  nginx-light tinyproxy aria2 strace e2fsprogs osslsigncode
+  nginx-light tinyproxy aria2 strace e2fsprogs osslsigncode ccache
   nodejs npm
 )
 
@@ -68,6 +68,15 @@ export_build_env() {
   export TOLVA_WIN_DEPS WINEPREFIX TOLVA_NPM
   export WINEDEBUG=${WINEDEBUG:--all}
   export WINEARCH=win64
+  # Compiled objects are kept outside the clone too, with paths inside the
+  # clone taken as relative, so that a fresh clone (CI's) compiles only what
+  # changed. The release build never uses them (scripts/test): what ships is
+  # compiled afresh.
+  if command -v ccache >/dev/null; then
+    export CCACHE_DIR=${CCACHE_DIR:-$TOLVA_CACHE/ccache} CCACHE_BASEDIR=$TOLVA_ROOT CCACHE_NOHASHDIR=1
+    export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  fi
 }
 
 log() { printf '== %s\n' "$*" >&2; }
