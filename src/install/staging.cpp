@@ -33,6 +33,27 @@ std::pair<std::string, std::string> split_last(const std::string& path) {
   return {path.substr(0, separator), path.substr(separator + 1)};
 }
 
+// Every folder of the staging tree on disk with its entries: the files'
+// bytes are flushed as each is checked, but their names are the folders'.
+std::expected<void, os::OsError> flush_folder_tree(const std::string& root) {
+  std::vector<std::string> pending = {root};
+  while (!pending.empty()) {
+    const std::string path = std::move(pending.back());
+    pending.pop_back();
+    const auto folder = os::Folder::open(path);
+    if (!folder) return std::unexpected(folder.error());
+    const auto entries = folder->list();
+    if (!entries) return std::unexpected(entries.error());
+    for (const os::FolderEntry& entry : *entries) {
+      if (entry.valid_unicode && folder->kind(entry.name) == os::PathKind::Folder) {
+        pending.push_back(os::join_path(path, entry.name));
+      }
+    }
+    if (auto flushed = folder->flush(); !flushed) return flushed;
+  }
+  return {};
+}
+
 // Moves staging into the build's place by renames only, so that the build
 // folder there before stays whole and launchable until the new one has
 // taken its place: it goes aside as "<build>.trash", comes back if the new
@@ -43,6 +64,11 @@ std::expected<void, std::string> move_into_place(const std::string& staging_fold
   const std::string trash_name = build_name + std::string(kTrashSuffix);
   const auto app = os::Folder::open(app_path);
   if (!app) return std::unexpected(could_not("move Tolva into", build_folder, app.error()));
+  // The build's names on disk before its folder takes the build's name: a
+  // power cut must not leave a current file naming a build without files.
+  if (auto flushed = flush_folder_tree(staging_folder); !flushed) {
+    return std::unexpected(could_not("move Tolva into", build_folder, flushed.error()));
+  }
 
   const bool replacing = app->kind(build_name) != os::PathKind::Missing;
   if (replacing) {
@@ -59,6 +85,8 @@ std::expected<void, std::string> move_into_place(const std::string& staging_fold
     if (replacing) (void)retry_while_locked([&] { return app->rename(trash_name, build_name); });
     return std::unexpected(could_not("move Tolva into", build_folder, moved.error()));
   }
+  // And the new name on disk before the current file may name it.
+  if (auto flushed = app->flush(); !flushed) return std::unexpected(could_not("move Tolva into", build_folder, flushed.error()));
   fault_point("swap: new build in place");
   // What can't be deleted now (a file still open) goes with a later install.
   if (replacing) (void)retry_while_locked([&] { return app->remove(trash_name); });

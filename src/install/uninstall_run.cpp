@@ -126,8 +126,32 @@ std::expected<void, std::string> remove_registration(const std::string& install_
   // The entry is what lets the user start the uninstall again: it goes last,
   // after everything else that can fail.
   fault_point("uninstall: entry");
-  if (const auto location = read_string(kUninstallKey, "InstallLocation");
-      location && os::equals_ascii_case_insensitive(*location, install_folder)) {
+  const auto location = read_string(kUninstallKey, "InstallLocation");
+  // An entry left with none of its values by a removal cut short says
+  // nothing and is nobody else's: it goes.
+  if (!location && !read_string(kUninstallKey, "UninstallString") && !read_string(kUninstallKey, "DisplayName") &&
+      os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false)) {
+    if (auto deleted = os::delete_registry_tree(std::string(kUninstallKey)); !deleted) {
+      return settings_failure(deleted.error());
+    }
+  }
+  if (location && os::equals_ascii_case_insensitive(*location, install_folder)) {
+    // Value by value, with InstallLocation last: neither a power cut nor a
+    // kill on the way (deleting a key's values is no single step) leaves an
+    // entry that no longer says which folder it is, which no uninstall would
+    // then take for its own.
+    auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/true);
+    if (!key) return settings_failure(key.error());
+    for (const std::string_view name : {std::string_view("UninstallString"), std::string_view("DisplayName"),
+                                        std::string_view("DisplayVersion"), std::string_view("Publisher"),
+                                        std::string_view("DisplayIcon"), std::string_view("NoModify"),
+                                        std::string_view("NoRepair"), std::string_view("EstimatedSize"),
+                                        kReleaseSequenceValue}) {
+      if (auto deleted = key->delete_value(std::string(name));
+          !deleted && os::error_kind(deleted.error()) != os::ErrorKind::NotFound) {
+        return settings_failure(deleted.error());
+      }
+    }
     if (auto deleted = os::delete_registry_tree(std::string(kUninstallKey)); !deleted) {
       return settings_failure(deleted.error());
     }

@@ -291,6 +291,11 @@ std::expected<void, OsError> Folder::remove_empty(std::string_view name) const {
   return {};
 }
 
+std::expected<void, OsError> Folder::flush() const {
+  if (::fsync(fd_) != 0) return std::unexpected(last_error());
+  return {};
+}
+
 std::expected<void, OsError> remove_empty_folder(const std::string& path) {
   if (::rmdir(path.c_str()) != 0) return std::unexpected(last_error());
   return {};

@@ -435,6 +435,8 @@ std::expected<void, OsError> Folder::remove_empty(std::string_view name) const {
   return delete_by_handle(entry->get(), info->attributes);
 }
 
+std::expected<void, OsError> Folder::flush() const { return {}; }
+
 std::expected<void, OsError> remove_empty_folder(const std::string& path) {
   const auto wide = win32_path(path);
   if (!wide) return std::unexpected(invalid_name());

@@ -44,6 +44,13 @@ class Folder {
   // Deletes the entry only if it is an empty folder.
   std::expected<void, OsError> remove_empty(std::string_view name) const;
 
+  // Puts the folder's own changes (entries made, renamed, removed) on disk,
+  // as File::flush does a file's bytes: a rename that must survive a power
+  // cut after the files it names. On Windows NTFS keeps name changes in its
+  // journal in the order they were made, and a folder can't be flushed
+  // without write access to it: nothing to do there.
+  std::expected<void, OsError> flush() const;
+
  private:
 #ifdef _WIN32
   explicit Folder(void* handle) : handle_(handle) {}

@@ -44,7 +44,6 @@ bool remove_install_names(const std::string& folder_path) {
     return false;
   }
   std::vector<std::string> names = {
-      std::string(install::kCurrentFile),
       std::string(install::kCurrentFile) + std::string(install::kTemporarySuffix),
       std::string(install::kRootExecutable),
       std::string(install::kRootExecutable) + std::string(install::kTemporarySuffix),
@@ -58,7 +57,19 @@ bool remove_install_names(const std::string& folder_path) {
   for (const std::string& name : names) {
     if (!folder->remove(name)) return false;
   }
+  // The current file goes last, once the rest is gone for good: until then
+  // the folder still shows an install, so a clean-up stopped on the way, or
+  // cut short by a power cut, can be run again.
+  if (!folder->flush() || !folder->remove(install::kCurrentFile)) return false;
   return true;
+}
+
+// A real folder with nothing in it: what a clean-up stopped after its last
+// name leaves.
+bool holds_nothing(const std::string& folder) {
+  if (os::path_kind(folder) != os::PathKind::Folder) return false;
+  const auto entries = os::list_folder(folder);
+  return entries && entries->empty();
 }
 
 }  // namespace
@@ -103,6 +114,7 @@ int run_cleanup(std::span<const os::Argument> arguments) {
   // meanwhile (and with one, looking costs little): look again, and leave an
   // install it registered there, or a folder it emptied.
   if (os::path_kind(*folder) == os::PathKind::Missing) return 0;
+  if (holds_nothing(*folder)) return os::remove_empty_folder(*folder) ? 0 : kDeletionFailed;
   if (!install::holds_install(*folder)) return kBadArguments;
   if (install::is_registered_at(*folder)) return 0;
   for (int round = 0; round < kCleanupRounds; ++round) {

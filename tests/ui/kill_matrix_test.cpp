@@ -21,20 +21,13 @@
 #include "support/install_fixture.hpp"
 #include "support/stand_in.hpp"
 #include "ui/cleanup_mode.hpp"
+#include "ui/kill_matrix_fixture.hpp"
 
 namespace tolva::ui {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
-
-constexpr int kKilled = 77;
-constexpr const char* kKillPoint = "TOLVA_KILL_POINT";
-constexpr const char* kKillJob = "TOLVA_KILL_JOB";
-constexpr const char* kKillFolder = "TOLVA_KILL_FOLDER";
-constexpr const char* kKillBaseUrl = "TOLVA_KILL_BASE_URL";
-constexpr std::string_view kFirstPiece = "download: first piece";
-constexpr std::string_view kSixtyPercent = "download: 60%";
 
 // The child: runs only when the parent started it with a kill point.
 TEST(KillMatrixChild, RunsUntilKilled) {
@@ -62,119 +55,33 @@ TEST(KillMatrixChild, RunsUntilKilled) {
     }
     if (reached == point) std::_Exit(kKilled);
   };
+  const auto mark = [](const char* variable) {
+    if (const auto file = os::environment_variable(variable)) testing::write_file(*file, "");
+  };
+  mark(kKillStarted);
   if (job == "install") {
     (void)install::run_install(
         install::InstallJob{folder, os::environment_variable(kKillBaseUrl).value_or(""), true, state});
-  } else {
+  } else if (job == "uninstall") {
     (void)install::run_uninstall(install::UninstallJob{folder, state});
+  } else if (job == "remove") {
+    // The uninstall and then, as its window closes, the clean-up.
+    if (install::run_uninstall(install::UninstallJob{folder, state})) {
+      auto hand_over = state->take_removal();
+      hand_over->lock.reset();
+      const std::vector<os::Argument> arguments = {u"--remove-dir", os::utf8_to_utf16(folder).value(), u"--wait-pid",
+                                                   u"4294967295"};
+      (void)run_cleanup(arguments);
+    }
+  } else if (job == "cleanup") {
+    const std::vector<os::Argument> arguments = {u"--remove-dir", os::utf8_to_utf16(folder).value(), u"--wait-pid",
+                                                 u"4294967295"};
+    (void)run_cleanup(arguments);
   }
-  // Reaching the end means the point was never reached: the parent says so.
+  mark(kKillFinished);
+  // Reaching the end with a point set means it was never reached: the parent
+  // says so.
 }
-
-struct Row {
-  std::string point;
-  std::string after_kill;
-  std::string after_rerun;
-};
-
-class KillMatrixTest : public testing::InstallTest {
- protected:
-  // The clean-up copies and folder locks of these runs stay in the test's
-  // own temporary folder.
-  void SetUp() override {
-    InstallTest::SetUp();
-    fs::create_directories(root.path() / "temp");
-    for (const char* name : kTempVariables) {
-      saved_.push_back(os::environment_variable(name));
-      os::set_environment_variable(name, (root.path() / "temp").string());
-    }
-  }
-  void TearDown() override {
-    for (const char* name : {kKillPoint, kKillJob, kKillFolder, kKillBaseUrl}) os::set_environment_variable(name, {});
-    for (std::size_t i = 0; i < std::size(kTempVariables); ++i) os::set_environment_variable(kTempVariables[i], saved_[i]);
-    InstallTest::TearDown();
-  }
-  static constexpr const char* kTempVariables[] = {"TMPDIR", "TMP", "TEMP"};
-  std::vector<std::optional<std::string>> saved_;
-
-  // Runs the child and returns its exit code.
-  std::uint32_t run_child(const std::string& job, std::string_view point) {
-    os::set_environment_variable(kKillPoint, std::string(point));
-    os::set_environment_variable(kKillJob, job);
-    os::set_environment_variable(kKillFolder, folder());
-    os::set_environment_variable(kKillBaseUrl, server.base_url());
-    os::set_environment_variable("TOLVA_STANDIN_ROOT", (root.path() / "standin").string());
-    const auto code = os::run_process(os::ChildProgram{
-        .program = os::own_executable_path().value(),
-        .arguments = {u"--gtest_filter=KillMatrixChild.*", u"--gtest_brief=1"}});
-    EXPECT_TRUE(code) << code.error().text();
-    return code.value_or(0);
-  }
-
-  // What is in the folder, with the build ids named old and new.
-  std::string describe(const std::string& old_build, const std::string& new_build) const {
-    const auto name_of = [&](std::string name) {
-      for (const auto& [id, word] : {std::pair{old_build, "old"}, std::pair{new_build, "new"}}) {
-        if (name.starts_with(id)) name.replace(0, id.size(), word);
-      }
-      return name;
-    };
-    if (!fs::exists(folder_path())) return "folder gone";
-    std::string text = "current=";
-    const auto current = install::read_current_build_id(folder());
-    text += current ? name_of(*current) : "none";
-    if (current && !fs::exists(folder_path() / "app" / *current / "Tolva.exe")) text += " (missing!)";
-    std::vector<std::string> entries;
-    if (fs::exists(folder_path() / "app")) {
-      for (const auto& entry : fs::directory_iterator(folder_path() / "app")) {
-        entries.push_back(name_of(entry.path().filename().string()));
-      }
-    }
-    std::sort(entries.begin(), entries.end());
-    text += "; app:";
-    for (const std::string& entry : entries) text += " " + entry;
-    for (const auto& entry : fs::directory_iterator(folder_path())) {
-      const std::string name = entry.path().filename().string();
-      if (name != "app" && name != "current" && name != "Tolva.exe") text += "; " + name;
-    }
-    if (!fs::exists(folder_path() / "Tolva.exe")) text += "; no Tolva.exe";
-    auto key = os::RegistryKey::open(std::string(install::kUninstallKey), false);
-    text += key ? "; entry " + key->get_string("DisplayVersion").value_or("?") : "; no entry";
-    if (!fs::exists(shortcut_in(os::KnownFolder::Programs))) text += "; no shortcut";
-    return text;
-  }
-
-  // Exactly one installed build, no leftovers, and a correct entry.
-  void expect_clean_install(const std::string& build, const std::string& version, std::string_view point) {
-    EXPECT_EQ(read_file(folder_path() / "current"), build + "\n") << point;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_path() / "app")) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{build}) << point;
-    for (const auto& entry : fs::directory_iterator(folder_path())) {
-      const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "app" || name == "current" || name == "Tolva.exe") << point << ": " << name;
-    }
-    auto key = os::RegistryKey::open(std::string(install::kUninstallKey), false);
-    ASSERT_TRUE(key) << point;
-    EXPECT_EQ(key->get_string("DisplayVersion"), version) << point;
-    EXPECT_EQ(key->get_string("InstallLocation"), folder()) << point;
-  }
-
-  static void print(const std::string& title, const std::vector<Row>& rows) {
-    std::cout << title << "\n| step | after the kill | after the re-run |\n|---|---|---|\n";
-    for (const Row& row : rows) std::cout << "| " << row.point << " | " << row.after_kill << " | " << row.after_rerun << " |\n";
-  }
-
-  // Under Wine every child start takes seconds: a representative subset there.
-  static std::vector<std::string_view> points(std::vector<std::string_view> all, std::vector<std::string_view> subset) {
-    return testing::is_windows_build() ? subset : all;
-  }
-};
-
-const std::vector<std::pair<std::string, std::string>> kOld = {{"Tolva.exe", "old app"}, {"data.bin", std::string(70000, 'o')}};
-const std::vector<std::pair<std::string, std::string>> kNew = {{"Tolva.exe", "new app"},
-                                                                {"data.bin", std::string(300000, 'n')},
-                                                                {"more.bin", std::string(300000, 'm')}};
 
 TEST_F(KillMatrixTest, AnUpdateKilledAtEveryStep) {
   const auto all = points({"probe", "legacy", "fetch", "stage", "download", kFirstPiece, "swap", "root executable",
