@@ -10,6 +10,10 @@
 // is laid out in turn, checked, and run again to its end.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -51,6 +55,18 @@ std::string child_job(Job job) {
   if (job == Job::Uninstall) return "uninstall";
   if (job == Job::Cleanup) return "cleanup";
   return "install";
+}
+
+// Ends the process at once, with no chance to clean up: SIGKILL.
+void kill_at_once(std::uint32_t process_id) {
+#ifdef _WIN32
+  if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, process_id)) {
+    TerminateProcess(process, 137);
+    CloseHandle(process);
+  }
+#else
+  ::kill(static_cast<pid_t>(process_id), SIGKILL);
+#endif
 }
 
 std::size_t soak_rounds() {
@@ -110,7 +126,7 @@ class KillSoakTest : public KillMatrixTest {
     if (!pid) return false;
     EXPECT_TRUE(testing::wait_until([&] { return fs::exists(started); }, 120s));
     std::this_thread::sleep_for(after);
-    ::kill(static_cast<pid_t>(*pid), SIGKILL);
+    kill_at_once(*pid);
     os::wait_for_process_exit(*pid, 120s);
     return !fs::exists(finished);
   }

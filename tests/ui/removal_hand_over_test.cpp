@@ -155,8 +155,10 @@ TEST_F(RemovalHandOverTest, AnInstallFolderThatIsALinkIsRepairedAndRemovedThroug
   const fs::path target = root.path() / "elsewhere" / "Tolva";
   fs::create_directories(target);
   fs::create_directories(folder_path().parent_path());
-  if (const auto made = os::create_folder_link(folder(), target.string()); !made) {
-    GTEST_SKIP() << "no folder links here: " << made.error().text();
+  // Wine makes a link that Windows' own calls then see as a plain folder.
+  if (const auto made = os::create_folder_link(folder(), target.string());
+      !made || os::path_kind(folder()) != os::PathKind::Other) {
+    GTEST_SKIP() << "no folder link can be made here";
   }
   const std::string resolved = os::final_path(target.string()).value();
   ASSERT_TRUE(install());
