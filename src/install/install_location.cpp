@@ -121,6 +121,13 @@ bool is_running_from(const std::string& folder) {
   return build_running;
 }
 
+bool same_folder(const std::string& a, const std::string& b) {
+  if (os::equals_ascii_case_insensitive(a, b)) return true;
+  const auto identity_a = os::folder_identity(a);
+  const auto identity_b = os::folder_identity(b);
+  return identity_a && identity_b && *identity_a == *identity_b;
+}
+
 std::string resolve_folder_link(const std::string& folder) {
   if (os::path_kind(folder) != os::PathKind::Other) return folder;
   const auto target = os::final_path(folder);

@@ -25,6 +25,12 @@ std::string choose_install_folder(const std::string& picked);
 // link is repaired, uninstalled and cleaned up through it as well.
 std::string resolve_folder_link(const std::string& folder);
 
+// Two spellings of one folder: the same text (whatever the case, as
+// Windows compares), or, for a folder that exists, the same identity: a link at its name
+// or on the way, a short name, another drive letter for it. An entry or a
+// shortcut written through one spelling is found through the other.
+bool same_folder(const std::string& a, const std::string& b);
+
 // A real folder (not a link) given as a full path, with a current file that
 // names a build, or an app entry that begins with a build id.
 bool holds_install(const std::string& folder);

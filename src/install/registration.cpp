@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "install/retry.hpp"
 #include "os/filesystem.hpp"
@@ -82,7 +83,7 @@ bool is_registered_at(const std::string& install_folder) {
   const auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false);
   if (!key) return false;
   const auto location = key->get_string("InstallLocation");
-  return location && os::equals_ascii_case_insensitive(*location, install_folder);
+  return location && same_folder(*location, install_folder);
 }
 
 list::SequenceFloor installed_release_sequence(const std::string& install_folder) {

@@ -53,6 +53,11 @@ std::string parent_folder(const std::string& path) {
   return separator == std::string::npos ? std::string() : path.substr(0, separator);
 }
 
+std::string_view last_name(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
 // Hexadecimal from the clock and a counter: unlikely to be taken, and when it
 // is, the folder's creation fails and another is tried.
 std::string unique_stamp() {
@@ -100,8 +105,13 @@ std::expected<void, std::string> remove_shortcuts(const std::string& install_fol
     if (!location) continue;
     const std::string shortcut = os::join_path(*location, kShortcutName);
     const auto loaded = os::load_shortcut(shortcut);
-    // A shortcut the user pointed elsewhere, or another install's, stays.
-    if (!loaded || !os::equals_ascii_case_insensitive(loaded->target, root)) continue;
+    // A shortcut the user pointed elsewhere, or another install's, stays;
+    // one written through another spelling of this folder goes.
+    if (!loaded || !(os::equals_ascii_case_insensitive(loaded->target, root) ||
+                     (os::equals_ascii_case_insensitive(last_name(loaded->target), kRootExecutable) &&
+                      same_folder(parent_folder(loaded->target), install_folder)))) {
+      continue;
+    }
     if (auto removed = retry_while_locked([&] { return os::remove_file(shortcut); }); !removed) {
       return std::unexpected("Couldn't remove " + shortcut + ": " + removed.error().text());
     }
@@ -135,7 +145,7 @@ std::expected<void, std::string> remove_registration(const std::string& install_
       return settings_failure(deleted.error());
     }
   }
-  if (location && os::equals_ascii_case_insensitive(*location, install_folder)) {
+  if (location && same_folder(*location, install_folder)) {
     // Value by value, with InstallLocation last: neither a power cut nor a
     // kill on the way (deleting a key's values is no single step) leaves an
     // entry that no longer says which folder it is, which no uninstall would

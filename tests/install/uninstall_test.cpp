@@ -5,13 +5,16 @@
 #include "install/fault_point.hpp"
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
+#include "install/registration.hpp"
 #include "os/environment.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
+#include "os/wine.hpp"
 #include "install/install_run.hpp"
 #include "support/install_fixture.hpp"
 #include "support/stand_in.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -176,7 +179,7 @@ TEST_F(UninstallTest, LeavesWhatBelongsToAnotherInstall) {
   {
     auto entry = os::RegistryKey::open(std::string(kUninstallKey), true);
     ASSERT_TRUE(entry) << entry.error().text();
-    ASSERT_TRUE(entry->set_string("InstallLocation", folder() + "\\"));
+    ASSERT_TRUE(entry->set_string("InstallLocation", folder() + "2"));
   }
   ASSERT_TRUE(uninstalled());
   EXPECT_TRUE(fs::exists(desktop));
@@ -225,6 +228,32 @@ TEST_F(UninstallTest, AShortcutHeldForAMomentIsWaitedFor) {
     EXPECT_TRUE(uninstalled());
   }
   EXPECT_FALSE(fs::exists(desktop));
+}
+
+// An entry and shortcuts written through another spelling of the folder (by
+// an install made through a link, or an older Setup) are this folder's:
+// natively through a linked parent, under Wine through the Z: drive too.
+TEST_F(UninstallTest, AnEntryAndShortcutsWrittenThroughAnotherSpellingAreOurs) {
+  ASSERT_NO_FATAL_FAILURE(installed());
+  std::string other;
+  if (!testing::is_windows_build()) {
+    fs::create_directory_symlink(folder_path().parent_path(), root.path() / "linked");
+    other = (root.path() / "linked" / "Tolva").string();
+  } else if (const auto prefix = os::environment_variable("WINEPREFIX");
+             os::wine_version() && prefix && folder().starts_with("C:")) {
+    std::string unix_prefix = *prefix;
+    std::replace(unix_prefix.begin(), unix_prefix.end(), '/', '\\');
+    other = "Z:" + unix_prefix + "\\drive_c" + folder().substr(2);
+  } else {
+    GTEST_SKIP() << "no second spelling of the folder here";
+  }
+  ASSERT_TRUE(set_registry_string(kUninstallKey, "InstallLocation", other));
+  ASSERT_TRUE(os::save_shortcut(shortcut_in(os::KnownFolder::Desktop),
+                                os::Shortcut{.target = os::join_path(other, "Tolva.exe")}));
+  EXPECT_TRUE(is_registered_at(folder()));
+  ASSERT_TRUE(uninstalled());
+  EXPECT_FALSE(key_exists(kUninstallKey));
+  EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Desktop)));
 }
 
 TEST_F(UninstallTest, ShortcutTargetInOtherLetterCaseIsOurs) {

@@ -38,10 +38,13 @@ AgentTimings patient_timings() {
   return timings;
 }
 
+// Quick to give up on a stalled read or lookup. Its connect (TCP and the TLS
+// handshake) stays generous: a first handshake under Wine's heap checker on
+// a loaded machine took longer than 1.5 s.
 AgentTimings quick_timings() {
   AgentTimings timings = patient_timings();
   timings.read_timeout = 1500ms;
-  timings.connect_timeout = 1500ms;
+  timings.connect_timeout = 15s;
   timings.lookup_timeout = 1000ms;
   return timings;
 }
@@ -320,8 +323,11 @@ TEST_F(HttpAgentTest, TrickleBelowTheFloorFails) {
 }
 
 TEST_F(HttpAgentTest, ConnectTimeout) {
-  const auto result = fetch_bytes(quick_agent, "https://127.0.0.1:" + std::to_string(server.blackhole_port()) + "/x",
-                                  100, cancel);
+  AgentTimings timings = quick_timings();
+  timings.connect_timeout = 1500ms;
+  HttpAgent agent_of_the_blackhole{server.base_url(), test_settings(timings)};
+  const auto result = fetch_bytes(agent_of_the_blackhole,
+                                  "https://127.0.0.1:" + std::to_string(server.blackhole_port()) + "/x", 100, cancel);
   EXPECT_EQ(failure(result), std::string("timeout: connect"));
 }
 
