@@ -86,7 +86,9 @@ std::expected<void, std::string> move_into_place(const std::string& staging_fold
     return std::unexpected(could_not("move Tolva into", build_folder, moved.error()));
   }
   // And the new name on disk before the current file may name it.
-  if (auto flushed = app->flush(); !flushed) return std::unexpected(could_not("move Tolva into", build_folder, flushed.error()));
+  if (auto flushed = app->flush(); !flushed) {
+    return std::unexpected(could_not("move Tolva into", build_folder, flushed.error()));
+  }
   fault_point("swap: new build in place");
   // What can't be deleted now (a file still open) goes with a later install.
   if (replacing) (void)retry_while_locked([&] { return app->remove(trash_name); });

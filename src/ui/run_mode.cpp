@@ -24,7 +24,9 @@ Behaviour choose_behaviour(std::span<const os::Argument> arguments, const std::s
   if (os::equals_ascii_case_insensitive(own_name, install::kRootExecutable)) {
     if (launch_current_build(own_folder, arguments)) return LauncherStarted{};
     // A download renamed Tolva.exe, far from any install, is the installer.
-    if (install::holds_install(install::resolve_folder_link(own_folder))) return WindowStart{RunMode::Repair, own_folder};
+    if (install::holds_install(install::resolve_folder_link(own_folder))) {
+      return WindowStart{RunMode::Repair, own_folder};
+    }
   }
   return WindowStart{RunMode::Install, {}};
 }

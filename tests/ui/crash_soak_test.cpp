@@ -69,6 +69,20 @@ void kill_at_once(std::uint32_t process_id) {
 #endif
 }
 
+// Waits for the child's marker file closely: a clean-up's whole job takes a
+// few milliseconds, less than the suite's usual polling step.
+bool wait_for_file(const std::filesystem::path& file) {
+  return testing::wait_until(
+      [&] {
+        for (int i = 0; i < 200; ++i) {
+          if (std::filesystem::exists(file)) return true;
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return false;
+      },
+      std::chrono::minutes(2));
+}
+
 std::size_t soak_rounds() {
   const auto text = os::environment_variable("TOLVA_KILL_SOAK_ROUNDS");
   return text ? std::stoul(*text) : 10;
@@ -124,7 +138,7 @@ class KillSoakTest : public KillMatrixTest {
     const auto pid = os::start_process(child(child_job(job), kNoPoint));
     EXPECT_TRUE(pid) << pid.error().text();
     if (!pid) return false;
-    EXPECT_TRUE(testing::wait_until([&] { return fs::exists(started); }, 120s));
+    EXPECT_TRUE(wait_for_file(started));
     std::this_thread::sleep_for(after);
     kill_at_once(*pid);
     os::wait_for_process_exit(*pid, 120s);
@@ -145,9 +159,9 @@ class KillSoakTest : public KillMatrixTest {
       const auto pid = os::start_process(child(child_job(job), kNoPoint));
       EXPECT_TRUE(pid);
       if (!pid) break;
-      EXPECT_TRUE(testing::wait_until([&] { return fs::exists(started); }, 120s));
+      EXPECT_TRUE(wait_for_file(started));
       const auto start = std::chrono::steady_clock::now();
-      EXPECT_TRUE(testing::wait_until([&] { return fs::exists(finished); }, 120s)) << job_name(job);
+      EXPECT_TRUE(wait_for_file(finished)) << job_name(job);
       longest = std::max(longest, std::chrono::duration_cast<std::chrono::microseconds>(
                                       std::chrono::steady_clock::now() - start));
       os::wait_for_process_exit(*pid, 120s);
@@ -229,7 +243,7 @@ TEST_F(KillSoakTest, KilledAtRandomMomentsEveryJobFinishesOnTheNextRun) {
   for (const Job job : kJobs) {
     length[job] = measure(job);
     ASSERT_FALSE(HasFailure()) << "measuring " << job_name(job);
-    std::cout << job_name(job) << ": " << length[job].count() / 1000 << " ms a run\n";
+    std::cout << job_name(job) << ": " << length[job].count() / 1000.0 << " ms a run\n";
   }
 
   std::map<Job, std::pair<std::size_t, std::size_t>> counts;  // killed, finished first
@@ -276,18 +290,18 @@ class PowerCutTest : public KillSoakTest {
     copy_watched(model() / "before");
     const fs::path trace = model() / "trace";
     auto program = child(job, kNoPoint);
-    std::vector<os::Argument> arguments = {u"-f", u"-qq", u"-y", u"-s", u"0", u"-o", os::utf8_to_utf16(trace.string()).value(),
-                                           u"-e",
-                                           u"trace=openat,open,creat,pwrite64,write,ftruncate,fallocate,rename,renameat,"
-                                           u"renameat2,unlink,unlinkat,mkdir,mkdirat,rmdir,link,linkat,symlink,"
-                                           u"symlinkat,fsync,fdatasync",
-                                           os::utf8_to_utf16(program.program).value()};
+    std::vector<os::Argument> arguments = {
+        u"-f", u"-qq", u"-y", u"-s", u"0", u"-o", os::utf8_to_utf16(trace.string()).value(), u"-e",
+        u"trace=openat,open,creat,pwrite64,write,ftruncate,fallocate,rename,renameat,renameat2,unlink,unlinkat,mkdir,"
+        u"mkdirat,rmdir,link,linkat,symlink,symlinkat,fsync,fdatasync",
+        os::utf8_to_utf16(program.program).value()};
     arguments.insert(arguments.end(), program.arguments.begin(), program.arguments.end());
     const auto code = os::run_process(os::ChildProgram{.program = "/usr/bin/strace", .arguments = arguments});
     EXPECT_EQ(code.value_or(1), 0u);
     copy_watched(model() / "after");
     const std::string command = std::string("python3 '") + TOLVA_POWER_CUT_MODEL + "' --trace '" + trace.string() +
-                                "' --root '" + root.path().string() + "' --watch Programs --watch standin --ordered standin --before '" +
+                                "' --root '" + root.path().string() +
+                                "' --watch Programs --watch standin --ordered standin --before '" +
                                 (model() / "before").string() + "' --out '" + (model() / "states.json").string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     // Kept where asked, to look into a state that broke a rule.
