@@ -296,7 +296,11 @@ class PowerCutTest : public KillSoakTest {
         u"mkdirat,rmdir,link,linkat,symlink,symlinkat,fsync,fdatasync",
         os::utf8_to_utf16(program.program).value()};
     arguments.insert(arguments.end(), program.arguments.begin(), program.arguments.end());
+    // LeakSanitizer can't run under ptrace; the suite itself checks for leaks.
+    const auto sanitizer = os::environment_variable("ASAN_OPTIONS");
+    os::set_environment_variable("ASAN_OPTIONS", sanitizer.value_or("") + (sanitizer ? ":" : "") + "detect_leaks=0");
     const auto code = os::run_process(os::ChildProgram{.program = "/usr/bin/strace", .arguments = arguments});
+    os::set_environment_variable("ASAN_OPTIONS", sanitizer);
     EXPECT_EQ(code.value_or(1), 0u);
     copy_watched(model() / "after");
     const std::string command = std::string("python3 '") + TOLVA_POWER_CUT_MODEL + "' --trace '" + trace.string() +
