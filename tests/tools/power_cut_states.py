@@ -167,7 +167,6 @@ class Model:
         self.last_relative = ""
         self.top = Node("dir", before="")
         self.ops = []
-        self.start = {}  # node id -> path before the run
         self._load(self.top, tree, "")
 
     def _load(self, node, tree, prefix):
@@ -400,7 +399,7 @@ def durable_and_causes(ops, ordered):
     return durable, causes
 
 
-def replay(model, initial, ops, chosen, causes, torn=()):
+def replay(initial, ops, chosen, causes, torn=()):
     """The tree after applying the chosen ops in order, skipping any whose cause wasn't applied."""
     nodes = {}
     contents = {}
@@ -562,7 +561,7 @@ def main():
         for chosen, torn in choices:
             considered += 1
             order = sorted(set(done) | set(chosen))
-            state = replay(model, frozen, ops, order, causes, set(torn))
+            state = replay(frozen, ops, order, causes, set(torn))
             key = json.dumps(state, sort_keys=True)
             if key in seen:
                 continue

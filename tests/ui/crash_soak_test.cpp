@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -126,23 +127,31 @@ class KillSoakTest : public KillMatrixTest {
     return false;
   }
 
+  fs::path started() const { return root.path() / "started"; }
+  fs::path finished() const { return root.path() / "finished"; }
+
+  // Starts the child on the job and returns once the job has begun.
+  std::optional<std::uint32_t> start_job(Job job) {
+    fs::remove(started());
+    fs::remove(finished());
+    os::set_environment_variable(kKillStarted, started().string());
+    os::set_environment_variable(kKillFinished, finished().string());
+    const auto pid = os::start_process(child(child_job(job), kNoPoint));
+    EXPECT_TRUE(pid) << pid.error().text();
+    if (!pid) return std::nullopt;
+    EXPECT_TRUE(wait_for_file(started()));
+    return *pid;
+  }
+
   // Starts the child and kills it `after` its job has started. True when the
   // kill came before the job's end.
   bool run_and_kill(Job job, std::chrono::microseconds after) {
-    const fs::path started = root.path() / "started";
-    const fs::path finished = root.path() / "finished";
-    fs::remove(started);
-    fs::remove(finished);
-    os::set_environment_variable(kKillStarted, started.string());
-    os::set_environment_variable(kKillFinished, finished.string());
-    const auto pid = os::start_process(child(child_job(job), kNoPoint));
-    EXPECT_TRUE(pid) << pid.error().text();
+    const auto pid = start_job(job);
     if (!pid) return false;
-    EXPECT_TRUE(wait_for_file(started));
     std::this_thread::sleep_for(after);
     kill_at_once(*pid);
     os::wait_for_process_exit(*pid, 120s);
-    return !fs::exists(finished);
+    return !fs::exists(finished());
   }
 
   // The job's usual length: its longest of two whole runs.
@@ -150,18 +159,10 @@ class KillSoakTest : public KillMatrixTest {
     std::chrono::microseconds longest{0};
     for (int run = 0; run < 2; ++run) {
       prepare(job);
-      const fs::path started = root.path() / "started";
-      const fs::path finished = root.path() / "finished";
-      fs::remove(started);
-      fs::remove(finished);
-      os::set_environment_variable(kKillStarted, started.string());
-      os::set_environment_variable(kKillFinished, finished.string());
-      const auto pid = os::start_process(child(child_job(job), kNoPoint));
-      EXPECT_TRUE(pid);
+      const auto pid = start_job(job);
       if (!pid) break;
-      EXPECT_TRUE(wait_for_file(started));
       const auto start = std::chrono::steady_clock::now();
-      EXPECT_TRUE(wait_for_file(finished)) << job_name(job);
+      EXPECT_TRUE(wait_for_file(finished())) << job_name(job);
       longest = std::max(longest, std::chrono::duration_cast<std::chrono::microseconds>(
                                       std::chrono::steady_clock::now() - start));
       os::wait_for_process_exit(*pid, 120s);
