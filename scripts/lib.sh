@@ -19,7 +19,7 @@ TOLVA_DEBIAN_PACKAGES=(
   libimgui-dev libglfw3-dev libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-19 libclang-rt-19-dev
-  nginx-light tinyproxy aria2 strace e2fsprogs osslsigncode ccache eatmydata
+  nginx-light tinyproxy squid aria2 strace e2fsprogs osslsigncode ccache eatmydata
   nodejs npm
 )
 

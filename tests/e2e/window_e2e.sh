@@ -106,11 +106,12 @@ closed=$(date +%s%N)
 wait_exit "$setup_pid" 60 || fail "Setup ended with $? after its window was closed"
 gone_ms=$((($(date +%s%N) - closed) / 1000000))
 echo "Setup was gone ${gone_ms} ms after its window closed"
-# Within two seconds on Windows; here, within two seconds of what an idle
-# Setup took: four times the half second a cancel may add, for a machine four
-# times slower or the heap checker's slowdown, and still far short of the
-# two minutes the stalled pieces would hold a Setup that didn't cancel.
-[ "$gone_ms" -le $((idle_ms + 2000)) ] || fail "Setup took ${gone_ms} ms to end after its window closed (idle: ${idle_ms} ms)"
+# Within two seconds on Windows; here, within eight seconds of what an idle
+# Setup took: the two seconds on a machine four times slower, which the heap
+# checker and a suite beside this one make of this one (idle + 2.5 s seen in
+# CI). A Setup that didn't cancel would be held at least the 30-second read
+# timeout by the stalled pieces, so the bound still tells the two apart.
+[ "$gone_ms" -le $((idle_ms + 8000)) ] || fail "Setup took ${gone_ms} ms to end after its window closed (idle: ${idle_ms} ms)"
 [ ! -e "$work/cancelled/Tolva/current" ] || fail "a cancelled install made its build current"
 if compgen -G "$work/cancelled/Tolva/app/*/Tolva.exe.record" >/dev/null; then fail "a cancelled install launched the app"; fi
 echo "cancelled, nothing launched"
