@@ -85,6 +85,22 @@ log() { printf '== %s\n' "$*" >&2; }
 # desktop, Start-menu and temporary folders follow TOLVA_TEST_PROFILE
 # (scripts/wine-run sets one per program), instead of one desktop linked to
 # this machine's home folder for all of them.
+# Internet Options of the prefix's user set to "no proxy, detect nothing":
+# left unset, Windows and Wine look for a proxy script on the network (DHCP
+# and DNS), and nothing of the tests may leave this machine. The value is
+# the binary record kept under Connections (version 0x46, a counter, the
+# flags 1 = direct, then three empty texts).
+set_wine_direct_connection() {
+  local prefix=$1
+  grep -q '"DefaultConnectionSettings"' "$prefix/user.reg" 2>/dev/null && return 0
+  WINEPREFIX="$prefix" WINEDEBUG=-all wine reg add \
+    'HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections' \
+    /v DefaultConnectionSettings /t REG_BINARY /d "46000000""01000000""01000000""$(printf '0%.0s' $(seq 24))""$(printf '0%.0s' $(seq 64))" \
+    /f >/dev/null 2>&1
+  WINEPREFIX="$prefix" wineserver --wait
+  grep -q '"DefaultConnectionSettings"' "$prefix/user.reg" || { log "FAILED: the Wine prefix's proxy settings weren't set"; return 1; }
+}
+
 prepare_test_prefix() {
   local prefix=$1 folder variable
   local shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
@@ -93,6 +109,7 @@ prepare_test_prefix() {
     WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all DISPLAY='' wineboot --init >/dev/null 2>&1
     WINEPREFIX="$prefix" wineserver --wait
   fi
+  set_wine_direct_connection "$prefix"
   grep -q TOLVA_TEST_PROFILE "$prefix/user.reg" 2>/dev/null && return 0
   log "giving the Wine prefix's test programs profile folders of their own"
   for folder in Desktop Programs; do

@@ -6,9 +6,11 @@
 
 Listens on ephemeral ports: the main one with server.pem (issued by the root
 the tests trust), one with other-server.pem (issued by a root nobody trusts),
-one that never accepts, a CONNECT proxy, and one that serves the same folder
-with the same rules over HTTP/2 (offered through ALPN, with server.pem).
-Prints "ready MAIN UNTRUSTED BLACKHOLE PROXY HTTP2" and serves until SIGTERM,
+one that never accepts, a CONNECT proxy, one that serves the same folder
+with the same rules over HTTP/2 (offered through ALPN, with server.pem), and
+one that serves them over plain HTTP (for what Windows fetches itself, such
+as a proxy script, which can't know the tests' root).
+Prints "ready MAIN UNTRUSTED BLACKHOLE PROXY HTTP2 PLAIN" and serves until SIGTERM,
 SIGINT or the end of its stdin, so a test that dies takes the server with it.
 
 Control requests, on either port, always answered with JSON:
@@ -422,6 +424,7 @@ class Server:
         context.load_cert_chain(os.path.join(args.certs, "server.pem"), os.path.join(args.certs, "server.key"))
         context.set_alpn_protocols(["h2"])
         self.http2 = (socket.create_server((args.host, 0), backlog=256), context)
+        self.plain = socket.create_server((args.host, 0), backlog=64)
         # A port that never takes a connection: its one-place queue is filled
         # by our own sockets, so the kernel drops every further SYN and the
         # client's connect timeout runs out.
@@ -436,13 +439,15 @@ class Server:
 
     def ports(self):
         return ([listener.getsockname()[1] for listener, _ in self.listeners]
-                + [self.blackhole.getsockname()[1], self.proxy.getsockname()[1], self.http2[0].getsockname()[1]])
+                + [self.blackhole.getsockname()[1], self.proxy.getsockname()[1], self.http2[0].getsockname()[1],
+                   self.plain.getsockname()[1]])
 
     def start(self):
         for listener, context in self.listeners:
             threading.Thread(target=self.accept, args=(listener, context), daemon=True).start()
         threading.Thread(target=self.accept_proxy, daemon=True).start()
         threading.Thread(target=self.accept, args=self.http2 + (Http2Connection,), daemon=True).start()
+        threading.Thread(target=self.accept, args=(self.plain, None), daemon=True).start()
 
     def accept_proxy(self):
         while True:
@@ -502,8 +507,11 @@ class Server:
         try:
             raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             raw.settimeout(300)
-            with context.wrap_socket(raw, server_side=True) as sock:
-                kind(self, sock).run()
+            if context is None:
+                kind(self, raw).run()
+            else:
+                with context.wrap_socket(raw, server_side=True) as sock:
+                    kind(self, sock).run()
         except (Drop, OSError, ValueError) as error:
             if self.verbose and not isinstance(error, Drop):
                 print(f"test_server: {error!r}", file=sys.stderr)
@@ -539,7 +547,7 @@ def main():
             stop.set()
         threading.Thread(target=watch_stdin, daemon=True).start()
     server.start()
-    print("ready %d %d %d %d %d" % tuple(server.ports()), flush=True)
+    print("ready %d %d %d %d %d %d" % tuple(server.ports()), flush=True)
     while not stop.wait(0.5):
         pass
     for listener, _ in server.listeners:

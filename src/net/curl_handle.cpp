@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "net/proxy_rules.hpp"
 #include "net/root_certificates.hpp"
 #include "net/tls_stack.hpp"
 #include "os/environment.hpp"
@@ -75,11 +76,27 @@ ProxySetting proxy_from_environment() {
   return proxy;
 }
 
-void apply_proxy(CURL* easy, const ProxySetting& proxy) {
+unsigned long proxy_sign_ins(std::string_view proxy) {
+  if (proxy.empty()) return CURLAUTH_NONE;
+  if (proxy_carries_sign_in(proxy)) return CURLAUTH_ANY;
+  // Without a password of its own, only schemes that sign in as the logged-on
+  // user: Negotiate (Kerberos) or NTLM through Windows' SSPI. Nothing is
+  // asked of the user or kept.
+  const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+  if ((version->features & CURL_VERSION_SSPI) != 0) return CURLAUTH_NEGOTIATE | CURLAUTH_NTLM;
+  return CURLAUTH_NONE;
+}
+
+void apply_proxy(CURL* easy, const std::string& proxy, const std::string& no_proxy) {
   // An explicit empty proxy also keeps libcurl from reading the variables in
   // its own order.
-  curl_easy_setopt(easy, CURLOPT_PROXY, proxy.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, proxy.no_proxy.empty() ? nullptr : proxy.no_proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, no_proxy.empty() ? nullptr : no_proxy.c_str());
+  const unsigned long schemes = proxy_sign_ins(proxy);
+  curl_easy_setopt(easy, CURLOPT_PROXYAUTH, schemes == CURLAUTH_NONE ? CURLAUTH_BASIC : schemes);
+  // An empty user and password tell SSPI to use the logged-on user's own.
+  const bool logon = schemes != CURLAUTH_NONE && !proxy_carries_sign_in(proxy);
+  curl_easy_setopt(easy, CURLOPT_PROXYUSERPWD, logon ? ":" : nullptr);
 }
 
 bool split_url(std::string_view text, UrlHost& out, std::string& detail) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <optional>
 
+#include "net/proxy_rules.hpp"
+
 namespace tolva::net {
 namespace {
 
@@ -52,6 +54,21 @@ HttpError classify(const CurlResult& r) {
   }
   if (r.refused) return make(HttpErrorKind::BodyRefused);
 
+  if (!r.proxy.empty()) {
+    const std::string proxy = proxy_display_name(r.proxy);
+    // 407 to a CONNECT, or to a plain request the proxy carries itself.
+    if (r.proxy_status == 407 || r.status == 407) {
+      error.detail = proxy;
+      const bool can_answer = (r.proxy_sign_ins & r.proxy_sign_ins_asked) != 0;
+      return make(can_answer ? HttpErrorKind::ProxySignInRefused : HttpErrorKind::ProxySignInUnsupported);
+    }
+    if (r.proxy_status >= 300) return make(HttpErrorKind::ProxyConnect);
+    const bool timed_out = code == CURLE_OPERATION_TIMEDOUT && !r.sent && !r.connected;
+    if (code == CURLE_COULDNT_CONNECT || timed_out) {
+      error.detail = proxy;
+      return make(HttpErrorKind::ProxyUnreachable);
+    }
+  }
   // A refused tunnel can surface as several codes; the proxy's answer decides.
   if (r.proxy_status >= 300) return make(HttpErrorKind::ProxyConnect);
   switch (code) {

@@ -18,6 +18,10 @@ struct CurlResult {
   std::string detail;      // libcurl's error text
   long status = 0;         // of the last response
   long proxy_status = 0;   // the proxy's answer to CONNECT
+  std::string proxy;       // the proxy's URL, empty for a direct connection
+  unsigned long proxy_sign_ins = 0;       // the schemes Setup could sign in with
+  unsigned long proxy_sign_ins_asked = 0;  // the schemes the proxy asked for
+  bool connected = false;  // a connection (to the proxy, when there is one) was made
   bool sent = false;       // the request was on its way
   bool in_body = false;    // the header block of a successful answer had ended
   bool body_too_large = false;

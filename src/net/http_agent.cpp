@@ -7,6 +7,7 @@
 #include "net/curl_handle.hpp"
 #include "net/curl_result.hpp"
 #include "net/hop_callbacks.hpp"
+#include "net/proxy_choice.hpp"
 #include "net/secure_dns.hpp"
 #include "net/tls_stack.hpp"
 #include "net/transfer_driver.hpp"
@@ -18,13 +19,20 @@ constexpr int kMaxRedirects = 10;
 constexpr long kMaxIdleConnections = 10;
 constexpr long kIdleSeconds = 15;
 // What libcurl and this transfer's callbacks observed, for the wording.
-CurlResult observed(const WatchedOutcome& outcome, const Transfer& t, const char* error_buffer) {
+CurlResult observed(const WatchedOutcome& outcome, const Transfer& t, const char* error_buffer,
+                    const std::string& proxy) {
   CurlResult result;
   result.code = outcome.code;
   result.stop = outcome.stop;
   result.detail = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(outcome.code);
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &result.status);
   curl_easy_getinfo(t.easy, CURLINFO_HTTP_CONNECTCODE, &result.proxy_status);
+  long asked = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_PROXYAUTH_AVAIL, &asked);
+  result.proxy_sign_ins_asked = static_cast<unsigned long>(asked);
+  curl_off_t connected = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connected);
+  result.connected = connected > 0;
   result.sent = request_was_sent(t.easy);
   result.in_body = t.in_body;
   result.body_too_large = t.body_too_large;
@@ -32,6 +40,8 @@ CurlResult observed(const WatchedOutcome& outcome, const Transfer& t, const char
   result.refused = t.refused;
   result.body_limit = t.limit;
   result.header_bytes = t.header_bytes;
+  result.proxy = proxy;
+  result.proxy_sign_ins = proxy_sign_ins(proxy);
   return result;
 }
 
@@ -48,7 +58,7 @@ struct HttpAgent::Impl {
   TlsStackStarted tls_stack_started;  // first: before the driver's multi handle
   AgentSettings settings;
   bool https_only;
-  ProxySetting proxy;
+  std::shared_ptr<ProxyChoice> proxies;
   std::unique_ptr<SecureDns> resolver;
 
   std::mutex idle_mutex;
@@ -120,7 +130,6 @@ struct HttpAgent::Impl {
     // A request waits for a connection being opened to the same host rather
     // than open one of its own, in case that one can carry it beside others.
     curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
-    apply_proxy(easy, proxy);
     return handle;
   }
 
@@ -130,26 +139,58 @@ struct HttpAgent::Impl {
   }
 
   // One request without following a redirect: the redirect's target, nothing
-  // for the answer itself, or the error.
+  // for the answer itself, or the error. Each proxy of the URL's route is
+  // tried in turn while the one before can't be reached.
   std::expected<std::optional<std::string>, HttpError> hop(CURL* easy, const std::string& url,
                                                            std::uint64_t body_limit, const BodySink& sink,
                                                            const std::atomic<bool>& cancel) {
     if (https_only && !url.starts_with("https://")) return std::unexpected(HttpError{HttpErrorKind::HttpsOnly, url});
-    if (!proxy.usable) return std::unexpected(HttpError{HttpErrorKind::InvalidProxy, {}});
     UrlHost host;
     std::string detail;
     if (!split_url(url, host, detail)) return std::unexpected(HttpError{HttpErrorKind::BadUri, detail});
+    const ProxyRoute route = proxies->route_for(url);
+    if (!route.usable) return std::unexpected(HttpError{HttpErrorKind::InvalidProxy, {}});
 
+    std::expected<std::optional<std::string>, HttpError> result;
+    for (std::size_t i = 0; i < route.proxies.size(); ++i) {
+      result = attempt(easy, url, host, route.proxies[i], route.no_proxy, body_limit, sink, cancel);
+      const bool next = !result && result.error().kind == HttpErrorKind::ProxyUnreachable;
+      if (!next || i + 1 == route.proxies.size()) break;
+    }
+    if (!result && !route.script_problem.empty() && going_without_failed(result.error().kind)) {
+      return std::unexpected(HttpError{HttpErrorKind::ProxyScriptFailed, route.script_problem +
+                                                                              ", and going without it failed: " +
+                                                                              describe_http_error(result.error())});
+    }
+    return result;
+  }
+
+  // The failures that a missing proxy would explain.
+  static bool going_without_failed(HttpErrorKind kind) {
+    return kind == HttpErrorKind::ConnectionFailed || kind == HttpErrorKind::ConnectTimeout ||
+           kind == HttpErrorKind::HostNotFound || kind == HttpErrorKind::ProxyUnreachable;
+  }
+
+  std::expected<std::optional<std::string>, HttpError> attempt(CURL* easy, const std::string& url,
+                                                               const UrlHost& host, const std::string& proxy,
+                                                               const std::string& no_proxy, std::uint64_t body_limit,
+                                                               const BodySink& sink,
+                                                               const std::atomic<bool>& cancel) {
     // Addresses from DNS-over-HTTPS go to libcurl as pre-resolved entries;
-    // without them libcurl asks the system resolver itself.
+    // without them libcurl asks the system resolver itself. A proxy that
+    // takes the name resolves it itself: looking it up here would only cost
+    // time, and may not work on a network that needs the proxy.
     CurlList resolved;
-    if (const std::string entry = resolver->resolve_entry(host.host, host.port, cancel); !entry.empty()) {
-      resolved.reset(curl_slist_append(nullptr, entry.c_str()));
+    if (proxy.empty() || !no_proxy.empty() || proxy.starts_with("socks4://") || proxy.starts_with("socks5://")) {
+      if (const std::string entry = resolver->resolve_entry(host.host, host.port, cancel); !entry.empty()) {
+        resolved.reset(curl_slist_append(nullptr, entry.c_str()));
+      }
     }
     if (cancel.load() || !enter_flight(cancel)) return std::unexpected(HttpError{HttpErrorKind::Cancelled, {}});
 
     Transfer transfer{&sink, body_limit, easy};
     char error_buffer[CURL_ERROR_SIZE] = {};
+    apply_proxy(easy, proxy, no_proxy);
     curl_easy_setopt(easy, CURLOPT_RESOLVE, resolved.get());
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
@@ -163,7 +204,7 @@ struct HttpAgent::Impl {
     std::expected<std::optional<std::string>, HttpError> result;
     const bool cut_redirect = outcome.stop == WatchStop::None && outcome.code == CURLE_WRITE_ERROR && transfer.redirecting;
     if (outcome.stop != WatchStop::None || (outcome.code != CURLE_OK && !cut_redirect)) {
-      result = std::unexpected(classify(observed(outcome, transfer, error_buffer)));
+      result = std::unexpected(classify(observed(outcome, transfer, error_buffer, proxy)));
     } else if (transfer.redirecting) {
       char* target = nullptr;
       curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target);
@@ -185,9 +226,9 @@ struct HttpAgent::Impl {
 HttpAgent::HttpAgent(std::string_view base_url, AgentSettings settings) : impl_(std::make_unique<Impl>()) {
   impl_->settings = std::move(settings);
   impl_->https_only = base_url.starts_with("https://");
-  impl_->proxy = proxy_from_environment();
+  impl_->proxies = impl_->settings.proxies ? impl_->settings.proxies : ProxyChoice::of_this_user();
   impl_->resolver = std::make_unique<SecureDns>(impl_->settings.doh_endpoints, impl_->settings.timings.lookup_timeout,
-                                                impl_->proxy);
+                                                impl_->proxies);
 }
 
 HttpAgent::~HttpAgent() = default;

@@ -38,9 +38,14 @@ struct AgentTimings {
 // needs no name lookup.
 inline const std::vector<std::string> kDohEndpoints = {"https://1.1.1.1/dns-query", "https://8.8.8.8/resolve"};
 
+class ProxyChoice;
+
 struct AgentSettings {
   AgentTimings timings;
   std::vector<std::string> doh_endpoints = kDohEndpoints;
+  // How requests reach the network; none: the proxy variables, else this
+  // user's Windows proxy settings, as they are when the agent is made.
+  std::shared_ptr<ProxyChoice> proxies;
 };
 
 // Receives the response body in pieces as it arrives; returning false stops

@@ -67,6 +67,10 @@ std::string client_description(const HttpError& error) {
     case HttpErrorKind::Http: return "http: " + detail;
     case HttpErrorKind::InvalidProxy: return "invalid proxy url";
     case HttpErrorKind::ProxyConnect: return "CONNECT proxy failed: " + detail;
+    case HttpErrorKind::ProxyUnreachable: return "couldn't connect to the proxy " + detail;
+    case HttpErrorKind::ProxySignInUnsupported: return "the proxy " + detail + " asks for a sign-in Setup can't give";
+    case HttpErrorKind::ProxySignInRefused: return "the proxy " + detail + " refused Setup's sign-in";
+    case HttpErrorKind::ProxyScriptFailed: return detail;
     case HttpErrorKind::Stalled: return "body data reading stalled";
     case HttpErrorKind::Cancelled: return "cancelled";
     case HttpErrorKind::BodyRefused:

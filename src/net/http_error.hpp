@@ -25,6 +25,10 @@ enum class HttpErrorKind : std::uint8_t {
   Http,
   InvalidProxy,
   ProxyConnect,      // the proxy refused the tunnel
+  ProxyUnreachable,  // no connection to the proxy; detail: its host and port
+  ProxySignInUnsupported,  // the proxy asks for a sign-in Setup has no means to give
+  ProxySignInRefused,      // the proxy turned Setup's sign-in down
+  ProxyScriptFailed, // the proxy script gave nothing and going without it failed; detail: both reasons
   BodyRefused,       // the caller's body reader stopped the transfer
   Stalled,           // the body came in slower than the least progress allowed
   Cancelled,         // the cancel flag stopped the transfer

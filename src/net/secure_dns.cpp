@@ -81,8 +81,12 @@ std::vector<std::string> addresses_in_answer(std::string_view body) {
   return addresses;
 }
 
-SecureDns::SecureDns(std::vector<std::string> endpoints, std::chrono::milliseconds lookup_timeout, ProxySetting proxy)
-    : endpoints_(std::move(endpoints)), lookup_timeout_(lookup_timeout), proxy_(std::move(proxy)) {}
+SecureDns::SecureDns(std::vector<std::string> endpoints, std::chrono::milliseconds lookup_timeout,
+                     std::shared_ptr<ProxyChoice> proxies)
+    : endpoints_(std::move(endpoints)),
+      lookup_timeout_(lookup_timeout),
+      proxies_(std::move(proxies)),
+      unreachable_(std::make_unique<std::atomic<bool>[]>(endpoints_.size())) {}
 
 std::string SecureDns::resolve_entry(std::string_view host, long port, const std::atomic<bool>& cancel) {
   if (is_ip_literal(host) || os::ascii_lowercase(host) == "localhost") return {};
@@ -107,9 +111,13 @@ std::string SecureDns::resolve_entry(std::string_view host, long port, const std
   return entry;
 }
 
-std::vector<std::string> SecureDns::lookup_doh(std::string_view name, const std::atomic<bool>& cancel) const {
-  for (const std::string& endpoint : endpoints_) {
+std::vector<std::string> SecureDns::lookup_doh(std::string_view name, const std::atomic<bool>& cancel) {
+  for (std::size_t i = 0; i < endpoints_.size(); ++i) {
+    const std::string& endpoint = endpoints_[i];
     if (cancel.load()) return {};
+    if (unreachable_[i]) continue;
+    const ProxyRoute route = proxies_->route_for(endpoint);
+    if (!route.usable) continue;
     CurlHandle handle = new_curl_handle(/*https_only=*/true);
     CURL* easy = handle.get();
     const std::string url = endpoint + "?" + percent_encoded("name") + "=" + percent_encoded(name) + "&" +
@@ -119,14 +127,22 @@ std::vector<std::string> SecureDns::lookup_doh(std::string_view name, const std:
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(lookup_timeout_.count()));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::min(kLookupConnectTimeout, lookup_timeout_).count()));
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append_limited);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    apply_proxy(easy, proxy_);
+    // A lookup is only ever a first try: the first way of the route serves.
+    apply_proxy(easy, route.proxies.front(), route.no_proxy);
     const CurlMulti multi = new_curl_multi();
     const WatchedOutcome outcome = run_watched(multi.get(), easy, TransferWatch{.cancel = &cancel});
-    if (outcome.stop != WatchStop::None || outcome.code != CURLE_OK) continue;
+    if (outcome.stop != WatchStop::None || outcome.code != CURLE_OK) {
+      curl_off_t connected = 0;
+      curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+      if (outcome.stop == WatchStop::None && connected == 0) unreachable_[i] = true;
+      continue;
+    }
     std::vector<std::string> addresses = addresses_in_answer(body);
     if (!addresses.empty()) return addresses;
   }

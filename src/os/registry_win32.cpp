@@ -81,6 +81,15 @@ std::expected<void, OsError> RegistryKey::set_dword(const std::string& name, std
   return {};
 }
 
+std::expected<void, OsError> RegistryKey::set_binary(const std::string& name, std::string_view bytes) {
+  const auto wide_name = utf8_to_wide(name);
+  if (!wide_name) return std::unexpected(invalid_name());
+  const LSTATUS status = RegSetValueExW(as_key(key_), wide_name->c_str(), 0, REG_BINARY,
+                                        reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
+  if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
+  return {};
+}
+
 std::expected<std::string, OsError> RegistryKey::get_string(const std::string& name) const {
   const auto wide_name = utf8_to_wide(name);
   if (!wide_name) return std::unexpected(invalid_name());
@@ -120,6 +129,22 @@ std::expected<std::uint32_t, OsError> RegistryKey::get_dword(const std::string& 
   if (status == ERROR_MORE_DATA) return std::unexpected(status_error(ERROR_DATATYPE_MISMATCH));
   if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
   if (type != REG_DWORD || bytes != sizeof data) return std::unexpected(status_error(ERROR_DATATYPE_MISMATCH));
+  return data;
+}
+
+std::expected<std::string, OsError> RegistryKey::get_binary(const std::string& name) const {
+  const auto wide_name = utf8_to_wide(name);
+  if (!wide_name) return std::unexpected(invalid_name());
+  DWORD type = 0;
+  DWORD bytes = 0;
+  LSTATUS status = RegQueryValueExW(as_key(key_), wide_name->c_str(), nullptr, &type, nullptr, &bytes);
+  if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
+  if (type != REG_BINARY) return std::unexpected(status_error(ERROR_DATATYPE_MISMATCH));
+  std::string data(bytes, '\0');
+  status = RegQueryValueExW(as_key(key_), wide_name->c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                            &bytes);
+  if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
+  data.resize(bytes);
   return data;
 }
 

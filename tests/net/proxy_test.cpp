@@ -3,7 +3,10 @@
 #include <array>
 
 #include "net/http_agent.hpp"
+#include "net/proxy_choice.hpp"
+#include "net/secure_dns.hpp"
 #include "os/environment.hpp"
+#include "support/test_proxy.hpp"
 #include "support/test_server.hpp"
 
 namespace tolva::net {
@@ -27,13 +30,14 @@ class ProxyTest : public ::testing::Test {
     for (const char* name : kProxyVariables) os::set_environment_variable(name, std::nullopt);
   }
 
-  std::string fetch_proxied() {
-    HttpAgent agent(server.base_url(), AgentSettings{{}, {server.url("/doh-1")}});
+  // One attempt of a GET through an agent that reads the proxy variables, or
+  // follows the given choice; the body or the error's wording.
+  std::string fetch_proxied(const std::string& url, std::shared_ptr<ProxyChoice> proxies = nullptr) {
+    HttpAgent agent(server.base_url(), AgentSettings{{}, {server.url("/doh-1")}, std::move(proxies)});
     const std::atomic<bool> cancel{false};
     std::string body;
-    // One attempt is enough here.
     const auto got = agent.get(
-        server.url("/proxied"), 1000,
+        url, 1000,
         [&body](std::span<const char> data) {
           body.append(data.data(), data.size());
           return true;
@@ -41,10 +45,27 @@ class ProxyTest : public ::testing::Test {
         cancel);
     return got ? body : describe_http_error(got.error());
   }
+  std::string fetch_proxied() { return fetch_proxied(server.url("/proxied")); }
+
+  // The release server by the name only squid can resolve.
+  std::string by_proxy_only_name() const {
+    return "https://" + std::string(testing::kProxyOnlyHost) + ":" + std::to_string(server.port()) + "/proxied";
+  }
+
+  static std::shared_ptr<ProxyChoice> manual(std::string proxy, std::string bypass = {}) {
+    ProxySources sources;
+    sources.user.proxy = std::move(proxy);
+    sources.user.bypass = std::move(bypass);
+    return std::make_shared<ProxyChoice>(std::move(sources));
+  }
+
+  // A port on loopback where nothing listens.
+  static std::string closed_address() { return "127.0.0.1:1"; }
 
   std::string proxy_url() const { return "http://127.0.0.1:" + std::to_string(server.proxy_port()); }
 
   const TestServer& server = TestServer::get();
+  const testing::TestProxy& squid = testing::TestProxy::get();
 };
 
 TEST_F(ProxyTest, TunnelsThroughTheProxyOfTheEnvironment) {
@@ -79,6 +100,96 @@ TEST_F(ProxyTest, RefusedTunnel) {
   server.add_rule({{"path", "CONNECT"}, {"action", "status"}, {"code", 403}});
   const std::string text = fetch_proxied();
   EXPECT_TRUE(text.starts_with("CONNECT proxy failed: ")) << text;
+}
+
+// The name resolves nowhere but in squid's hosts file, and no lookup of it
+// is made here: the answer can only have come through the proxy.
+TEST_F(ProxyTest, TheProxyResolvesTheNameItself) {
+  os::set_environment_variable("HTTPS_PROXY", squid.url());
+  EXPECT_EQ(fetch_proxied(by_proxy_only_name()), "through the tunnel");
+  EXPECT_EQ(server.count("/doh-1"), 0);
+}
+
+TEST_F(ProxyTest, SignsInWithWhatTheProxyAddressCarries) {
+  struct Case {
+    std::string proxy;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {squid.signin_url(), "through the tunnel"},
+      {squid.signin_url("not-the-password"), "the proxy " + squid.signin_address() + " refused Setup's sign-in"},
+      // Squid asks for Basic only: without a password of Setup's own, the
+      // Windows logon can't answer that.
+      {squid.bare_signin_url(), "the proxy " + squid.signin_address() + " asks for a sign-in Setup can't give"},
+  };
+  for (const Case& c : cases) {
+    os::set_environment_variable("HTTPS_PROXY", c.proxy);
+    EXPECT_EQ(fetch_proxied(by_proxy_only_name()), c.outcome) << c.proxy;
+  }
+}
+
+TEST_F(ProxyTest, AProxyThatCantBeReachedIsNamed) {
+  os::set_environment_variable("HTTPS_PROXY", "http://" + closed_address());
+  EXPECT_EQ(fetch_proxied(), "couldn't connect to the proxy " + closed_address());
+}
+
+TEST_F(ProxyTest, TheManualProxyOfTheSettings) {
+  EXPECT_EQ(fetch_proxied(by_proxy_only_name(), manual(squid.address())), "through the tunnel");
+  EXPECT_EQ(fetch_proxied(by_proxy_only_name(), manual("http=" + closed_address() + ";https=" + squid.address())),
+            "through the tunnel");
+  // Past a proxy that can't be reached, only because of the exception.
+  EXPECT_EQ(fetch_proxied(server.url("/proxied"), manual(closed_address(), "<local>;127.0.0.1")),
+            "through the tunnel");
+  EXPECT_EQ(fetch_proxied(server.url("/proxied"), manual(closed_address(), "<local>")),
+            "couldn't connect to the proxy " + closed_address());
+}
+
+TEST_F(ProxyTest, TheVariablesWinOverTheSettings) {
+  os::set_environment_variable("https_proxy", "http://" + closed_address());
+  // Without the variable the request would go direct and succeed.
+  auto proxies = ProxyChoice::of_this_user();
+  EXPECT_EQ(fetch_proxied(server.url("/proxied"), proxies), "couldn't connect to the proxy " + closed_address());
+  EXPECT_TRUE(proxies->from_environment());
+}
+
+// A script's proxies in its order: one that can't be reached, then squid.
+TEST_F(ProxyTest, AScriptsProxiesAreTriedInTurn) {
+  ProxySources sources;
+  sources.user.script_url = "http://127.0.0.1:1/proxy.pac";
+  sources.script = [this](std::string_view) -> std::expected<std::vector<std::string>, std::string> {
+    return std::vector<std::string>{closed_address(), squid.address()};
+  };
+  EXPECT_EQ(fetch_proxied(by_proxy_only_name(), std::make_shared<ProxyChoice>(std::move(sources))),
+            "through the tunnel");
+}
+
+TEST_F(ProxyTest, AScriptThatFailsFallsBackAndSaysSoWhenThatFailsToo) {
+  ProxySources sources;
+  sources.user.script_url = "http://127.0.0.1:1/proxy.pac";
+  sources.user.proxy = squid.address();
+  sources.script = [](std::string_view) -> std::expected<std::vector<std::string>, std::string> {
+    return std::unexpected(std::string("the proxy script couldn't be fetched"));
+  };
+  EXPECT_EQ(fetch_proxied(by_proxy_only_name(), std::make_shared<ProxyChoice>(sources)), "through the tunnel");
+  sources.user.proxy = closed_address();
+  EXPECT_EQ(fetch_proxied(by_proxy_only_name(), std::make_shared<ProxyChoice>(sources)),
+            "the proxy script couldn't be fetched, and going without it failed: couldn't connect to the proxy " +
+                closed_address());
+}
+
+// DNS-over-HTTPS endpoints go the way the choice sends their URL: here
+// through the test server's own CONNECT proxy, which counts them.
+TEST_F(ProxyTest, LookupsTakeTheProxyChoiceToo) {
+  const std::string proxy = "127.0.0.1:" + std::to_string(server.proxy_port());
+  server.add_rule({{"path", "/doh-1"},
+                   {"action", "body"},
+                   {"body", R"({"Status": 0, "Answer": [{"type": 1, "data": "127.0.0.1"}]})"}});
+  // The release host goes direct past the proxy; its lookup doesn't.
+  SecureDns dns({server.url("/doh-1")}, std::chrono::seconds(10), manual(proxy, "cdn.tolva.test"));
+  const std::atomic<bool> cancel{false};
+  EXPECT_EQ(dns.resolve_entry("cdn.tolva.test", 443, cancel), "cdn.tolva.test:443:127.0.0.1");
+  EXPECT_EQ(server.count("CONNECT"), 1);
+  EXPECT_EQ(server.count("/doh-1"), 1);
 }
 
 }  // namespace

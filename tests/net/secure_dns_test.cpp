@@ -32,7 +32,7 @@ class SecureDnsTest : public ::testing::Test {
 
   const TestServer& server = TestServer::get();
   // No case here waits for the lookup timeout; a long one keeps a loaded machine from failing them.
-  SecureDns dns{{server.url("/doh-1"), server.url("/doh-2")}, 10000ms, ProxySetting{}};
+  SecureDns dns{{server.url("/doh-1"), server.url("/doh-2")}, 10000ms, std::make_shared<ProxyChoice>(ProxySources{})};
   std::atomic<bool> cancel{false};
 };
 

@@ -28,10 +28,12 @@ TestServer::TestServer() {
   const char* state = std::getenv("TOLVA_TEST_SERVER");
   if (state == nullptr) throw std::runtime_error("TOLVA_TEST_SERVER is not set: run the tests through CTest");
   std::ifstream in(state);
-  if (!(in >> port_ >> untrusted_port_ >> blackhole_port_ >> proxy_port_ >> served_ >> http2_port_)) throw std::runtime_error("test server state unreadable");
+  if (!(in >> port_ >> untrusted_port_ >> blackhole_port_ >> proxy_port_ >> served_ >> http2_port_ >> plain_port_)) throw std::runtime_error("test server state unreadable");
 }
 
 std::string TestServer::base_url() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+std::string TestServer::plain_base_url() const { return "http://127.0.0.1:" + std::to_string(plain_port_); }
 
 std::string TestServer::http2_base_url() const { return "https://127.0.0.1:" + std::to_string(http2_port_); }
 

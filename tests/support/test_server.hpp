@@ -22,6 +22,7 @@ class TestServer {
   std::string base_url() const;            // https://127.0.0.1:PORT, trusted by test builds
   std::string untrusted_base_url() const;  // the same content behind a root nobody trusts
   std::string http2_base_url() const;      // the same content and rules over HTTP/2 only
+  std::string plain_base_url() const;      // the same over plain HTTP, for what Windows fetches itself
   int port() const { return port_; }
   int blackhole_port() const { return blackhole_port_; }  // accepts no connection: connects time out
   int proxy_port() const { return proxy_port_; }          // a CONNECT proxy, counted under "CONNECT"
@@ -50,6 +51,7 @@ class TestServer {
   int blackhole_port_ = 0;
   int proxy_port_ = 0;
   int http2_port_ = 0;
+  int plain_port_ = 0;
   std::string served_;
   mutable std::mutex control_mutex_;
   mutable net::CurlHandle control_handle_;

@@ -33,9 +33,9 @@ case $action in
       grep -q '^ready' "$ready" && break
       sleep 0.1
     done
-    read -r _ main untrusted blackhole proxy http2 <"$ready" || { echo "test server did not start" >&2; exit 1; }
+    read -r _ main untrusted blackhole proxy http2 plain <"$ready" || { echo "test server did not start" >&2; exit 1; }
     rm -f "$ready"
-    printf '%s\n%s\n%s\n%s\n%s\n%s\n' "$main" "$untrusted" "$blackhole" "$proxy" "$served" "$http2" >"$state"
+    printf '%s\n%s\n%s\n%s\n%s\n%s\n%s\n' "$main" "$untrusted" "$blackhole" "$proxy" "$served" "$http2" "$plain" >"$state"
     ;;
   stop) stop ;;
   *) echo "usage: $0 start|stop STATE_FILE CERT_DIR" >&2; exit 2 ;;

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "net/proxy_choice.hpp"
+#include "net/proxy_rules.hpp"
+#include "os/proxy_config.hpp"
+
+namespace tolva::net {
+namespace {
+
+TEST(ProxyRules, ManualListNamesAProxyPerScheme) {
+  struct Case {
+    const char* list;
+    const char* scheme;
+    const char* proxy;
+  };
+  const Case cases[] = {
+      {"proxy.corp:8080", "https", "http://proxy.corp:8080"},
+      {"proxy.corp", "https", "http://proxy.corp:80"},
+      {"http=web.corp:80;https=secure.corp:8443", "https", "http://secure.corp:8443"},
+      {"http=web.corp:80;https=secure.corp:8443", "http", "http://web.corp:80"},
+      {"HTTPS=secure.corp:8443", "https", "http://secure.corp:8443"},
+      {"http=web.corp:80", "https", ""},
+      {"ftp=files.corp:21;socks=socks.corp:1080", "https", "socks4://socks.corp:1080"},
+      {"https=secure.corp:8443;every.corp:3128", "http", "http://every.corp:3128"},
+      {"https://secure.corp:8443", "https", "https://secure.corp:8443"},
+      {"[fd00::1]:3128", "https", "http://[fd00::1]:3128"},
+      {"[fd00::1]", "https", "http://[fd00::1]:80"},
+      {"https=", "https", ""},
+      {"", "https", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(manual_proxy_for(c.list, c.scheme), c.proxy) << c.list << " for " << c.scheme;
+  }
+}
+
+TEST(ProxyRules, ExceptionsAsWindowsReadsThem) {
+  struct Case {
+    const char* exceptions;
+    const char* host;
+    long port;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"<local>", "intranet", 443, true},
+      {"<local>", "releases.tolva.test", 443, false},
+      {"<local>", "[::1]", 443, false},
+      {"*.corp.example", "releases.corp.example", 443, true},
+      {"*.corp.example", "corp.example", 443, false},
+      {"RELEASES.TOLVA.TEST", "releases.tolva.test", 443, true},
+      {"10.*", "10.1.2.3", 443, true},
+      {"10.*", "110.1.2.3", 443, false},
+      {"releases.tolva.test:8443", "releases.tolva.test", 8443, true},
+      {"releases.tolva.test:8443", "releases.tolva.test", 443, false},
+      {"https://releases.tolva.test", "releases.tolva.test", 443, true},
+      {"http://releases.tolva.test", "releases.tolva.test", 443, false},
+      {"a.example; b.example, <local>", "b.example", 443, true},
+      {"[::1]", "[::1]", 443, true},
+      {"*", "anything.example", 443, true},
+      {"", "releases.tolva.test", 443, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bypasses_proxy(c.exceptions, "https", c.host, c.port), c.direct) << c.exceptions << " for " << c.host;
+  }
+}
+
+TEST(ProxyRules, WhatTheUserReadsOfAProxyCarriesNoPassword) {
+  EXPECT_EQ(proxy_display_name("http://ann:secret@proxy.corp:3128"), "proxy.corp:3128");
+  EXPECT_EQ(proxy_display_name("http://proxy.corp:3128/"), "proxy.corp:3128");
+  EXPECT_EQ(proxy_display_name("socks4://10.0.0.1:1080"), "10.0.0.1:1080");
+  EXPECT_TRUE(proxy_carries_sign_in("http://ann:secret@proxy.corp:3128"));
+  EXPECT_FALSE(proxy_carries_sign_in("http://proxy.corp:3128/path@x"));
+}
+
+TEST(ProxyRules, ConnectionSettingsRecordRoundTrips) {
+  const os::UserProxyConfig config{true, "http://wpad.corp/proxy.pac", "http=a:1;https=b:2", "<local>;*.corp"};
+  const os::UserProxyConfig read = os::decode_connection_settings(os::encode_connection_settings(config));
+  EXPECT_TRUE(read.auto_detect);
+  EXPECT_EQ(read.script_url, config.script_url);
+  EXPECT_EQ(read.proxy, config.proxy);
+  EXPECT_EQ(read.bypass, config.bypass);
+  // A record cut short or of another version yields no settings.
+  const std::string record = os::encode_connection_settings(config);
+  EXPECT_EQ(os::decode_connection_settings(record.substr(0, 20)).proxy, "");
+  EXPECT_FALSE(os::decode_connection_settings(std::string(record).replace(0, 1, "\x3c")).auto_detect);
+}
+
+// The choice among the environment, the script and the manual proxy, with
+// a script that answers as told and counts its runs.
+struct ScriptStandIn {
+  std::map<std::string, std::vector<std::string>> answers;  // by URL
+  std::string failure;
+  int runs = 0;
+  ProxyScriptRun run() {
+    return [this](std::string_view url) -> std::expected<std::vector<std::string>, std::string> {
+      ++runs;
+      if (!failure.empty()) return std::unexpected(failure);
+      return answers[std::string(url)];
+    };
+  }
+};
+
+TEST(ProxyChoice, TheVariablesWinOverTheSettings) {
+  ScriptStandIn script;
+  ProxySources sources;
+  sources.environment = ProxySetting{"http://env.proxy:3128", "", true};
+  sources.user = {true, "http://wpad/proxy.pac", "manual.proxy:8080", ""};
+  sources.script = script.run();
+  ProxyChoice choice(std::move(sources));
+  const ProxyRoute route = choice.route_for("https://releases.tolva.test/x");
+  EXPECT_EQ(route.proxies, std::vector<std::string>{"http://env.proxy:3128"});
+  EXPECT_EQ(script.runs, 0);
+}
+
+TEST(ProxyChoice, AScriptIsAskedOncePerHostAndItsOrderKept) {
+  ScriptStandIn script;
+  script.answers["https://releases.tolva.test/a"] = {"first.proxy:3128", "second.proxy:3128"};
+  script.answers["https://1.1.1.1/dns-query"] = {};
+  ProxySources sources;
+  sources.user = {false, "http://wpad/proxy.pac", "manual.proxy:8080", ""};
+  sources.script = script.run();
+  ProxyChoice choice(std::move(sources));
+  const std::vector<std::string> both{"http://first.proxy:3128", "http://second.proxy:3128"};
+  EXPECT_EQ(choice.route_for("https://releases.tolva.test/a").proxies, both);
+  EXPECT_EQ(choice.route_for("https://RELEASES.tolva.test/b").proxies, both);
+  EXPECT_EQ(script.runs, 1);
+  // The script's DIRECT: no proxy, and not the manual one either.
+  EXPECT_EQ(choice.route_for("https://1.1.1.1/dns-query").proxies, std::vector<std::string>{""});
+  EXPECT_EQ(script.runs, 2);
+}
+
+TEST(ProxyChoice, AFailedScriptFallsBackToTheManualProxyForTheRun) {
+  ScriptStandIn script;
+  script.failure = "the proxy script couldn't be fetched";
+  ProxySources sources;
+  sources.user = {true, "http://wpad/proxy.pac", "manual.proxy:8080", "<local>"};
+  sources.script = script.run();
+  ProxyChoice choice(std::move(sources));
+  ProxyRoute route = choice.route_for("https://releases.tolva.test/a");
+  EXPECT_EQ(route.proxies, std::vector<std::string>{"http://manual.proxy:8080"});
+  EXPECT_EQ(route.script_problem, script.failure);
+  route = choice.route_for("https://cdn.tolva.test/b");
+  EXPECT_EQ(route.proxies, std::vector<std::string>{"http://manual.proxy:8080"});
+  // The manual proxy's exceptions still hold.
+  route = choice.route_for("https://intranet/c");
+  EXPECT_EQ(route.proxies, std::vector<std::string>{""});
+  EXPECT_EQ(script.runs, 1);
+}
+
+TEST(ProxyChoice, WithoutAnySettingEveryRequestGoesDirect) {
+  ProxyChoice choice{ProxySources{}};
+  const ProxyRoute route = choice.route_for("https://releases.tolva.test/a");
+  EXPECT_EQ(route.proxies, std::vector<std::string>{""});
+  EXPECT_TRUE(route.usable);
+  EXPECT_TRUE(route.script_problem.empty());
+}
+
+}  // namespace
+}  // namespace tolva::net
