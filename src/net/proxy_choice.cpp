@@ -65,7 +65,7 @@ ProxyRoute ProxyChoice::route_for(std::string_view url) {
         return route;
       }
     }
-    route.script_problem = *script_problem_;
+    route.script_problem = *script_problem_;  // empty when detection found no script
   }
 
   if (!user.proxy.empty() && !bypasses_proxy(user.bypass, scheme, host.host, host.port)) {

@@ -29,7 +29,8 @@ struct ProxyRoute {
   std::string script_problem;
 };
 
-// What the proxies the script names for a URL, or its failure.
+// The proxies the script names for a URL, or its failure: empty when there
+// was no script to run (detection found none).
 using ProxyScriptRun = std::function<std::expected<std::vector<std::string>, std::string>(std::string_view url)>;
 
 struct ProxySources {

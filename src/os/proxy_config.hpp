@@ -50,7 +50,9 @@ class ProxyScript {
   // The proxies the script names for the address, in its order, each
   // "host:port"; an empty list for a direct connection. With auto_detect the
   // script is looked for on the network first, then taken from script_url.
-  // The error is a short reason in lower case.
+  // The error is a short reason in lower case, or empty when detection alone
+  // was asked for and found no script: the usual case, as Windows detects by
+  // default, and nothing to tell the user.
   std::expected<std::vector<std::string>, std::string> proxies_for(std::string_view url, bool auto_detect,
                                                                    std::string_view script_url);
 

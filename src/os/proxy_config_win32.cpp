@@ -70,7 +70,9 @@ std::expected<std::vector<std::string>, std::string> ProxyScript::proxies_for(st
   options.fAutoLogonIfChallenged = TRUE;
   WINHTTP_PROXY_INFO info{};
   if (!WinHttpGetProxyForUrl(static_cast<HINTERNET>(session_), wide_url->c_str(), &options, &info)) {
-    return std::unexpected(script_failure(GetLastError()));
+    const DWORD code = GetLastError();
+    if (code == ERROR_WINHTTP_AUTODETECTION_FAILED && script_url.empty()) return std::unexpected(std::string());
+    return std::unexpected(script_failure(code));
   }
   const std::string list = take_global(info.lpszProxy);
   take_global(info.lpszProxyBypass);

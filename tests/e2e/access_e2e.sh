@@ -37,6 +37,7 @@ rm -rf "$work"
 mkdir -p "$work/app" "$work/release" "$HOME"
 start_display
 wineboot -i >/dev/null 2>&1
+set_wine_direct_connection "$WINEPREFIX"
 wineserver -w
 cp "$stand_in" "$work/app/Tolva.exe"
 head -c 6000000 /dev/urandom >"$work/app/data.bin"

@@ -13,5 +13,6 @@ use_own_wine_prefix "$work"
 mkdir -p "$HOME"
 start_display
 wineboot -i >/dev/null 2>&1
+set_wine_direct_connection "$WINEPREFIX"
 wineserver -w
 "$TOLVA_ROOT/scripts/wine-run" "$program" 2>&1 | tr -d '\r'

@@ -5,11 +5,14 @@
 TOLVA_ROOT=${TOLVA_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 DRIVER_PIDS=()
 
+# Commands that stop what a test started outside its own children.
+DRIVER_AT_EXIT=()
 driver_cleanup() {
-  local pid
+  local pid command
   for pid in "${DRIVER_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${DRIVER_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  DRIVER_PIDS=()
+  for command in "${DRIVER_AT_EXIT[@]}"; do eval "$command" || true; done
+  DRIVER_PIDS=() DRIVER_AT_EXIT=()
 }
 
 # A Wine prefix of the test's own under WORK: a fresh registry, Start menu and
@@ -62,7 +65,27 @@ start_release_server() {
     sleep 0.1
   done
   grep -q '^ready' "$ready" || { echo "the release server did not start" >&2; return 1; }
+  # Its plain-HTTP port, for what Windows fetches itself (a proxy script).
+  read -r _ _ _ _ _ _ RELEASE_SERVER_PLAIN_PORT <"$ready"
   rm -f "$ready"
+}
+
+# Internet Options of the test's prefix: the manual proxy, its exceptions and
+# a proxy script's address (each may be empty), written as the binary record
+# Windows keeps under Connections; detection on the network stays off.
+set_proxy_settings() {
+  local hex
+  hex=$(python3 - "$1" "$2" "$3" <<'PY'
+import struct, sys
+proxy, bypass, script = sys.argv[1:4]
+record = struct.pack("<III", 0x46, 1, 1 | (2 if proxy else 0) | (4 if script else 0))
+for text in (proxy, bypass, script):
+    record += struct.pack("<I", len(text.encode())) + text.encode()
+print((record + bytes(32)).hex())
+PY
+)
+  wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections' \
+    /v DefaultConnectionSettings /t REG_BINARY /d "$hex" /f >/dev/null 2>&1
 }
 
 # POSTs a fault rule to the release server.

@@ -18,6 +18,7 @@ rm -rf "$work"
 mkdir -p "$work/app" "$work/release" "$work/shots" "$HOME"
 start_display
 wineboot -i >/dev/null 2>&1
+set_wine_direct_connection "$WINEPREFIX"
 wineserver -w
 # The app of the release is the stand-in, which records that it ran.
 cp "$stand_in" "$work/app/Tolva.exe"
@@ -115,6 +116,42 @@ echo "Setup was gone ${gone_ms} ms after its window closed"
 [ ! -e "$work/cancelled/Tolva/current" ] || fail "a cancelled install made its build current"
 if compgen -G "$work/cancelled/Tolva/app/*/Tolva.exe.record" >/dev/null; then fail "a cancelled install launched the app"; fi
 echo "cancelled, nothing launched"
+
+# Through Debian's squid, with the proxy named only where Windows keeps it:
+# the manual proxy, then a proxy script that picks it for the release host;
+# then through its sign-in port with a password the proxy variable carries.
+# Squid's own log shows each install's requests went through it.
+step "install behind a proxy"
+curl -sk --noproxy '*' -X POST "https://127.0.0.1:$port/_control/reset" >/dev/null
+bash "$TOLVA_ROOT/tests/support/squid_fixture.sh" start "$work/squid.state"
+DRIVER_AT_EXIT+=("bash '$TOLVA_ROOT/tests/support/squid_fixture.sh' stop '$work/squid.state'")
+{ read -r open_port; read -r signin_port; read -r proxy_user; read -r proxy_password; read -r squid_dir; } <"$work/squid.state"
+printf 'function FindProxyForURL(url, host) {\n  if (host == "127.0.0.1") return "PROXY 127.0.0.1:%s";\n  return "DIRECT";\n}\n' \
+  "$open_port" >"$work/release/proxy.pac"
+install_behind_proxy() {
+  local name=$1 tunnels
+  install_through_window "$work/$name/Tolva"
+  wait_exit "$setup_pid" 120 || fail "Setup ended with $? after the install $name"
+  [ -f "$work/$name/Tolva/current" ] || fail "the install $name made no build current"
+  # Squid logs a tunnel once it has closed, a moment after Setup has gone.
+  for _ in $(seq 300); do
+    tunnels=$(grep -c "CONNECT 127.0.0.1:$port" "$squid_dir/access.log" || true)
+    [ "$tunnels" -gt "${tunnels_before:-0}" ] && break
+    sleep 0.1
+  done
+  [ "$tunnels" -gt "${tunnels_before:-0}" ] || fail "the install $name didn't go through the proxy"
+  echo "installed $name, through the proxy ($((tunnels - ${tunnels_before:-0})) tunnels)"
+  tunnels_before=$tunnels
+}
+set_proxy_settings "127.0.0.1:$open_port" "" ""
+install_behind_proxy behind-manual-proxy
+set_proxy_settings "" "" "http://127.0.0.1:$RELEASE_SERVER_PLAIN_PORT/proxy.pac"
+# Not under the heap checker: Wine's own reading of a proxy script frees
+# across its heaps (see tests/CMakeLists.txt).
+WINEDEBUG=-all install_behind_proxy behind-proxy-script
+set_proxy_settings "" "" ""
+HTTPS_PROXY="http://$proxy_user:$proxy_password@127.0.0.1:$signin_port" install_behind_proxy behind-proxy-sign-in
+grep -q " $proxy_user HIER_DIRECT" "$squid_dir/access.log" || fail "squid saw no signed-in request"
 
 step "Wine's heap checker"
 if grep -E '(warn|err):heap' "$work/setup.log" >&2; then fail "Wine's heap checker reported the faults above"; fi

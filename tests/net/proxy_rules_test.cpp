@@ -148,6 +148,25 @@ TEST(ProxyChoice, AFailedScriptFallsBackToTheManualProxyForTheRun) {
   EXPECT_EQ(script.runs, 1);
 }
 
+// Windows detects by default; on most networks it finds nothing, which is
+// no failure to tell of, and is not looked for again in the run.
+TEST(ProxyChoice, DetectionThatFindsNothingIsNoProblem) {
+  ScriptStandIn script;
+  ProxySources sources;
+  sources.user = {true, "", "", ""};
+  sources.script = [&script](std::string_view) -> std::expected<std::vector<std::string>, std::string> {
+    ++script.runs;
+    return std::unexpected(std::string());
+  };
+  ProxyChoice choice(std::move(sources));
+  for (const char* url : {"https://releases.tolva.test/a", "https://cdn.tolva.test/b"}) {
+    const ProxyRoute route = choice.route_for(url);
+    EXPECT_EQ(route.proxies, std::vector<std::string>{""});
+    EXPECT_TRUE(route.script_problem.empty()) << route.script_problem;
+  }
+  EXPECT_EQ(script.runs, 1);
+}
+
 TEST(ProxyChoice, WithoutAnySettingEveryRequestGoesDirect) {
   ProxyChoice choice{ProxySources{}};
   const ProxyRoute route = choice.route_for("https://releases.tolva.test/a");

@@ -24,6 +24,14 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 name=$(basename "$1" .exe)
 
+# TOLVA_WINE_OWN_PREFIX names a prefix beside the shared one for a suite
+# whose changes to the user's settings no other suite may see.
+if [ -n "${TOLVA_WINE_OWN_PREFIX:-}" ]; then
+  source "$(dirname "$0")/../../scripts/lib.sh"
+  export WINEPREFIX="$(wine_prefix_dir)-$TOLVA_WINE_OWN_PREFIX"
+  prepare_test_prefix "$WINEPREFIX" >&2 || exit 1
+fi
+
 if [ "${TOLVA_WINE_HEAP_CHECK:-0}" = 1 ]; then
   export WINEDEBUG=warn+heap
 fi
