@@ -1,6 +1,6 @@
 // The wording of a failed request from whatever libcurl and the callbacks
 // observed: one line, lower case first, no final stop, the TLS stack named
-// once, and the status sentence only for a status.
+// once, the status sentence only for a status, and never a proxy's password.
 #include <cstdint>
 #include <string>
 
@@ -38,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   result.body_too_large = flags & 4;
   result.header_too_big = flags & 8;
   result.refused = flags & 16;
+  result.connected = flags & 32;
+  // Direct, a proxy, or one whose address carries a sign-in.
+  constexpr const char* kProxies[] = {"", "http://proxy.test:3128", "http://ann:s3cret-word@proxy.test:3128"};
+  result.proxy = kProxies[(flags >> 6) % 3];
+  result.proxy_sign_ins = static_cast<unsigned long>(in.take(1));
+  result.proxy_sign_ins_asked = static_cast<unsigned long>(in.take(1));
   result.status = static_cast<long>(in.take(2) % 1000);
   result.proxy_status = static_cast<long>(in.take(2) % 1000);
   result.body_limit = in.take(4);
@@ -55,5 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(text.starts_with("the server answered ") == (error.kind == tolva::net::HttpErrorKind::Status),
         "the status sentence only for a status");
   check(error.in_body == result.in_body, "the body's start is kept");
+  check(text.find("s3cret-word") == std::string::npos || result.detail.find("s3cret-word") != std::string::npos,
+        "a proxy's password is never shown");
   return 0;
 }

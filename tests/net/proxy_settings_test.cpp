@@ -5,8 +5,6 @@
 // reads them from a registry of its own and runs no scripts.
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "net/curl_handle.hpp"
 #include "net/http_agent.hpp"
 #include "os/environment.hpp"
@@ -23,15 +21,12 @@ namespace {
 
 using testing::TestServer;
 
-constexpr std::array kProxyVariables = {"ALL_PROXY",   "all_proxy",  "HTTPS_PROXY", "https_proxy",
-                                        "HTTP_PROXY",  "http_proxy", "NO_PROXY",    "no_proxy"};
-
 class ProxySettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server.reset();
     os::set_shell_standin_root(standin.string());
-    for (const char* name : kProxyVariables) os::set_environment_variable(name, std::nullopt);
+    testing::clear_proxy_variables();
     server.put("/proxied", "through the settings");
     // A script as a company serves it: the release host through the proxy,
     // everything else direct.
@@ -41,7 +36,7 @@ class ProxySettingsTest : public ::testing::Test {
                              "  return \"DIRECT\";\n}\n");
   }
   void TearDown() override {
-    for (const char* name : kProxyVariables) os::set_environment_variable(name, std::nullopt);
+    testing::clear_proxy_variables();
     use_settings({});
   }
 
@@ -52,20 +47,10 @@ class ProxySettingsTest : public ::testing::Test {
     ASSERT_TRUE(key->set_binary(std::string(os::kConnectionSettingsValue), record).has_value());
   }
 
-  // One attempt through an agent that, like Setup's, reads the settings when
-  // it is made; the body or the error's wording.
+  // Through an agent that, like Setup's, reads the settings when it is made.
   std::string fetch(const std::string& url) {
-    HttpAgent agent(server.base_url(), AgentSettings{{}, {server.url("/doh-1")}, nullptr});
-    const std::atomic<bool> cancel{false};
-    std::string body;
-    const auto got = agent.get(
-        url, 1000,
-        [&body](std::span<const char> data) {
-          body.append(data.data(), data.size());
-          return true;
-        },
-        cancel);
-    return got ? body : describe_http_error(got.error());
+    const HttpAgent agent(server.base_url(), AgentSettings{{}, {server.url("/doh-1")}, nullptr});
+    return testing::fetch_once(agent, url);
   }
 
   std::string by_proxy_only_name() const {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "net/http_agent.hpp"
 #include "net/proxy_choice.hpp"
 #include "net/secure_dns.hpp"
@@ -14,36 +12,20 @@ namespace {
 
 using testing::TestServer;
 
-constexpr std::array kProxyVariables = {"ALL_PROXY",   "all_proxy",  "HTTPS_PROXY", "https_proxy",
-                                        "HTTP_PROXY",  "http_proxy", "NO_PROXY",    "no_proxy"};
-
-// Each test starts from no proxy at all and sets only what it names; the
-// agent reads the variables when it is built.
+// Each test starts from no proxy at all and sets only what it names.
 class ProxyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server.reset();
-    for (const char* name : kProxyVariables) os::set_environment_variable(name, std::nullopt);
+    testing::clear_proxy_variables();
     server.put("/proxied", "through the tunnel");
   }
-  void TearDown() override {
-    for (const char* name : kProxyVariables) os::set_environment_variable(name, std::nullopt);
-  }
+  void TearDown() override { testing::clear_proxy_variables(); }
 
-  // One attempt of a GET through an agent that reads the proxy variables, or
-  // follows the given choice; the body or the error's wording.
+  // Through an agent that reads the proxy variables, or follows the given choice.
   std::string fetch_proxied(const std::string& url, std::shared_ptr<ProxyChoice> proxies = nullptr) {
-    HttpAgent agent(server.base_url(), AgentSettings{{}, {server.url("/doh-1")}, std::move(proxies)});
-    const std::atomic<bool> cancel{false};
-    std::string body;
-    const auto got = agent.get(
-        url, 1000,
-        [&body](std::span<const char> data) {
-          body.append(data.data(), data.size());
-          return true;
-        },
-        cancel);
-    return got ? body : describe_http_error(got.error());
+    const HttpAgent agent(server.base_url(), AgentSettings{{}, {server.url("/doh-1")}, std::move(proxies)});
+    return testing::fetch_once(agent, url);
   }
   std::string fetch_proxied() { return fetch_proxied(server.url("/proxied")); }
 

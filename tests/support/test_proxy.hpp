@@ -1,15 +1,43 @@
 // The squid of the tests (support/squid_fixture.sh), as the tests see it.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <string>
+
+#include "net/http_agent.hpp"
+#include "os/environment.hpp"
 
 namespace tolva::testing {
 
 // The name of the release server that only the proxy can resolve.
 inline constexpr const char* kProxyOnlyHost = "releases.tolva.test";
+
+// Unsets every variable Setup reads a proxy from: an agent reads them when it
+// is made, so each test starts from none and sets only what it names.
+inline void clear_proxy_variables() {
+  constexpr std::array kProxyVariables = {"ALL_PROXY",  "all_proxy",  "HTTPS_PROXY", "https_proxy",
+                                          "HTTP_PROXY", "http_proxy", "NO_PROXY",    "no_proxy"};
+  for (const char* name : kProxyVariables) os::set_environment_variable(name, std::nullopt);
+}
+
+// One attempt of a GET on the agent: the body, or the error's wording.
+inline std::string fetch_once(const net::HttpAgent& agent, const std::string& url) {
+  const std::atomic<bool> cancel{false};
+  std::string body;
+  const auto got = agent.get(
+      url, 1000,
+      [&body](std::span<const char> data) {
+        body.append(data.data(), data.size());
+        return true;
+      },
+      cancel);
+  return got ? body : net::describe_http_error(got.error());
+}
 
 class TestProxy {
  public:
