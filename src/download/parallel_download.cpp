@@ -1,6 +1,10 @@
 #include "download/parallel_download.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -110,9 +114,56 @@ std::vector<PieceJob> in_fetch_order(std::vector<PieceJob> jobs) {
   return ordered;
 }
 
+// The files whose every piece is written and flushed, in the order they
+// became whole, for the check workers; they check while pieces still arrive.
+class WholeFiles {
+ public:
+  void add(std::size_t file) {
+    {
+      std::lock_guard lock(mutex_);
+      ready_.push_back(file);
+    }
+    changed_.notify_one();
+  }
+
+  // No file will come any more: the download has ended, one way or another.
+  void close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // The next file to check; nothing once every file has been handed out and
+  // the download has ended, or once the run stops.
+  std::optional<std::size_t> next(const FirstError& error, const std::atomic<bool>& cancel) {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      if (error.is_set() || cancel.load()) return std::nullopt;
+      if (!ready_.empty()) {
+        const std::size_t file = ready_.front();
+        ready_.pop_front();
+        return file;
+      }
+      if (closed_) return std::nullopt;
+      // The cancel flag is set without a word to anyone: look again soon.
+      changed_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::size_t> ready_;
+  bool closed_ = false;
+};
+
 // Writes one piece to one place; the file is opened by the first writer and
-// flushed and closed by the one that writes its last piece.
-std::optional<std::string> write_target(FileSlot& slot, std::string_view bytes, std::uint64_t offset) {
+// flushed and closed by the one that writes its last piece, which hands it
+// to the check.
+std::optional<std::string> write_target(FileSlot& slot, std::size_t file_index, std::string_view bytes,
+                                        std::uint64_t offset, WholeFiles& whole) {
   std::shared_ptr<os::File> file;
   {
     std::lock_guard lock(slot.lock);
@@ -127,9 +178,12 @@ std::optional<std::string> write_target(FileSlot& slot, std::string_view bytes, 
   file.reset();
   if (!written) return could_not("write", slot.full_path, written.error());
   if (slot.pending.fetch_sub(1) == 1) {
-    std::lock_guard lock(slot.lock);
-    const std::shared_ptr<os::File> last = std::move(slot.handle);
-    if (auto flushed = last->flush(); !flushed) return could_not("write", slot.full_path, flushed.error());
+    {
+      std::lock_guard lock(slot.lock);
+      const std::shared_ptr<os::File> last = std::move(slot.handle);
+      if (auto flushed = last->flush(); !flushed) return could_not("write", slot.full_path, flushed.error());
+    }
+    whole.add(file_index);  // closed by now
   }
   return std::nullopt;
 }
@@ -138,7 +192,9 @@ bool file_matches(const list::FileEntry& entry, const std::string& full_path) {
   auto file = os::File::open_for_reading(full_path);
   if (!file) return false;
   Sha256 sha;
-  const auto count = file->read_all(kCheckBlockBytes, [&sha](std::span<const char> block) { sha.update(block); });
+  // Large blocks for large files; a small file's buffer no larger than it.
+  const std::size_t block = std::clamp<std::uint64_t>(entry.size, kSmallestCheckBlock, kCheckBlockBytes);
+  const auto count = file->read_all(block, [&sha](std::span<const char> block) { sha.update(block); });
   return count && *count == entry.size && sha.digest() == entry.sha256;
 }
 
@@ -166,52 +222,77 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
   const auto in_place = place_local_pieces(staged, installed_builds, progress, cancel);
   if (!in_place) return std::unexpected(in_place.error());
   if (cancel.load()) return std::unexpected(std::string(kCancelledText));
+  // One cell for the download and the check: whichever fails first ends both.
+  FirstError first_error;
+  WholeFiles whole;
   for (std::size_t i = 0; i < files.size(); ++i) {
     slots[i].pending = std::count(in_place.value()[i].begin(), in_place.value()[i].end(), 0);
+    if (slots[i].pending == 0) whole.add(i);  // all of it here already, or empty
   }
   const std::vector<PieceJob> jobs = in_fetch_order(piece_jobs(files, *in_place));
 
-  FirstError download_error;
+  // Each file is read back and checked as soon as it is whole, on the check
+  // workers, while the download workers go on with the other files.
+  std::vector<char> checked(files.size(), 0);
+  std::exception_ptr check_failure;
+  std::jthread check_phase([&] {
+    try {
+      run_workers(kCheckWorkers, first_error, [&] {
+        while (const auto index = whole.next(first_error, cancel)) {
+          if (!file_matches(files[*index], slots[*index].full_path)) {
+            first_error.store(files[*index].path + " didn't download correctly.");
+            return;
+          }
+          checked[*index] = 1;
+        }
+      });
+    } catch (...) {
+      check_failure = std::current_exception();
+    }
+  });
+
   std::atomic<std::size_t> next_job{0};
-  // More workers than requests the server takes at once: while some unpack,
-  // hash and write their last piece, the others keep every request slot busy.
-  run_workers(agent.requests_at_once() + kUnpackingWorkers, download_error, [&] {
-    PieceRoom room;
-    while (!download_error.is_set() && !cancel.load()) {
-      const std::size_t index = next_job.fetch_add(1);
-      if (index >= jobs.size()) return;
-      const PieceJob& job = jobs[index];
-      auto bytes = fetch_piece(agent, base_url, *job.piece, room, cancel);
-      if (!bytes) {
-        download_error.store(std::move(bytes.error()));
-        return;
-      }
-      for (const Target& target : job.targets) {
-        if (auto failed = write_target(slots[target.file], *bytes, target.offset)) {
-          download_error.store(std::move(*failed));
+  try {
+    // More workers than requests the server takes at once: while some
+    // unpack, hash and write their last piece, the others keep every request
+    // slot busy.
+    run_workers(agent.requests_at_once() + kUnpackingWorkers, first_error, [&] {
+      PieceRoom room;
+      while (!first_error.is_set() && !cancel.load()) {
+        const std::size_t index = next_job.fetch_add(1);
+        if (index >= jobs.size()) return;
+        const PieceJob& job = jobs[index];
+        auto bytes = fetch_piece(agent, base_url, *job.piece, room, cancel);
+        if (!bytes) {
+          first_error.store(std::move(bytes.error()));
           return;
         }
+        for (const Target& target : job.targets) {
+          if (auto failed = write_target(slots[target.file], target.file, *bytes, target.offset, whole)) {
+            first_error.store(std::move(*failed));
+            return;
+          }
+        }
+        progress.bytes_done.fetch_add(job.targets.size() * std::uint64_t{job.piece->size});
       }
-      progress.bytes_done.fetch_add(job.targets.size() * std::uint64_t{job.piece->size});
-    }
-  });
-  if (auto message = download_error.take()) return std::unexpected(std::move(*message));
-  if (cancel.load()) return std::unexpected(std::string(kCancelledText));
+    });
+  } catch (...) {
+    whole.close();
+    throw;
+  }
+  whole.close();
+  check_phase.join();
+  if (check_failure) std::rethrow_exception(check_failure);
 
-  FirstError check_error;
-  std::atomic<std::size_t> next_file{0};
-  run_workers(kCheckWorkers, check_error, [&] {
-    while (!check_error.is_set() && !cancel.load()) {
-      const std::size_t index = next_file.fetch_add(1);
-      if (index >= files.size()) return;
-      if (!file_matches(files[index], slots[index].full_path)) {
-        check_error.store(files[index].path + " didn't download correctly.");
-        return;
-      }
-    }
-  });
-  if (auto message = check_error.take()) return std::unexpected(std::move(*message));
+  if (auto message = first_error.take()) return std::unexpected(std::move(*message));
   if (cancel.load()) return std::unexpected(std::string(kCancelledText));
+  // Every file became whole once, and so was checked; a file that somehow
+  // wasn't is never let through unread.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!checked[i] && !file_matches(files[i], slots[i].full_path)) {
+      return std::unexpected(files[i].path + " didn't download correctly.");
+    }
+  }
   return {};
 }
 

@@ -1,6 +1,6 @@
 // Downloading a whole build into its staging folder, as many pieces at once as
-// the server takes and a few more, then reading every file back on eight
-// threads to check it.
+// the server takes and a few more, reading each file back on eight threads to
+// check it as soon as its last piece is written.
 #pragma once
 
 #include <atomic>
@@ -20,7 +20,10 @@ inline constexpr std::string_view kCancelledText = "Setup was cancelled.";
 // Download workers beyond the server's requests at once (HTTP agent).
 inline constexpr int kUnpackingWorkers = 4;
 inline constexpr int kCheckWorkers = 8;
-inline constexpr std::size_t kCheckBlockBytes = 8192;
+// A file is read back in blocks of up to a piece's size, as large as the
+// file but not smaller than a page or two.
+inline constexpr std::size_t kCheckBlockBytes = 262144;
+inline constexpr std::size_t kSmallestCheckBlock = 8192;
 
 // Success, or one message for the window. Files already created stay behind
 // on failure; the caller removes the staging folder. What the staging folder

@@ -183,6 +183,28 @@ TEST_F(ParallelDownloadTest, CheckFindsAFileThatDoesNotMatch) {
   EXPECT_EQ(download(files), std::unexpected(std::string("sub/bad.bin didn't download correctly.")));
 }
 
+// A file is checked once it is whole, while the rest still arrives: its
+// failed check ends the run even though another file's piece never comes
+// (before, the run waited for that piece and ended on its timeout instead).
+TEST_F(ParallelDownloadTest, AFileIsCheckedWhileOtherPiecesStillArrive) {
+  write(build.path() / "bad.bin", noise(1000, 7));
+  write(build.path() / "late.bin", noise(1000, 8));
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files));
+  ASSERT_EQ(files.files[1].path, "late.bin");
+  files.files[0].sha256 = sha256_of("something else");
+  const auto& late = files.files[1].pieces[0];
+  server.add_rule({{"path", "/downloads/chunks/" + late.sha256.hex() + ".gz"}, {"action", "stall_headers"},
+                   {"seconds", 30}});
+  // The late piece's three attempts end on a short read timeout, long after
+  // the bad file's check.
+  const net::HttpAgent waiting{server.base_url(),
+                               net::AgentSettings{net::AgentTimings{2000ms, 20000ms, 20ms, 1000ms}, {server.url("/doh")}}};
+  const auto result = download_build(waiting, server.base_url(), files.files, staging.string(), progress, cancel);
+  EXPECT_EQ(result, std::unexpected(std::string("bad.bin didn't download correctly.")));
+  EXPECT_EQ(chunk_requests(late), 3);
+}
+
 TEST_F(ParallelDownloadTest, FolderInTheWayFailsInPreparation) {
   write(build.path() / "app.bin", noise(1000, 6));
   list::BuildFiles files;
