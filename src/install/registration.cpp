@@ -70,6 +70,12 @@ std::expected<void, std::string> register_with_windows(const std::string& instal
     const std::string shortcut = os::join_path(*location, kShortcutName);
     if (!wanted) continue;
     if (auto made = retry_while_locked([&] { return create_shortcut(shortcut, install_folder); }); !made) {
+      // The desktop is where this is most often refused (a desktop on a
+      // share that is offline, a folder guarded against new files), and Tolva
+      // is whole without that shortcut: the Start menu's finds it. Failing
+      // the install for it would leave the user with nothing to show for a
+      // finished download.
+      if (folder == os::KnownFolder::Desktop) continue;
       return std::unexpected("Couldn't create " + shortcut + ": " + made.error().message);
     }
   }

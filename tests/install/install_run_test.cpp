@@ -119,6 +119,29 @@ TEST_F(InstallRunTest, DesktopOptionOffLeavesAnExistingDesktopShortcutAlone) {
   EXPECT_TRUE(os::load_shortcut(shortcut_in(os::KnownFolder::Programs)));
 }
 
+// Something that isn't a shortcut in a shortcut's place, which Setup won't
+// replace: a desktop shortcut that can't be made is passed over, a
+// Start-menu one still fails the install before the entry is written.
+TEST_F(InstallRunTest, ADesktopShortcutThatCantBeMadeDoesntFailTheInstall) {
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne));
+  const std::string desktop = shortcut_in(os::KnownFolder::Desktop);
+  fs::create_directories(fs::path(desktop) / "mine");
+  const auto installed = install();
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_TRUE(fs::is_directory(fs::path(desktop) / "mine"));
+  EXPECT_TRUE(os::load_shortcut(shortcut_in(os::KnownFolder::Programs)));
+  EXPECT_TRUE(install::is_registered_at(folder()));
+
+  forget_registration();
+  const std::string programs = shortcut_in(os::KnownFolder::Programs);
+  fs::create_directories(fs::path(programs) / "mine");
+  const auto refused = install();
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("Couldn't create " + programs + ": ")) << refused.error();
+  EXPECT_FALSE(install::is_registered_at(folder()));
+  fs::remove_all(programs);
+}
+
 TEST_F(InstallRunTest, NewerBuildRetiresTheOldOnesAndLeftovers) {
   tools::Published one;
   ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "1.0.0", &one));
