@@ -130,7 +130,19 @@ std::expected<Shortcut, OsError> load_shortcut(const std::string& path) {
     std::fill(buffer.begin(), buffer.end(), L'\0');
     return S_OK;
   };
-  hr = take(link->GetPath(buffer.data(), kBufferUnits, nullptr, 0), shortcut.target);
+  // The target from the shortcut's item list, which keeps every name
+  // exactly. What GetPath gives may come from the copy kept in the system's
+  // narrow code page (Wine's does), where a user name in another script reads
+  // as question marks and the shortcut no longer as this install's.
+  PIDLIST_ABSOLUTE items = nullptr;
+  if (SUCCEEDED(link->GetIDList(&items)) && items != nullptr &&
+      SHGetPathFromIDListEx(items, buffer.data(), kBufferUnits, GPFIDL_DEFAULT)) {
+    hr = take(S_OK, shortcut.target);
+  } else {
+    std::fill(buffer.begin(), buffer.end(), L'\0');
+    hr = take(link->GetPath(buffer.data(), kBufferUnits, nullptr, 0), shortcut.target);
+  }
+  CoTaskMemFree(items);
   if (SUCCEEDED(hr)) hr = take(link->GetWorkingDirectory(buffer.data(), kBufferUnits), shortcut.working_folder);
   if (SUCCEEDED(hr)) {
     hr = take(link->GetIconLocation(buffer.data(), kBufferUnits, &shortcut.icon_index), shortcut.icon_path);

@@ -12,23 +12,13 @@ export_build_env
 source "$(dirname "$0")/window_driver.sh"
 
 use_own_wine_prefix "$work"
-client() { "$TOLVA_ROOT/scripts/wine-run" "$client" "$@" 2>/dev/null | tr -d '\r'; }
+ACCESS_CLIENT=$client
 # The tree of the window titled $1, printed under a heading.
 show_tree() {
   local tree
-  tree=$(client "$1" tree) || fail "could not read the window \"$1\""
+  tree=$(access "$1" tree) || fail "could not read the window \"$1\""
   printf '== %s\n%s\n' "$2" "$tree" >&2
   echo "$tree"
-}
-# Reads the window's tree until a line matches the pattern, for up to 10 s.
-wait_for_line() {
-  local title=$1 pattern=$2
-  for _ in $(seq 50); do
-    tree=$(client "$title" tree) || true
-    grep -q -- "$pattern" <<<"$tree" && return 0
-    sleep 0.2
-  done
-  return 1
 }
 # A line of the tree, compared without its size in pixels.
 expect_line() { sed 's/|[0-9]*x[0-9]*$//' <<<"$1" | grep -qxF -- "$2" || fail "missing from the tree: $2"; }
@@ -58,14 +48,14 @@ expect_line "$tree" "button|Install Tolva|focusable|"
 expect_line "$tree" "checkbox|Add a desktop shortcut|focusable checked|"
 grep -q '^edit|Install in|focusable|' <<<"$tree" || fail "no folder field"
 
-client "Tolva Setup" set "Install in" "$(wine_path "$folder")" || fail "could not set the folder"
-client "Tolva Setup" press "Add a desktop shortcut" || fail "could not uncheck the shortcut"
+access "Tolva Setup" set "Install in" "$(wine_path "$folder")" || fail "could not set the folder"
+access "Tolva Setup" press "Add a desktop shortcut" || fail "could not uncheck the shortcut"
 sleep 0.5
-tree=$(client "Tolva Setup" tree)
+tree=$(access "Tolva Setup" tree)
 expect_line "$tree" "edit|Install in|focusable|$(wine_path "$folder")"
 expect_line "$tree" "checkbox|Add a desktop shortcut|focusable|"
-client "Tolva Setup" press "Install Tolva" || fail "could not press Install Tolva"
-wait_for_line "Tolva Setup" '^button|Try again|' || fail "no failure screen"
+access "Tolva Setup" press "Install Tolva" || fail "could not press Install Tolva"
+wait_for_tree_line "Tolva Setup" '^button|Try again|' || fail "no failure screen"
 show_tree "Tolva Setup" "failure" >/dev/null
 grep -q "^text|Couldn't reach 127.0.0.1:$port: " <<<"$tree" || fail "the failure message is not read out"
 expect_line "$tree" "button|Close|focusable|"
@@ -77,14 +67,14 @@ for piece in "$work"/release/downloads/chunks/*.gz; do
   server_rule "$port" "{\"path\": \"/downloads/chunks/$(basename "$piece")\", \"action\": \"trickle\", \"bytes\": 32768, \"interval\": 0.2}"
 done
 # "Try again" returns to the welcome screen with the choices kept.
-client "Tolva Setup" press "Try again" || fail "could not press Try again"
-wait_for_line "Tolva Setup" '^button|Install Tolva|' || fail "no welcome screen after Try again"
+access "Tolva Setup" press "Try again" || fail "could not press Try again"
+wait_for_tree_line "Tolva Setup" '^button|Install Tolva|' || fail "no welcome screen after Try again"
 expect_line "$tree" "edit|Install in|focusable|$(wine_path "$folder")"
-client "Tolva Setup" press "Install Tolva" || fail "could not press Install Tolva"
+access "Tolva Setup" press "Install Tolva" || fail "could not press Install Tolva"
 seen=""
 last=""
 for _ in $(seq 200); do
-  tree=$(client "Tolva Setup" tree 2>/dev/null) || break
+  tree=$(access "Tolva Setup" tree 2>/dev/null) || break
   value=$(sed -n 's/^progressbar|Download progress|readonly|\([0-9]*\)%|.*/\1/p' <<<"$tree")
   if [ -n "$value" ] && [ "$value" != "$last" ]; then
     [ -z "$seen" ] && printf '== progress\n%s\n' "$tree" >&2
@@ -109,10 +99,10 @@ tree=$(show_tree "Uninstall Tolva" "confirm")
 expect_line "$tree" "text|Uninstall Tolva?|readonly|"
 expect_line "$tree" "button|Keep Tolva|focusable|"
 expect_line "$tree" "button|Uninstall|focusable|"
-client "Uninstall Tolva" press "Uninstall" || fail "could not press Uninstall"
-wait_for_line "Uninstall Tolva" '^button|Close|' || fail "the uninstall did not finish"
+access "Uninstall Tolva" press "Uninstall" || fail "could not press Uninstall"
+wait_for_tree_line "Uninstall Tolva" '^button|Close|' || fail "the uninstall did not finish"
 show_tree "Uninstall Tolva" "uninstalled" >/dev/null
-client "Uninstall Tolva" press "Close" || fail "could not press Close"
+access "Uninstall Tolva" press "Close" || fail "could not press Close"
 wait_exit "$uninstall_pid" 60 || fail "the uninstall window ended with $?"
 wait_gone "$folder" 60 || fail "clean-up left the install folder"
 echo "uninstalled by accessibility alone"

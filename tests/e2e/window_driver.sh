@@ -70,6 +70,34 @@ start_release_server() {
   rm -f "$ready"
 }
 
+# The accessibility client (tests/fixtures/access_client.cpp, ACCESS_CLIENT)
+# on the window titled $1: "tree", "press NAME" or "set NAME TEXT".
+access() { "$TOLVA_ROOT/scripts/wine-run" "$ACCESS_CLIENT" "$@" 2>/dev/null | tr -d '\r'; }
+
+# Reads the window's tree (into `tree`) until a line matches the pattern (a
+# regular expression; with -F before the title, text to find as it stands),
+# for up to 30 s.
+wait_for_tree_line() {
+  local how=(-q)
+  if [ "$1" = -F ]; then how=(-qF); shift; fi
+  local title=$1 pattern=$2
+  for _ in $(seq 150); do
+    tree=$(access "$title" tree) || true
+    grep "${how[@]}" -- "$pattern" <<<"$tree" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits up to 20 s for a file to appear.
+wait_for_file() {
+  for _ in $(seq 200); do
+    [ -e "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Internet Options of the test's prefix: the manual proxy, its exceptions and
 # a proxy script's address (each may be empty), written as the binary record
 # Windows keeps under Connections; detection on the network stays off.
