@@ -55,10 +55,31 @@ class InheritedHandleList {
 
 const wchar_t* as_wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
+// Windows starts no program, and takes no working folder, whose path is longer
+// than the classic limit, whatever the form; an install below a deep profile
+// puts its build's program there. Such a path is handed over in its short
+// (8.3) form where the volume keeps one, and as it is otherwise.
+constexpr std::size_t kLongestProcessPath = MAX_PATH - 12;
+
+std::u16string startable_path(std::u16string path) {
+  if (path.size() <= kLongestProcessPath) return path;
+  const std::u16string long_form =
+      path.starts_with(u"\\\\") ? u"\\\\?\\UNC\\" + path.substr(2) : u"\\\\?\\" + path;
+  std::wstring short_form(path.size() + 1, L'\0');
+  const DWORD length = GetShortPathNameW(reinterpret_cast<const wchar_t*>(long_form.c_str()), short_form.data(),
+                                         static_cast<DWORD>(short_form.size()));
+  if (length == 0 || length >= short_form.size()) return path;
+  short_form.resize(length);
+  std::u16string shortened(short_form.begin(), short_form.end());
+  if (shortened.starts_with(u"\\\\?\\")) shortened.erase(0, 4);
+  return shortened.size() <= kLongestProcessPath ? shortened : path;
+}
+
 // The child's process and thread handles; the caller closes them.
 std::expected<PROCESS_INFORMATION, OsError> create_process(const ChildProgram& child) {
-  const auto program = utf8_to_utf16(child.program);
+  auto program = utf8_to_utf16(child.program);
   if (!program) return std::unexpected(invalid_name());
+  *program = startable_path(std::move(*program));
   std::u16string command_line = build_command_line(*program, child.arguments);
   if (!child.verbatim_tail.empty()) {
     command_line.push_back(u' ');
@@ -68,6 +89,7 @@ std::expected<PROCESS_INFORMATION, OsError> create_process(const ChildProgram& c
   if (!child.working_folder.empty()) {
     folder = utf8_to_utf16(child.working_folder);
     if (!folder) return std::unexpected(invalid_name());
+    *folder = startable_path(std::move(*folder));
   }
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup.StartupInfo;

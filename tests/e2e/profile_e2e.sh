@@ -5,7 +5,10 @@
 # and Chinese, spaces, an apostrophe and a character beyond the 16-bit plane).
 # Through the window, driven by accessibility: an install into the profile,
 # a launch of the app, a repair, an uninstall and its clean-up; the shortcuts'
-# targets and the Apps & features entry are read back byte for byte.
+# targets and the Apps & features entry are read back byte for byte. Then the
+# same profile with its local application data 200 characters deep and a
+# build whose deepest file lies past 260 and past 400 characters: an install,
+# an update and an uninstall with its clean-up.
 # Usage: profile_e2e.sh SETUP_EXE CLIENT_EXE READER_EXE STAND_IN_EXE PUBLISH_EXE CERT_DIR PORT WORK_DIR
 set -euo pipefail
 setup=$1 client=$2 reader=$3 stand_in=$4 publish=$5 certs=$6 port=$7 work=$8
@@ -50,16 +53,43 @@ folder="$profile\\AppData\\Local\\Programs\\Tolva"
 unix_folder="$unix_profile/AppData/Local/Programs/Tolva"
 root_exe="$folder\\Tolva.exe"
 
+# Installs into the folder $1 through the window, by accessibility.
+install_into() {
+  "$TOLVA_ROOT/scripts/wine-run" "$setup" >>"$work/setup.log" 2>&1 &
+  local setup_pid=$!
+  wait_for_window "Tolva Setup" 90 >/dev/null
+  wait_for_tree_line "Tolva Setup" '^button|Install Tolva|' || fail "no welcome screen"
+  access "Tolva Setup" set "Install in" "$1" || fail "could not set the folder"
+  wait_for_tree_line -F "Tolva Setup" "edit|Install in|focusable|$1|" ||
+    fail "the folder field doesn't hold the name: $(grep '^edit' <<<"$tree")"
+  access "Tolva Setup" press "Install Tolva" || fail "could not press Install Tolva"
+  # Setup ends after a good install; a failed one stays on its failure screen.
+  for _ in $(seq 600); do
+    kill -0 "$setup_pid" 2>/dev/null || break
+    if tree=$(access "Tolva Setup" tree) && grep -q '^button|Try again|' <<<"$tree"; then
+      fail "the install into $1 failed: $(grep '^text|' <<<"$tree" | tail -n 1)"
+    fi
+    sleep 0.2
+  done
+  wait_exit "$setup_pid" 10 || fail "Setup ended with $? after the install into $1"
+}
+
+# Uninstalls the install whose root executable is $1 and waits for the
+# clean-up to take the folder $2 (a Unix path).
+uninstall_and_clean_up() {
+  "$TOLVA_ROOT/scripts/wine-run" "$1" --uninstall >>"$work/setup.log" 2>&1 &
+  local uninstall_pid=$!
+  wait_for_window "Uninstall Tolva" 90 >/dev/null
+  wait_for_tree_line "Uninstall Tolva" '^button|Uninstall|' || fail "no confirmation"
+  access "Uninstall Tolva" press "Uninstall" || fail "could not press Uninstall"
+  wait_for_tree_line "Uninstall Tolva" '^button|Close|' || fail "the uninstall did not finish"
+  access "Uninstall Tolva" press "Close" || fail "could not press Close"
+  wait_exit "$uninstall_pid" 60 || fail "the uninstall window ended with $?"
+  wait_gone "$2" 60 || fail "clean-up left the install folder: $(find "$2" | head -n 3)"
+}
+
 step "install into the profile"
-"$TOLVA_ROOT/scripts/wine-run" "$setup" >>"$work/setup.log" 2>&1 &
-setup_pid=$!
-wait_for_window "Tolva Setup" 90 >/dev/null
-wait_for_tree_line "Tolva Setup" '^button|Install Tolva|' || fail "no welcome screen"
-access "Tolva Setup" set "Install in" "$folder" || fail "could not set the folder"
-wait_for_tree_line -F "Tolva Setup" "edit|Install in|focusable|$folder|" ||
-  fail "the folder field doesn't hold the name: $(grep '^edit' <<<"$tree")"
-access "Tolva Setup" press "Install Tolva" || fail "could not press Install Tolva"
-wait_exit "$setup_pid" 120 || fail "Setup ended with $? after the install"
+install_into "$folder"
 build=$(tr -d '\n' <"$unix_folder/current") || fail "nothing was installed in the profile"
 [ -f "$unix_folder/app/$build/data.txt" ] || fail "the build's files are missing"
 wait_for_file "$unix_folder/app/$build/Tolva.exe.record" || fail "the app was not started"
@@ -99,16 +129,17 @@ build=$(tr -d '\n' <"$unix_folder/current")
 [ -f "$unix_folder/app/$build/Tolva.exe" ] || fail "the repair didn't bring the app back"
 echo "repaired"
 
+step "update"
+printf 'data of the next release\n' >"$work/app/data.txt"
+"$TOLVA_ROOT/scripts/wine-run" "$publish" --sign "$(wine_path "$certs/release-signing")" \
+  "$(wine_path "$work/app")" "$(wine_path "$work/release")" 4.2.1 >/dev/null
+install_into "$folder"
+updated=$(tr -d '\n' <"$unix_folder/current")
+[ "$updated" != "$build" ] || fail "the update didn't change the build"
+echo "updated to build $updated"
+
 step "uninstall and clean-up"
-"$TOLVA_ROOT/scripts/wine-run" "$root_exe" --uninstall >>"$work/setup.log" 2>&1 &
-uninstall_pid=$!
-wait_for_window "Uninstall Tolva" 90 >/dev/null
-wait_for_tree_line "Uninstall Tolva" '^button|Uninstall|' || fail "no confirmation"
-access "Uninstall Tolva" press "Uninstall" || fail "could not press Uninstall"
-wait_for_tree_line "Uninstall Tolva" '^button|Close|' || fail "the uninstall did not finish"
-access "Uninstall Tolva" press "Close" || fail "could not press Close"
-wait_exit "$uninstall_pid" 60 || fail "the uninstall window ended with $?"
-wait_gone "$unix_folder" 60 || fail "clean-up left the install folder"
+uninstall_and_clean_up "$root_exe" "$unix_folder"
 [ ! -e "$unix_profile/Desktop/Tolva.lnk" ] || fail "the desktop shortcut is left"
 [ ! -e "$unix_profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tolva.lnk" ] || fail "the Start-menu shortcut is left"
 if reader entry InstallLocation >/dev/null; then fail "the entry is left"; fi
@@ -116,3 +147,53 @@ if reader entry InstallLocation >/dev/null; then fail "the entry is left"; fi
 compgen -G "$unix_profile/AppData/Local/Temp/tolva-uninstall-*" >/dev/null ||
   fail "the clean-up copy wasn't made in the profile's temporary folder"
 echo "uninstalled and cleaned up"
+
+step "long paths"
+# Local application data 200 characters from the drive's root. The
+# temporary folder stays where it was: a clean-up copy below the deep folder
+# lies past the limit of what Windows can start, which Setup then starts
+# through its short (8.3) name, and Wine's short names for these folders
+# can't be started (CreateProcess: file not found).
+long_local="$profile\\AppData"
+while [ $((${#long_local} + 25)) -le 180 ]; do long_local="$long_local\\Local settings kept deep"; done
+long_local="$long_local\\$(printf 'x%.0s' $(seq $((200 - ${#long_local} - 1))))"
+[ ${#long_local} -eq 200 ] || fail "the long folder is ${#long_local} characters"
+unix_long_local="$WINEPREFIX/drive_c/$(tr '\\' / <<<"${long_local#C:\\}")"
+wine reg add "$shell_folders" /v "Local AppData" /t REG_EXPAND_SZ /d "$long_local" /f >/dev/null 2>&1
+mkdir -p "$unix_long_local"
+wineserver -w
+# A file whose full path is some 380 characters long, and one of some 630
+# (the manifest allows 400 in the build itself).
+deep="deep"
+while [ ${#deep} -lt 350 ]; do deep="$deep/a folder of the build at some depth"; done
+middle=$(cut -d/ -f1-4 <<<"$deep")
+mkdir -p "$work/app/$deep" "$work/app/$middle"
+printf 'deepest, first\n' >"$work/app/$deep/file.txt"
+printf 'middle\n' >"$work/app/$middle/file.txt"
+"$TOLVA_ROOT/scripts/wine-run" "$publish" --sign "$(wine_path "$certs/release-signing")" \
+  "$(wine_path "$work/app")" "$(wine_path "$work/release")" 4.3.0 >/dev/null
+long_folder="$long_local\\Programs\\Tolva"
+unix_long_folder="$unix_long_local/Programs/Tolva"
+install_into "$long_folder"
+build=$(tr -d '\n' <"$unix_long_folder/current") || fail "nothing was installed in the long folder"
+windows_deep="$long_folder\\app\\$build\\$(tr / '\\' <<<"$deep")\\file.txt"
+windows_middle="$long_folder\\app\\$build\\$(tr / '\\' <<<"$middle")\\file.txt"
+echo "the deepest files: ${#windows_middle} and ${#windows_deep} characters"
+[ ${#windows_middle} -gt 260 ] && [ ${#windows_deep} -gt 400 ] || fail "the deep files aren't deep enough"
+[ "$(cat "$unix_long_folder/app/$build/$deep/file.txt")" = "deepest, first" ] || fail "the deepest file is wrong"
+[ -f "$unix_long_folder/app/$build/$middle/file.txt" ] || fail "the middle file is missing"
+# The build's program lies past the classic limit too.
+wait_for_file "$unix_long_folder/app/$build/Tolva.exe.record" || fail "the app in the long folder was not started"
+echo "installed build $build with its deepest file, and the app started"
+
+printf 'deepest, second\n' >"$work/app/$deep/file.txt"
+"$TOLVA_ROOT/scripts/wine-run" "$publish" --sign "$(wine_path "$certs/release-signing")" \
+  "$(wine_path "$work/app")" "$(wine_path "$work/release")" 4.3.1 >/dev/null
+install_into "$long_folder"
+updated=$(tr -d '\n' <"$unix_long_folder/current")
+[ "$updated" != "$build" ] || fail "the update didn't change the build"
+[ "$(cat "$unix_long_folder/app/$updated/$deep/file.txt")" = "deepest, second" ] || fail "the updated deepest file is wrong"
+echo "updated to build $updated"
+
+uninstall_and_clean_up "$long_folder\\Tolva.exe" "$unix_long_folder"
+echo "uninstalled and cleaned up the long folder"

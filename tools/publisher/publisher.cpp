@@ -16,6 +16,9 @@
 #include "list/path_rules.hpp"
 #include "list/release_pointer.hpp"
 #include "list/release_signature.hpp"
+#include "os/file.hpp"
+#include "os/filesystem.hpp"
+#include "os/path.hpp"
 #include "publisher/release_signing.hpp"
 
 namespace tolva::tools {
@@ -37,6 +40,15 @@ std::expected<std::string, std::string> read_file(const fs::path& path) {
 }
 
 // Written beside the target and renamed over it, so a reader never sees half a file.
+std::expected<std::string, std::string> read_build_file(const std::string& path) {
+  auto file = os::File::open_for_reading(path);
+  if (!file) return std::unexpected("can't read " + path + ": " + file.error().text());
+  std::string bytes;
+  const auto read = file->read_all(1 << 20, [&bytes](std::span<const char> block) { bytes.append(block.data(), block.size()); });
+  if (!read) return std::unexpected("can't read " + path + ": " + read.error().text());
+  return bytes;
+}
+
 std::expected<void, std::string> write_file(const fs::path& path, std::string_view bytes) {
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
@@ -54,7 +66,7 @@ std::expected<void, std::string> write_file(const fs::path& path, std::string_vi
 
 struct Found {
   std::string path;  // manifest form, "/"-separated
-  fs::path file;
+  std::string file;  // where it is, in UTF-8
 };
 
 // The document, and its signature file beside it when there is a key; without
@@ -104,20 +116,36 @@ std::string find_case_clash(const std::vector<Found>& found) {
   return {};
 }
 
-std::expected<std::vector<Found>, std::string> list_files(const fs::path& input) {
+// Every file below the input folder, depth first through the os layer, which
+// reaches past 260 characters on Windows, where a build's deepest files may
+// lie (the standard library's walk there doesn't).
+std::expected<std::vector<Found>, std::string> list_files(const fs::path& input_path) {
+  const std::u8string native = input_path.u8string();
+  const std::string input(native.begin(), native.end());
+  if (os::path_kind(input) != os::PathKind::Folder) return std::unexpected("can't read " + input + ": not a folder");
   std::vector<Found> found;
-  std::error_code error;
-  fs::recursive_directory_iterator walk(input, fs::directory_options::none, error);
-  if (error) return std::unexpected("can't read " + as_utf8(input) + ": " + error.message());
-  for (const fs::directory_entry& entry : walk) {
-    const std::string relative = as_utf8(fs::relative(entry.path(), input));
-    if (entry.is_symlink()) return std::unexpected(relative + " is a link, which a build can't hold");
-    if (entry.is_directory()) continue;
-    if (!entry.is_regular_file()) return std::unexpected(relative + " is not a regular file");
-    if (!list::is_safe_path(relative)) {
-      return std::unexpected("a file has an unsafe path: " + list::quoted_path(relative));
+  std::vector<Found> folders{Found{"", input}};
+  while (!folders.empty()) {
+    const Found folder = std::move(folders.back());
+    folders.pop_back();
+    auto entries = os::list_folder(folder.file);
+    if (!entries) return std::unexpected("can't read " + folder.file + ": " + entries.error().text());
+    for (const os::FolderEntry& entry : *entries) {
+      const std::string relative = folder.path.empty() ? entry.name : folder.path + "/" + entry.name;
+      if (!entry.valid_unicode) return std::unexpected(relative + " has a name that isn't valid Unicode");
+      const std::string file = os::join_path(folder.file, entry.name);
+      switch (os::path_kind(file)) {
+        case os::PathKind::Folder: folders.push_back(Found{relative, file}); break;
+        case os::PathKind::File:
+          if (!list::is_safe_path(relative)) {
+            return std::unexpected("a file has an unsafe path: " + list::quoted_path(relative));
+          }
+          found.push_back(Found{relative, file});
+          break;
+        case os::PathKind::Missing:
+        case os::PathKind::Other: return std::unexpected(relative + " is a link or not a regular file, which a build can't hold");
+      }
     }
-    found.push_back(Found{relative, entry.path()});
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
   if (found.size() > list::kMaxFiles) return std::unexpected("more than 50000 files");
@@ -170,7 +198,7 @@ std::expected<Published, std::string> publish_release(const PublishOptions& opti
   std::set<std::string> stored;
   std::string identity;  // what the build id is derived from
   for (const Found& entry : *found) {
-    auto bytes = read_file(entry.file);
+    auto bytes = read_build_file(entry.file);
     if (!bytes) return std::unexpected(bytes.error());
     published.total_size += bytes->size();
     if (published.total_size > list::kMaxBuildSize) return std::unexpected("the build is larger than 2 GiB");
