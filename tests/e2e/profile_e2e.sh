@@ -43,10 +43,14 @@ done
 mkdir -p "$unix_profile/AppData/Local/Temp"
 wineserver -w
 
+# Publishes $work/app as the live release of version $1.
+publish_version() {
+  "$TOLVA_ROOT/scripts/wine-run" "$publish" --sign "$(wine_path "$certs/release-signing")" \
+    "$(wine_path "$work/app")" "$(wine_path "$work/release")" "$1" >/dev/null
+}
 cp "$stand_in" "$work/app/Tolva.exe"
 printf 'data of the release\n' >"$work/app/data.txt"
-"$TOLVA_ROOT/scripts/wine-run" "$publish" --sign "$(wine_path "$certs/release-signing")" \
-  "$(wine_path "$work/app")" "$(wine_path "$work/release")" 4.2.0 >/dev/null
+publish_version 4.2.0
 start_release_server "$work/release" "$certs" "$port"
 
 folder="$profile\\AppData\\Local\\Programs\\Tolva"
@@ -131,8 +135,7 @@ echo "repaired"
 
 step "update"
 printf 'data of the next release\n' >"$work/app/data.txt"
-"$TOLVA_ROOT/scripts/wine-run" "$publish" --sign "$(wine_path "$certs/release-signing")" \
-  "$(wine_path "$work/app")" "$(wine_path "$work/release")" 4.2.1 >/dev/null
+publish_version 4.2.1
 install_into "$folder"
 updated=$(tr -d '\n' <"$unix_folder/current")
 [ "$updated" != "$build" ] || fail "the update didn't change the build"
@@ -170,8 +173,7 @@ middle=$(cut -d/ -f1-4 <<<"$deep")
 mkdir -p "$work/app/$deep" "$work/app/$middle"
 printf 'deepest, first\n' >"$work/app/$deep/file.txt"
 printf 'middle\n' >"$work/app/$middle/file.txt"
-"$TOLVA_ROOT/scripts/wine-run" "$publish" --sign "$(wine_path "$certs/release-signing")" \
-  "$(wine_path "$work/app")" "$(wine_path "$work/release")" 4.3.0 >/dev/null
+publish_version 4.3.0
 long_folder="$long_local\\Programs\\Tolva"
 unix_long_folder="$unix_long_local/Programs/Tolva"
 install_into "$long_folder"
@@ -187,8 +189,7 @@ wait_for_file "$unix_long_folder/app/$build/Tolva.exe.record" || fail "the app i
 echo "installed build $build with its deepest file, and the app started"
 
 printf 'deepest, second\n' >"$work/app/$deep/file.txt"
-"$TOLVA_ROOT/scripts/wine-run" "$publish" --sign "$(wine_path "$certs/release-signing")" \
-  "$(wine_path "$work/app")" "$(wine_path "$work/release")" 4.3.1 >/dev/null
+publish_version 4.3.1
 install_into "$long_folder"
 updated=$(tr -d '\n' <"$unix_long_folder/current")
 [ "$updated" != "$build" ] || fail "the update didn't change the build"
