@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Setup for a user whose name is not in Latin letters, under Wine and Xvfb:
-# the profile's desktop, Start menu, local application data and temporary
-# folder all lie below C:\users\Ελένη Андрей 王芳 Ann O'Lee 😀 (Greek, Cyrillic
-# and Chinese, spaces, an apostrophe and a character beyond the 16-bit plane).
+# the profile's desktop, local application data and temporary folder lie
+# below C:\users\Ελένη Андрей 王芳 Ann O'Lee 😀 (Greek, Cyrillic and Chinese,
+# spaces, an apostrophe and a character beyond the 16-bit plane), its Start
+# menu on another drive.
 # Through the window, driven by accessibility: an install into the profile,
 # a launch of the app, a repair, an uninstall and its clean-up; the shortcuts'
 # targets and the Apps & features entry are read back byte for byte. Then the
 # same profile with its local application data 200 characters deep and a
-# build whose deepest file lies past 260 and past 400 characters: an install,
-# an update and an uninstall with its clean-up.
+# build whose deepest file lies past 260 and past 400 characters, and a
+# desktop folder that is gone: an install, an update and an uninstall with
+# its clean-up.
 # Usage: profile_e2e.sh SETUP_EXE CLIENT_EXE READER_EXE STAND_IN_EXE PUBLISH_EXE CERT_DIR PORT WORK_DIR
 set -euo pipefail
 setup=$1 client=$2 reader=$3 stand_in=$4 publish=$5 certs=$6 port=$7 work=$8
@@ -32,11 +34,17 @@ wineboot -i >/dev/null 2>&1
 set_wine_direct_connection "$WINEPREFIX"
 unix_profile="$WINEPREFIX/drive_c/users/$name"
 shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
-for folder in "Desktop=Desktop" "Programs=AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs" \
-              "Local AppData=AppData\\Local"; do
+for folder in "Desktop=Desktop" "Local AppData=AppData\\Local"; do
   wine reg add "$shell_folders" /v "${folder%%=*}" /t REG_EXPAND_SZ /d "$profile\\${folder#*=}" /f >/dev/null 2>&1
   mkdir -p "$unix_profile/$(tr '\\' / <<<"${folder#*=}")"
 done
+# The Start menu moved to another drive, as a company's roaming profile may
+# put it.
+mkdir -p "$work/drive-d/$name/Start Menu/Programs"
+ln -sfn "$work/drive-d" "$WINEPREFIX/dosdevices/d:"
+programs="D:\\$name\\Start Menu\\Programs"
+unix_programs="$work/drive-d/$name/Start Menu/Programs"
+wine reg add "$shell_folders" /v Programs /t REG_EXPAND_SZ /d "$programs" /f >/dev/null 2>&1
 for variable in TEMP TMP; do
   wine reg add 'HKCU\Environment' /v "$variable" /t REG_EXPAND_SZ /d "$profile\\AppData\\Local\\Temp" /f >/dev/null 2>&1
 done
@@ -101,7 +109,7 @@ echo "installed build $build into $folder"
 
 step "what Setup wrote, read back"
 expect_same() { [ "$1" = "$2" ] || fail "$3: \"$1\", not \"$2\""; }
-for link in "$profile\\Desktop\\Tolva.lnk" "$profile\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Tolva.lnk"; do
+for link in "$profile\\Desktop\\Tolva.lnk" "$programs\\Tolva.lnk"; do
   read_back=$(reader shortcut "$link") || fail "no shortcut $link"
   expect_same "$(sed -n 1p <<<"$read_back")" "$root_exe" "the target of $link"
   expect_same "$(sed -n 2p <<<"$read_back")" "$folder" "the working folder of $link"
@@ -144,7 +152,7 @@ echo "updated to build $updated"
 step "uninstall and clean-up"
 uninstall_and_clean_up "$root_exe" "$unix_folder"
 [ ! -e "$unix_profile/Desktop/Tolva.lnk" ] || fail "the desktop shortcut is left"
-[ ! -e "$unix_profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tolva.lnk" ] || fail "the Start-menu shortcut is left"
+[ ! -e "$unix_programs/Tolva.lnk" ] || fail "the Start-menu shortcut is left"
 if reader entry InstallLocation >/dev/null; then fail "the entry is left"; fi
 # The clean-up copy ran from the profile's temporary folder, where it stays.
 compgen -G "$unix_profile/AppData/Local/Temp/tolva-uninstall-*" >/dev/null ||
@@ -164,6 +172,9 @@ long_local="$long_local\\$(printf 'x%.0s' $(seq $((200 - ${#long_local} - 1))))"
 unix_long_local="$WINEPREFIX/drive_c/$(tr '\\' / <<<"${long_local#C:\\}")"
 wine reg add "$shell_folders" /v "Local AppData" /t REG_EXPAND_SZ /d "$long_local" /f >/dev/null 2>&1
 mkdir -p "$unix_long_local"
+# And a desktop folder that isn't there any more: the install goes on
+# without its shortcut.
+wine reg add "$shell_folders" /v Desktop /t REG_EXPAND_SZ /d "D:\\Gone\\Desktop" /f >/dev/null 2>&1
 wineserver -w
 # A file whose full path is some 380 characters long, and one of some 630
 # (the manifest allows 400 in the build itself).
@@ -186,6 +197,8 @@ echo "the deepest files: ${#windows_middle} and ${#windows_deep} characters"
 [ -f "$unix_long_folder/app/$build/$middle/file.txt" ] || fail "the middle file is missing"
 # The build's program lies past the classic limit too.
 wait_for_file "$unix_long_folder/app/$build/Tolva.exe.record" || fail "the app in the long folder was not started"
+[ -e "$unix_programs/Tolva.lnk" ] || fail "no Start-menu shortcut for the long folder"
+[ ! -e "$work/drive-d/Gone" ] || fail "a desktop folder was made where there was none"
 echo "installed build $build with its deepest file, and the app started"
 
 printf 'deepest, second\n' >"$work/app/$deep/file.txt"
