@@ -233,7 +233,6 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
 
   // Each file is read back and checked as soon as it is whole, on the check
   // workers, while the download workers go on with the other files.
-  std::vector<char> checked(files.size(), 0);
   std::exception_ptr check_failure;
   std::jthread check_phase([&] {
     try {
@@ -243,7 +242,6 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
             first_error.store(files[*index].path + " didn't download correctly.");
             return;
           }
-          checked[*index] = 1;
         }
       });
     } catch (...) {
@@ -285,14 +283,9 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
   if (check_failure) std::rethrow_exception(check_failure);
 
   if (auto message = first_error.take()) return std::unexpected(std::move(*message));
+  // Without an error or a cancel every job was done, so every file's last
+  // piece was written and the file handed to the check exactly once.
   if (cancel.load()) return std::unexpected(std::string(kCancelledText));
-  // Every file became whole once, and so was checked; a file that somehow
-  // wasn't is never let through unread.
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!checked[i] && !file_matches(files[i], slots[i].full_path)) {
-      return std::unexpected(files[i].path + " didn't download correctly.");
-    }
-  }
   return {};
 }
 

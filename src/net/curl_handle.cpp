@@ -95,7 +95,7 @@ void apply_proxy(CURL* easy, const std::string& proxy, const std::string& no_pro
   const unsigned long schemes = proxy_sign_ins(proxy);
   curl_easy_setopt(easy, CURLOPT_PROXYAUTH, schemes == CURLAUTH_NONE ? CURLAUTH_BASIC : schemes);
   // An empty user and password tell SSPI to use the logged-on user's own.
-  const bool logon = schemes != CURLAUTH_NONE && !proxy_carries_sign_in(proxy);
+  const bool logon = schemes == (CURLAUTH_NEGOTIATE | CURLAUTH_NTLM);
   curl_easy_setopt(easy, CURLOPT_PROXYUSERPWD, logon ? ":" : nullptr);
 }
 
@@ -106,6 +106,7 @@ bool split_url(std::string_view text, UrlHost& out, std::string& detail) {
     detail = curl_url_strerror(code);
     return false;
   }
+  out.scheme = take_part(url.get(), CURLUPART_SCHEME);
   out.host = take_part(url.get(), CURLUPART_HOST);
   const std::string port = take_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   out.port = port.empty() ? 443 : std::stol(port);

@@ -41,8 +41,10 @@ void apply_proxy(CURL* easy, const std::string& proxy, const std::string& no_pro
 // none when there is nothing to sign in with.
 unsigned long proxy_sign_ins(std::string_view proxy);
 
-// Host and port of a URL as libcurl reads it; the port defaults by scheme.
+// Scheme, host and port of a URL as libcurl reads it; the port defaults by
+// scheme, the scheme is in lower case.
 struct UrlHost {
+  std::string scheme;
   std::string host;
   long port = 0;
 };

@@ -8,6 +8,7 @@
 #include "net/curl_result.hpp"
 #include "net/hop_callbacks.hpp"
 #include "net/proxy_choice.hpp"
+#include "net/proxy_rules.hpp"
 #include "net/secure_dns.hpp"
 #include "net/tls_stack.hpp"
 #include "net/transfer_driver.hpp"
@@ -181,7 +182,8 @@ struct HttpAgent::Impl {
     // takes the name resolves it itself: looking it up here would only cost
     // time, and may not work on a network that needs the proxy.
     CurlList resolved;
-    if (proxy.empty() || !no_proxy.empty() || proxy.starts_with("socks4://") || proxy.starts_with("socks5://")) {
+    // With the environment's exceptions libcurl may go direct after all.
+    if (resolves_names_here(proxy) || !no_proxy.empty()) {
       if (const std::string entry = resolver->resolve_entry(host.host, host.port, cancel); !entry.empty()) {
         resolved.reset(curl_slist_append(nullptr, entry.c_str()));
       }

@@ -5,14 +5,6 @@
 #include "os/text.hpp"
 
 namespace tolva::net {
-namespace {
-
-std::string scheme_of(std::string_view url) {
-  const std::size_t end = url.find("://");
-  return end == std::string_view::npos ? std::string() : os::ascii_lowercase(url.substr(0, end));
-}
-
-}  // namespace
 
 ProxyChoice::ProxyChoice(ProxySources sources) : sources_(std::move(sources)) {}
 
@@ -42,7 +34,6 @@ ProxyRoute ProxyChoice::route_for(std::string_view url) {
   UrlHost host;
   std::string detail;
   if (!split_url(url, host, detail)) return route;  // the request itself fails on the URL
-  const std::string scheme = scheme_of(url);
 
   if ((user.auto_detect || !user.script_url.empty()) && sources_.script) {
     std::lock_guard lock(script_mutex_);
@@ -68,8 +59,8 @@ ProxyRoute ProxyChoice::route_for(std::string_view url) {
     route.script_problem = *script_problem_;  // empty when detection found no script
   }
 
-  if (!user.proxy.empty() && !bypasses_proxy(user.bypass, scheme, host.host, host.port)) {
-    if (std::string proxy = manual_proxy_for(user.proxy, scheme); !proxy.empty()) route.proxies = {std::move(proxy)};
+  if (!user.proxy.empty() && !bypasses_proxy(user.bypass, host.scheme, host.host, host.port)) {
+    if (std::string proxy = manual_proxy_for(user.proxy, host.scheme); !proxy.empty()) route.proxies = {std::move(proxy)};
   }
   return route;
 }

@@ -124,6 +124,10 @@ std::string proxy_display_name(std::string_view proxy_url) {
   return std::string(authority);
 }
 
+bool resolves_names_here(std::string_view proxy_url) {
+  return proxy_url.empty() || proxy_url.starts_with("socks4://") || proxy_url.starts_with("socks5://");
+}
+
 bool proxy_carries_sign_in(std::string_view proxy_url) {
   return authority_of(proxy_url).find('@') != std::string_view::npos;
 }

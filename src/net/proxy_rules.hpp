@@ -29,6 +29,10 @@ bool bypasses_proxy(std::string_view exceptions, std::string_view scheme, std::s
 // carries: what the user may read of it.
 std::string proxy_display_name(std::string_view proxy_url);
 
+// Whether the target's name is looked up here rather than by the proxy: a
+// direct connection, or a SOCKS proxy that takes addresses only.
+bool resolves_names_here(std::string_view proxy_url);
+
 // Whether a libcurl proxy URL carries a user name and password.
 bool proxy_carries_sign_in(std::string_view proxy_url);
 

@@ -65,11 +65,7 @@ wait_exit "$setup_pid" 120 || fail "Setup ended with $? after the install"
 build=$(tr -d '\n' <"$work/install/Tolva/current") || fail "no current file"
 [ -f "$work/install/Tolva/Tolva.exe" ] || fail "no root executable"
 [ -f "$work/install/Tolva/app/$build/data.txt" ] || fail "the build's files are missing"
-for _ in $(seq 200); do
-  [ -f "$work/install/Tolva/app/$build/Tolva.exe.record" ] && break
-  sleep 0.1
-done
-[ -f "$work/install/Tolva/app/$build/Tolva.exe.record" ] || fail "the app was not started"
+wait_for_file "$work/install/Tolva/app/$build/Tolva.exe.record" || fail "the app was not started"
 echo "installed build $build and the app started"
 
 step "uninstall through the window"
