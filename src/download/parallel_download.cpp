@@ -45,8 +45,32 @@ std::string could_not(std::string_view verb, const std::string& path, const os::
   return "Couldn't " + std::string(verb) + " " + path + ": " + error.text();
 }
 
+// Room on the staging folder's volume, counted down as files take their
+// length. Setting a file's end doesn't reserve its blocks everywhere (a file
+// system may leave it sparse), so without this count a full disk could show
+// only while pieces arrive.
+class Room {
+ public:
+  explicit Room(const std::string& folder) {
+    if (const auto free = os::free_space(folder)) left_ = *free;
+  }
+  // False when the growth doesn't fit; room nobody could measure always fits.
+  bool take(std::uint64_t from_length, std::uint64_t to_length) {
+    if (!left_) return true;
+    const std::uint64_t growth = blocks(to_length) > blocks(from_length) ? blocks(to_length) - blocks(from_length) : 0;
+    if (growth > *left_) return false;
+    *left_ -= growth;
+    return true;
+  }
+
+ private:
+  static std::uint64_t blocks(std::uint64_t length) { return (length + kBlock - 1) / kBlock * kBlock; }
+  static constexpr std::uint64_t kBlock = 4096;
+  std::optional<std::uint64_t> left_;
+};
+
 std::optional<std::string> prepare_file(const list::FileEntry& entry, const std::string& staging, FileSlot& slot,
-                                        StagedFile& staged) {
+                                        StagedFile& staged, Room& room) {
   slot.full_path = list::local_path(staging, entry.path);
   const std::size_t slash = entry.path.rfind('/');
   const std::string folder =
@@ -78,6 +102,7 @@ std::optional<std::string> prepare_file(const list::FileEntry& entry, const std:
     if (!created) return could_not("create", slot.full_path, created.error());
     file = std::move(*created);
   }
+  if (!room.take(kept_length, entry.size)) return could_not("create", slot.full_path, os::no_room_error());
   if (auto sized = file->set_length(entry.size); !sized) return could_not("create", slot.full_path, sized.error());
   staged = StagedFile{&entry, slot.full_path, kept_length};
   return std::nullopt;
@@ -208,8 +233,9 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
   std::vector<FileSlot> slots(files.size());
   std::vector<StagedFile> staged(files.size());
   std::uint64_t total = 0;
+  Room room(staging_folder);
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (auto failed = prepare_file(files[i], staging_folder, slots[i], staged[i])) {
+    if (auto failed = prepare_file(files[i], staging_folder, slots[i], staged[i], room)) {
       return std::unexpected(std::move(*failed));
     }
     total += files[i].size;

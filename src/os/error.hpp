@@ -21,6 +21,9 @@ OsError error_from_code(std::uint32_t code);
 // A write that accepted no bytes: the system reports no error for it.
 OsError write_zero_error();
 
+// The system's own "disk full" error, for room found missing before a write.
+OsError no_room_error();
+
 // A name that Setup opens as a file but that is something else: a folder, a
 // link, a pipe, a device.
 OsError not_a_file_error();

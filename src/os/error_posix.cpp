@@ -11,4 +11,6 @@ OsError error_from_code(std::uint32_t code) {
 
 OsError last_error() { return error_from_code(static_cast<std::uint32_t>(errno)); }
 
+OsError no_room_error() { return error_from_code(ENOSPC); }
+
 }  // namespace tolva::os

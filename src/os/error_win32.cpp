@@ -25,4 +25,6 @@ OsError error_from_code(std::uint32_t code) {
 
 OsError last_error() { return error_from_code(GetLastError()); }
 
+OsError no_room_error() { return error_from_code(ERROR_DISK_FULL); }
+
 }  // namespace tolva::os

@@ -53,6 +53,10 @@ std::expected<void, OsError> create_new_folder(const std::string& path);
 
 std::expected<std::uint64_t, OsError> file_size(const std::string& path);
 
+// The bytes this user may still write to the volume that holds the folder
+// (quotas counted).
+std::expected<std::uint64_t, OsError> free_space(const std::string& folder);
+
 // The path with links and short names resolved (GetFinalPathNameByHandleW,
 // realpath); nullopt when it cannot be resolved, e.g. because it is missing.
 std::optional<std::string> final_path(const std::string& path);

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -363,6 +364,12 @@ std::expected<std::uint64_t, OsError> file_size(const std::string& path) {
   struct stat info{};
   if (::stat(path.c_str(), &info) != 0) return std::unexpected(last_error());
   return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::expected<std::uint64_t, OsError> free_space(const std::string& folder) {
+  struct statvfs volume{};
+  if (::statvfs(folder.c_str(), &volume) != 0) return std::unexpected(last_error());
+  return std::uint64_t{volume.f_bavail} * volume.f_frsize;
 }
 
 std::expected<std::string, OsError> folder_identity(const std::string& path) {

@@ -492,6 +492,14 @@ std::expected<std::uint64_t, OsError> file_size(const std::string& path) {
   return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
+std::expected<std::uint64_t, OsError> free_space(const std::string& folder) {
+  const auto wide = win32_path(folder);
+  if (!wide) return std::unexpected(invalid_name());
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(wide->c_str(), &available, nullptr, nullptr)) return std::unexpected(last_error());
+  return available.QuadPart;
+}
+
 std::optional<std::string> final_path(const std::string& path) {
   const auto wide = win32_path(path);
   if (!wide) return std::nullopt;
