@@ -34,7 +34,15 @@ struct ChildProgram {
   // A handle from File::inheritable_handle (a folder's lock) that this child,
   // and no other, inherits under the same number.
   std::optional<std::uint64_t> inherited_lock_handle;
+  // Windows: started as a child of the desktop's shell, so that it runs as
+  // the signed-in user, without elevation, whoever this process runs as. It
+  // inherits no handle. Elsewhere: no effect.
+  bool under_desktop_shell = false;
 };
+
+// Whether a desktop shell runs that a child can be started under
+// (ChildProgram::under_desktop_shell).
+bool desktop_shell_running();
 
 // Starts the program and lets it run; its handles are closed at once. Returns
 // its process id.

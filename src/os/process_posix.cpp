@@ -114,6 +114,8 @@ std::expected<std::string, OsError> own_executable_path() {
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
+bool desktop_shell_running() { return false; }
+
 std::expected<std::uint32_t, OsError> start_process(const ChildProgram& child) {
   auto pid = spawn(child);
   if (!pid) return std::unexpected(pid.error());

@@ -21,36 +21,67 @@ DWORD wait_milliseconds(std::chrono::milliseconds limit) {
   return static_cast<DWORD>(std::clamp(limit, std::chrono::milliseconds(0), longest).count());
 }
 
-// Lets exactly these handles through to the child: with handle inheritance
-// on, Windows would otherwise hand it every inheritable handle of this process.
-class InheritedHandleList {
+// What CreateProcessW takes beside the command line: the handles to let
+// through to the child (with handle inheritance on, Windows would otherwise
+// hand it every inheritable handle of this process), and the process to start
+// it under instead of this one.
+class StartAttributes {
  public:
-  explicit InheritedHandleList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+  StartAttributes(std::vector<HANDLE> handles, HANDLE parent) : handles_(std::move(handles)), parent_(parent) {
+    const DWORD count = (handles_.empty() ? 0 : 1) + (parent_ == nullptr ? 0 : 1);
     SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    InitializeProcThreadAttributeList(nullptr, count, 0, &size);
     storage_.resize(size);
     list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    if (!InitializeProcThreadAttributeList(list_, 1, 0, &size)) {
+    if (!InitializeProcThreadAttributeList(list_, count, 0, &size)) {
       list_ = nullptr;
       return;
     }
-    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+    const bool handles_set =
+        handles_.empty() || UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                                      handles_.size() * sizeof(HANDLE), nullptr, nullptr);
+    const bool parent_set = parent_ == nullptr || UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS,
+                                                                            &parent_, sizeof parent_, nullptr, nullptr);
+    if (!handles_set || !parent_set) {
       DeleteProcThreadAttributeList(list_);
       list_ = nullptr;
     }
   }
-  ~InheritedHandleList() {
+  ~StartAttributes() {
     if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
   }
-  InheritedHandleList(const InheritedHandleList&) = delete;
-  InheritedHandleList& operator=(const InheritedHandleList&) = delete;
+  StartAttributes(const StartAttributes&) = delete;
+  StartAttributes& operator=(const StartAttributes&) = delete;
   LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
 
  private:
-  std::vector<HANDLE> handles_;  // the attribute points into it until deleted
+  std::vector<HANDLE> handles_;  // the attributes point into these until deleted
+  HANDLE parent_;
   std::vector<std::byte> storage_;
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+// The process of the desktop's shell (Explorer), opened to start children
+// under: they get its token, the signed-in user's without elevation.
+class DesktopShell {
+ public:
+  DesktopShell() {
+    DWORD id = 0;
+    if (HWND shell = GetShellWindow(); shell != nullptr) GetWindowThreadProcessId(shell, &id);
+    if (id != 0) process_ = OpenProcess(PROCESS_CREATE_PROCESS, FALSE, id);
+    if (process_ == nullptr) error_ = id == 0 ? error_from_code(ERROR_NOT_FOUND) : last_error();
+  }
+  ~DesktopShell() {
+    if (process_ != nullptr) CloseHandle(process_);
+  }
+  DesktopShell(const DesktopShell&) = delete;
+  DesktopShell& operator=(const DesktopShell&) = delete;
+  HANDLE get() const { return process_; }
+  const OsError& error() const { return error_; }
+
+ private:
+  HANDLE process_ = nullptr;
+  OsError error_;
 };
 
 const wchar_t* as_wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
@@ -93,22 +124,30 @@ std::expected<PROCESS_INFORMATION, OsError> create_process(const ChildProgram& c
   }
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup.StartupInfo;
-  std::optional<InheritedHandleList> inherited;
   std::vector<HANDLE> handed;
   for (const auto& handle : {child.inherited_wait_handle, child.inherited_lock_handle}) {
     if (handle) handed.push_back(as_handle(*handle));
   }
-  if (!handed.empty()) {
-    inherited.emplace(std::move(handed));
-    if (inherited->get() == nullptr) return std::unexpected(last_error());
+  // A child under another parent inherits from that parent, not from here.
+  if (child.under_desktop_shell && !handed.empty()) return std::unexpected(error_from_code(ERROR_INVALID_PARAMETER));
+  std::optional<DesktopShell> shell;
+  if (child.under_desktop_shell) {
+    shell.emplace();
+    if (shell->get() == nullptr) return std::unexpected(shell->error());
+  }
+  std::optional<StartAttributes> attributes;
+  const bool inherits = !handed.empty();
+  if (inherits || shell) {
+    attributes.emplace(std::move(handed), shell ? shell->get() : nullptr);
+    if (attributes->get() == nullptr) return std::unexpected(last_error());
     startup.StartupInfo.cb = sizeof startup;
-    startup.lpAttributeList = inherited->get();
+    startup.lpAttributeList = attributes->get();
   }
   PROCESS_INFORMATION info{};
   // The application name stays NULL so that Windows takes the program from
   // the command line, as a child expects to find it there.
   if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(command_line.data()), nullptr, nullptr,
-                      inherited ? TRUE : FALSE, inherited ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr,
+                      inherits ? TRUE : FALSE, attributes ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr,
                       folder ? as_wide(*folder) : nullptr, &startup.StartupInfo, &info)) {
     return std::unexpected(last_error());
   }
@@ -116,6 +155,8 @@ std::expected<PROCESS_INFORMATION, OsError> create_process(const ChildProgram& c
 }
 
 }  // namespace
+
+bool desktop_shell_running() { return GetShellWindow() != nullptr; }
 
 SplitCommandLine own_command_line(int, char**) {
   const wchar_t* line = GetCommandLineW();

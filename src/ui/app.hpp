@@ -10,6 +10,7 @@
 
 #include "install/install_run.hpp"
 #include "install/uninstall_run.hpp"
+#include "os/account.hpp"
 #include "scene/scene_textures.hpp"
 #include "ui/install_options.hpp"
 #include "ui/run_mode.hpp"
@@ -31,6 +32,9 @@ struct RunActions {
   std::function<std::expected<void, std::string>(const install::UninstallJob&)> uninstall =
       install::run_uninstall;
   std::function<std::expected<void, std::string>(const std::string&)> launch;
+  // Starts Setup anew, with the same arguments, as the user signed in to the
+  // desktop; empty when it can't be offered.
+  std::function<std::expected<void, std::string>()> start_as_signed_in;
 };
 RunActions real_run_actions();
 
@@ -41,6 +45,10 @@ struct App {
   InstallOptions options;
   std::shared_ptr<SetupState> state;
   WindowStatus status;
+  // Setup runs as another account than the desktop's: nothing may be done
+  // for that account by mistake, so the screens offer only a start as the
+  // signed-in user.
+  std::optional<os::OtherAccount> other_account;
   RunActions actions = real_run_actions();
   scene::SceneTextures textures;
   void* native_window = nullptr;

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "net/tls_stack.hpp"
+#include "os/account.hpp"
 #include "os/desktop.hpp"
 #include "os/process.hpp"
 #include "scene/scene_drawing.hpp"
@@ -35,6 +36,17 @@ class SetupWindow final : public WindowClient {
   scene::TextureManager* textures_ = nullptr;
 };
 
+// Setup again, as it was started, but as the desktop's own user.
+std::function<std::expected<void, std::string>()> start_again_as_signed_in(std::string own_path,
+                                                                          std::vector<os::Argument> arguments) {
+  return [own_path = std::move(own_path), arguments = std::move(arguments)]() -> std::expected<void, std::string> {
+    const auto started =
+        os::start_process(os::ChildProgram{.program = own_path, .arguments = arguments, .under_desktop_shell = true});
+    if (!started) return std::unexpected(started.error().text());
+    return {};
+  };
+}
+
 }  // namespace
 
 int wind_down(SetupState& state, const std::expected<void, std::string>& window_result) {
@@ -56,7 +68,12 @@ int run_setup(int argc, char** argv, std::string base_url) {
   auto state = std::make_shared<SetupState>();
   std::expected<void, std::string> result;
   {
-    SetupWindow window(make_app(start, std::move(base_url), state));
+    App app = make_app(start, std::move(base_url), state);
+    app.other_account = os::other_account_than_desktop();
+    if (app.other_account && !own_path.empty() && os::desktop_shell_running()) {
+      app.actions.start_as_signed_in = start_again_as_signed_in(own_path, command_line.arguments);
+    }
+    SetupWindow window(std::move(app));
     result = run_window(WindowSetup{std::string(window_title(start.mode)), scene::window_icon()}, window);
   }
   return wind_down(*state, result);

@@ -35,6 +35,7 @@ constexpr std::string_view kUninstallButton = "Uninstall";
 constexpr std::string_view kKeepButton = "Keep Tolva";
 constexpr std::string_view kTryAgainButton = "Try again";
 constexpr std::string_view kCloseButton = "Close";
+constexpr std::string_view kStartAsButton = "Start as ";
 
 std::string welcome_description(std::string_view server) {
   return "A shared workspace for coding agents. Setup downloads the newest Tolva from " + std::string(server) +
@@ -44,6 +45,21 @@ std::string welcome_description(std::string_view server) {
 std::string confirm_description(std::string_view server) {
   return "This removes Tolva from this computer. Your account, worlds and pets stay safe on " + std::string(server) +
          ".";
+}
+
+std::string other_account_heading(const os::OtherAccount& accounts) {
+  return "Setup is running as " + accounts.running_as;
+}
+
+std::string other_account_description(RunMode mode, const os::OtherAccount& accounts) {
+  const std::string start = "You're signed in to Windows as " + accounts.signed_in + ", but Setup was started as " +
+                            accounts.running_as + ", so ";
+  if (mode == RunMode::Uninstall) {
+    return start + "it would uninstall Tolva for " + accounts.running_as +
+           ". Uninstalling needs no administrator rights: start it as " + accounts.signed_in + " instead.";
+  }
+  return start + "Tolva would be installed for " + accounts.running_as +
+         ". Tolva needs no administrator rights: start Setup as " + accounts.signed_in + " instead.";
 }
 
 void set_cursor(ImVec2 position) { ImGui::GetCurrentWindow()->DC.CursorPos = position; }
@@ -69,6 +85,26 @@ void confirm_screen(App& app, const ImRect& content) {
   if (clicks.primary) {
     start_run(app);
   } else if (clicks.secondary) {
+    app.close_requested = true;
+  }
+}
+
+// Shown instead of the welcome and confirm screens: nothing is written for
+// an account that isn't the signed-in one.
+void other_account_screen(App& app, const ImRect& content) {
+  const os::OtherAccount& accounts = *app.other_account;
+  heading_block(other_account_heading(accounts), other_account_description(app.mode, accounts));
+  const std::string start_label = std::string(kStartAsButton) + accounts.signed_in;
+  const bool can_start = static_cast<bool>(app.actions.start_as_signed_in);
+  const RowClicks clicks = can_start ? button_row(content, start_label, kCloseButton)
+                                     : button_row(content, kCloseButton, std::nullopt);
+  if (can_start && clicks.primary) {
+    if (auto started = app.actions.start_as_signed_in(); !started) {
+      app.status = {StatusKind::Failed, "Couldn't start Setup as " + accounts.signed_in + ": " + started.error()};
+      return;
+    }
+    app.close_requested = true;
+  } else if (can_start ? clicks.secondary : clicks.primary) {
     app.close_requested = true;
   }
 }
@@ -110,7 +146,9 @@ void uninstalled_screen(App& app, const ImRect& content) {
 void draw_screen(App& app, const scene::TextureManager& textures, const ImRect& content) {
   switch (app.status.kind) {
     case StatusKind::Idle:
-      if (app.mode == RunMode::Uninstall) {
+      if (app.other_account) {
+        other_account_screen(app, content);
+      } else if (app.mode == RunMode::Uninstall) {
         confirm_screen(app, content);
       } else {
         welcome_screen(app, content);

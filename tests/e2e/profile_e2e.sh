@@ -4,7 +4,8 @@
 # below C:\users\Ελένη Андрей 王芳 Ann O'Lee 😀 (Greek, Cyrillic and Chinese,
 # spaces, an apostrophe and a character beyond the 16-bit plane), its Start
 # menu on another drive.
-# Through the window, driven by accessibility: an install into the profile,
+# Setup started as another account than the desktop's says so and writes
+# nothing. Through the window, driven by accessibility: an install into the profile,
 # a launch of the app, a repair, an uninstall and its clean-up; the shortcuts'
 # targets and the Apps & features entry are read back byte for byte. Then the
 # same profile with its local application data 200 characters deep and a
@@ -99,6 +100,55 @@ uninstall_and_clean_up() {
   wait_exit "$uninstall_pid" 60 || fail "the uninstall window ended with $?"
   wait_gone "$2" 60 || fail "clean-up left the install folder: $(find "$2" | head -n 3)"
 }
+
+step "started as another account"
+# Setup runs as this prefix's only account; the test names another as the
+# one signed in to the desktop (a test build's stand-in for a second account).
+signed_in="Ελένη"
+other_session() {
+  TOLVA_TEST_SESSION_ACCOUNT="S-1-5-21-0-0-0-1001 $signed_in" "$TOLVA_ROOT/scripts/wine-run" "$setup" "$@" \
+    >>"$work/setup.log" 2>&1
+}
+expect_other_account_screen() {
+  wait_for_tree_line -F "Tolva Setup" "You're signed in to Windows as $signed_in, but Setup was started as" ||
+    fail "no word that Setup runs as another account: $(grep '^text' <<<"$tree")"
+  grep -qF "so Tolva would be installed for" <<<"$tree" || fail "the screen doesn't say what would happen"
+  if grep -q '^button|Install Tolva|' <<<"$tree"; then fail "the install is offered to the other account"; fi
+}
+# Without a desktop shell to start under, Setup can only say so.
+other_session &
+other_pid=$!
+wait_for_window "Tolva Setup" 90 >/dev/null
+expect_other_account_screen
+if grep -q "^button|Start as $signed_in|" <<<"$tree"; then fail "a start as $signed_in is offered with no shell"; fi
+access "Tolva Setup" press "Close" || fail "could not press Close"
+wait_exit "$other_pid" 30 || fail "Setup ended with $? after Close"
+# With one, the plain start: Setup starts again under the shell, as the
+# desktop's user, and ends.
+"$TOLVA_ROOT/scripts/wine-run" "$reader" shell "$(basename "$setup")" >"$work/shell.out" 2>/dev/null &
+shell_pid=$!
+for _ in $(seq 300); do grep -q ready "$work/shell.out" 2>/dev/null && break; sleep 0.1; done
+grep -q ready "$work/shell.out" || fail "the stand-in shell didn't start"
+other_session &
+other_pid=$!
+wait_for_window "Tolva Setup" 90 >/dev/null
+expect_other_account_screen
+access "Tolva Setup" press "Start as $signed_in" || fail "could not press Start as $signed_in"
+wait_exit "$other_pid" 30 || fail "Setup ended with $? after starting again"
+wait_exit "$shell_pid" 60 || fail "no Setup was started under the shell"
+grep -qiF "$(basename "$setup")" "$work/shell.out" || fail "the shell saw no Setup: $(cat "$work/shell.out")"
+# The new Setup, as this test still names another account, says so too.
+wait_for_window "Tolva Setup" 90 >/dev/null
+expect_other_account_screen
+access "Tolva Setup" press "Close" || fail "could not press Close in the new Setup"
+for _ in $(seq 300); do
+  [ -z "$(xdotool search --name '^Tolva Setup$' 2>/dev/null)" ] && break
+  sleep 0.1
+done
+[ -z "$(xdotool search --name '^Tolva Setup$' 2>/dev/null)" ] || fail "the new Setup's window stayed"
+[ ! -e "$unix_profile/AppData/Local/Programs" ] || fail "Setup wrote into the profile"
+if reader entry InstallLocation >/dev/null; then fail "Setup wrote an Apps & features entry"; fi
+echo "Setup said it runs as another account, wrote nothing, and started again under the shell"
 
 step "install into the profile"
 install_into "$folder"

@@ -3,7 +3,7 @@
 anything of the machine that built it.
 
   shipped_program_check.py EXE --test-certs DIR --release-keys PEM... --forbid PATH...
-                           [--mozilla-roots DIR]
+                           [--mozilla-roots DIR] [--release]
 
 Checked: every certificate embedded in the program (the roots are embedded as
 PEM text) is one of Mozilla's roots as the build took them (by SHA-256
@@ -48,6 +48,8 @@ def main():
     parser.add_argument("--test-certs", required=True)
     parser.add_argument("--release-keys", nargs="+", required=True)
     parser.add_argument("--forbid", nargs="*", default=[])
+    # A release build: also nothing that only test builds may have.
+    parser.add_argument("--release", action="store_true")
     parser.add_argument("--mozilla-roots", default="/usr/share/ca-certificates/mozilla")
     args = parser.parse_args()
 
@@ -97,6 +99,10 @@ def main():
         for form in {path, path.replace("/", "\\")}:
             if form.encode() in data or form.encode("utf-16-le") in data:
                 problems.append(f"the build machine's path {form!r} is embedded")
+    if args.release:
+        for seam in (b"TOLVA_TEST_SESSION_ACCOUNT",):
+            if seam in data or seam.decode().encode("utf-16-le") in data:
+                problems.append(f"the test seam {seam.decode()} is built in")
     for pattern in (rb"tolva-win-deps\.", rb"win-deps-[0-9a-f]{16}"):
         if re.search(pattern, data):
             problems.append(f"a build folder ({pattern.decode()}) is named")
