@@ -8,6 +8,7 @@
 #include "download/worker_pool.hpp"
 #include "list/path_rules.hpp"
 #include "os/file.hpp"
+#include "os/locked_retry.hpp"
 
 namespace tolva::download {
 namespace {
@@ -55,7 +56,8 @@ class StagingWriter {
  private:
   std::optional<std::string> open() {
     if (file_.is_open()) return std::nullopt;
-    auto opened = os::File::open_for_writing(path_);
+    // A scanner may hold the file that preparation made for a moment.
+    auto opened = os::retry_while_locked([&] { return os::File::open_for_writing(path_); });
     if (!opened) return could_not_write(path_, opened.error());
     file_ = std::move(*opened);
     return std::nullopt;

@@ -20,6 +20,7 @@
 #include "list/path_rules.hpp"
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
+#include "os/locked_retry.hpp"
 
 namespace tolva::download {
 namespace {
@@ -84,7 +85,7 @@ std::optional<std::string> prepare_file(const list::FileEntry& entry, const std:
   std::uint64_t kept_length = 0;
   const os::PathKind kind = os::path_kind(slot.full_path);
   if (kind == os::PathKind::File) {
-    auto opened = os::File::open_for_writing(slot.full_path);
+    auto opened = os::retry_while_locked([&] { return os::File::open_for_writing(slot.full_path); });
     const auto length = os::file_size(slot.full_path);
     if (opened && length && opened->link_count().value_or(0) == 1) {
       file = std::move(*opened);
@@ -193,7 +194,9 @@ std::optional<std::string> write_target(FileSlot& slot, std::size_t file_index, 
   {
     std::lock_guard lock(slot.lock);
     if (!slot.handle) {
-      auto opened = os::File::open_for_writing(slot.full_path);
+      // A scanner may hold the file that preparation made, not letting
+      // anyone write it for a moment.
+      auto opened = os::retry_while_locked([&] { return os::File::open_for_writing(slot.full_path); });
       if (!opened) return could_not("write", slot.full_path, opened.error());
       slot.handle = std::make_shared<os::File>(std::move(*opened));
     }

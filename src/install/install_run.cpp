@@ -92,6 +92,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   guard.dismiss();
   fault_point("root executable");
   if (auto root = install_root_executable(folder); !root) return root;
+  if (auto whole = check_build_in_place(build_folder(folder, live->build), files->files); !whole) return whole;
   fault_point("current");
   if (auto current = write_current(folder, live->build); !current) return current;
   fault_point("register");

@@ -5,8 +5,8 @@
 
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
-#include "install/retry.hpp"
 #include "os/filesystem.hpp"
+#include "os/locked_retry.hpp"
 #include "os/registry.hpp"
 #include "os/shell.hpp"
 #include "os/text.hpp"
@@ -69,7 +69,7 @@ std::expected<void, std::string> register_with_windows(const std::string& instal
     if (!location) continue;
     const std::string shortcut = os::join_path(*location, kShortcutName);
     if (!wanted) continue;
-    if (auto made = retry_while_locked([&] { return create_shortcut(shortcut, install_folder); }); !made) {
+    if (auto made = os::retry_while_locked([&] { return create_shortcut(shortcut, install_folder); }); !made) {
       // The desktop is where this is most often refused (a desktop on a
       // share that is offline, a folder guarded against new files), and Tolva
       // is whole without that shortcut: the Start menu's finds it. Failing

@@ -6,10 +6,11 @@
 #include "install/current_file.hpp"
 #include "install/fault_point.hpp"
 #include "install/layout.hpp"
-#include "install/retry.hpp"
+#include "list/path_rules.hpp"
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
+#include "os/locked_retry.hpp"
 #include "os/process.hpp"
 
 namespace tolva::install {
@@ -73,16 +74,16 @@ std::expected<void, std::string> move_into_place(const std::string& staging_fold
   const bool replacing = app->kind(build_name) != os::PathKind::Missing;
   if (replacing) {
     // A rename never replaces: an older trash of this build goes first.
-    if (auto removed = retry_while_locked([&] { return app->remove(trash_name); }); !removed) {
+    if (auto removed = os::retry_while_locked([&] { return app->remove(trash_name); }); !removed) {
       return std::unexpected(could_not("replace", build_folder, removed.error()));
     }
-    if (auto aside = retry_while_locked([&] { return app->rename(build_name, trash_name); }); !aside) {
+    if (auto aside = os::retry_while_locked([&] { return app->rename(build_name, trash_name); }); !aside) {
       return std::unexpected(could_not("replace", build_folder, aside.error()));
     }
     fault_point("swap: previous build aside");
   }
-  if (auto moved = retry_while_locked([&] { return app->rename(staging_name, build_name); }); !moved) {
-    if (replacing) (void)retry_while_locked([&] { return app->rename(trash_name, build_name); });
+  if (auto moved = os::retry_while_locked([&] { return app->rename(staging_name, build_name); }); !moved) {
+    if (replacing) (void)os::retry_while_locked([&] { return app->rename(trash_name, build_name); });
     return std::unexpected(could_not("move Tolva into", build_folder, moved.error()));
   }
   // And the new name on disk before the current file may name it.
@@ -91,7 +92,7 @@ std::expected<void, std::string> move_into_place(const std::string& staging_fold
   }
   fault_point("swap: new build in place");
   // What can't be deleted now (a file still open) goes with a later install.
-  if (replacing) (void)retry_while_locked([&] { return app->remove(trash_name); });
+  if (replacing) (void)os::retry_while_locked([&] { return app->remove(trash_name); });
   return {};
 }
 
@@ -133,7 +134,7 @@ std::expected<void, os::OsError> clear_foreign_entries(const std::string& path, 
       }
       continue;
     }
-    if (auto removed = retry_while_locked([&] { return folder->remove(entry.name); }); !removed) return removed;
+    if (auto removed = os::retry_while_locked([&] { return folder->remove(entry.name); }); !removed) return removed;
   }
   return {};
 }
@@ -147,7 +148,7 @@ std::expected<std::string, std::string> prepare_staging(const std::string& insta
   // An app that is a link or junction would lead the install elsewhere: the
   // link itself goes, never what it points to.
   if (os::path_kind(app) == os::PathKind::Other) {
-    if (auto removed = retry_while_locked([&] { return os::remove_path(app); }); !removed) {
+    if (auto removed = os::retry_while_locked([&] { return os::remove_path(app); }); !removed) {
       return std::unexpected(could_not("create", staging, removed.error()));
     }
   }
@@ -157,7 +158,7 @@ std::expected<std::string, std::string> prepare_staging(const std::string& insta
     if (auto cleared = clear_foreign_entries(staging, "", build_paths(files)); !cleared) {
       return std::unexpected(could_not("create", staging, cleared.error()));
     }
-  } else if (auto removed = retry_while_locked([&] { return os::remove_path(staging); }); !removed) {
+  } else if (auto removed = os::retry_while_locked([&] { return os::remove_path(staging); }); !removed) {
     return std::unexpected(could_not("create", staging, removed.error()));
   }
   if (auto made = os::create_directories(staging); !made) {
@@ -190,8 +191,17 @@ std::expected<void, std::string> swap_into_place(const std::expected<void, std::
                                                  const std::string& staging_folder, const std::string& build_folder) {
   std::expected<void, std::string> result = download;
   if (result) result = move_into_place(staging_folder, build_folder);
-  if (!result) (void)retry_while_locked([&] { return os::remove_path(staging_folder); });
+  if (!result) (void)os::retry_while_locked([&] { return os::remove_path(staging_folder); });
   return result;
+}
+
+std::expected<void, std::string> check_build_in_place(const std::string& build_folder,
+                                                      const std::vector<list::FileEntry>& files) {
+  for (const list::FileEntry& entry : files) {
+    const auto size = os::file_size(list::local_path(build_folder, entry.path));
+    if (!size || *size != entry.size) return std::unexpected(entry.path + " didn't download correctly.");
+  }
+  return {};
 }
 
 bool restore_current_build(const std::string& install_folder) {
@@ -202,7 +212,7 @@ bool restore_current_build(const std::string& install_folder) {
   if (app->kind(*build) == os::PathKind::Folder) return true;
   const std::string trash = *build + std::string(kTrashSuffix);
   if (app->kind(*build) != os::PathKind::Missing || app->kind(trash) != os::PathKind::Folder) return false;
-  return retry_while_locked([&] { return app->rename(trash, *build); }).has_value();
+  return os::retry_while_locked([&] { return app->rename(trash, *build); }).has_value();
 }
 
 std::expected<void, std::string> install_root_executable(const std::string& install_folder) {
@@ -214,10 +224,10 @@ std::expected<void, std::string> install_root_executable(const std::string& inst
   auto fail = [&](const os::OsError& error) { return std::unexpected(could_not("write", target, error)); };
   // A leftover of an earlier run, or a link planted at the name, goes as it
   // is; the copy is a new file, never written through whatever was there.
-  if (auto removed = retry_while_locked([&] { return os::remove_path(temporary); }); !removed) {
+  if (auto removed = os::retry_while_locked([&] { return os::remove_path(temporary); }); !removed) {
     return fail(removed.error());
   }
-  if (auto copied = retry_while_locked([&] { return os::copy_to_new_file(*setup, temporary); }); !copied) {
+  if (auto copied = os::retry_while_locked([&] { return os::copy_to_new_file(*setup, temporary); }); !copied) {
     return fail(copied.error());
   }
   fault_point("root executable: copied");
@@ -228,7 +238,7 @@ std::expected<void, std::string> install_root_executable(const std::string& inst
     if (!copy) return fail(copy.error());
     if (auto flushed = copy->flush(); !flushed) return fail(flushed.error());
   }
-  if (auto renamed = retry_while_locked([&] { return os::rename_path(temporary, target); }); !renamed) {
+  if (auto renamed = os::retry_while_locked([&] { return os::rename_path(temporary, target); }); !renamed) {
     return fail(renamed.error());
   }
   return {};
@@ -240,16 +250,16 @@ std::expected<void, std::string> write_current(const std::string& install_folder
   const std::string content = build_id + "\n";
   auto fail = [&](const os::OsError& error) { return std::unexpected(could_not("write", current, error)); };
   // As for the root executable: a new file, whatever was at the name before.
-  if (auto removed = retry_while_locked([&] { return os::remove_path(temporary); }); !removed) {
+  if (auto removed = os::retry_while_locked([&] { return os::remove_path(temporary); }); !removed) {
     return fail(removed.error());
   }
-  auto file = retry_while_locked([&] { return os::File::create_new(temporary); });
+  auto file = os::retry_while_locked([&] { return os::File::create_new(temporary); });
   if (!file) return fail(file.error());
   if (auto written = file->write_all_at(content, 0); !written) return fail(written.error());
   if (auto flushed = file->flush(); !flushed) return fail(flushed.error());
   file->close();
   fault_point("current: written");
-  if (auto renamed = retry_while_locked([&] { return os::rename_path(temporary, current); }); !renamed) {
+  if (auto renamed = os::retry_while_locked([&] { return os::rename_path(temporary, current); }); !renamed) {
     return fail(renamed.error());
   }
   return {};
@@ -264,7 +274,7 @@ void retire_old_builds(const std::string& app_path, const std::string& keep_buil
   // Leftover trash first, so that a build can take its "<id>.trash" name.
   for (const os::FolderEntry& entry : *entries) {
     if (entry.valid_unicode && is_build_entry_name(entry.name) && entry.name.ends_with(kTrashSuffix)) {
-      (void)retry_while_locked([&] { return app->remove(entry.name); });
+      (void)os::retry_while_locked([&] { return app->remove(entry.name); });
     }
   }
   for (const os::FolderEntry& entry : *entries) {
@@ -275,8 +285,8 @@ void retire_old_builds(const std::string& app_path, const std::string& keep_buil
     }
     // A build whose files are open can't be renamed; a later install retires it.
     const std::string trash = entry.name.substr(0, list::kBuildIdLength) + std::string(kTrashSuffix);
-    if (retry_while_locked([&] { return app->rename(entry.name, trash); })) {
-      (void)retry_while_locked([&] { return app->remove(trash); });
+    if (os::retry_while_locked([&] { return app->rename(entry.name, trash); })) {
+      (void)os::retry_while_locked([&] { return app->remove(trash); });
     }
   }
 }

@@ -26,6 +26,12 @@ std::vector<std::string> installed_builds(const std::string& install_folder, con
 std::expected<void, std::string> swap_into_place(const std::expected<void, std::string>& download,
                                                  const std::string& staging_folder, const std::string& build_folder);
 
+// Every file of the build still in the build folder at its length, just
+// before the build becomes current: a scanner may have taken one away after
+// it was checked. The download's words when one is missing.
+std::expected<void, std::string> check_build_in_place(const std::string& build_folder,
+                                                      const std::vector<list::FileEntry>& files);
+
 // A swap killed between its two renames leaves the current build aside as
 // "<build>.trash" and nothing in its place: renames it back, so that the app
 // starts again without a download. The caller holds the folder's lock.

@@ -10,9 +10,9 @@
 #include "install/install_run.hpp"
 #include "install/layout.hpp"
 #include "install/registration.hpp"
-#include "install/retry.hpp"
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
+#include "os/locked_retry.hpp"
 #include "os/process.hpp"
 #include "os/registry.hpp"
 #include "os/shell.hpp"
@@ -112,7 +112,7 @@ std::expected<void, std::string> remove_shortcuts(const std::string& install_fol
                       same_folder(parent_folder(loaded->target), install_folder)))) {
       continue;
     }
-    if (auto removed = retry_while_locked([&] { return os::remove_file(shortcut); }); !removed) {
+    if (auto removed = os::retry_while_locked([&] { return os::remove_file(shortcut); }); !removed) {
       return std::unexpected("Couldn't remove " + shortcut + ": " + removed.error().text());
     }
   }

@@ -192,3 +192,40 @@ window_shot() {
     /Absolute upper-left Y/ {print "y=" $4} /Width:/ {print "w=" $2} /Height:/ {print "h=" $2}')"
   import -display "$DISPLAY" -window root -crop "${w}x${h}+${x}+${y}" +repage "$out"
 }
+
+# Installs into the folder $1 through the window, by accessibility, with the
+# Setup program $setup (its output appended to $work/setup.log); fails unless
+# Setup ends after a good install.
+install_into() {
+  "$TOLVA_ROOT/scripts/wine-run" "$setup" >>"$work/setup.log" 2>&1 &
+  local setup_pid=$!
+  wait_for_window "Tolva Setup" 90 >/dev/null
+  wait_for_tree_line "Tolva Setup" '^button|Install Tolva|' || fail "no welcome screen"
+  access "Tolva Setup" set "Install in" "$1" || fail "could not set the folder"
+  wait_for_tree_line -F "Tolva Setup" "edit|Install in|focusable|$1|" ||
+    fail "the folder field doesn't hold the name: $(grep '^edit' <<<"$tree")"
+  access "Tolva Setup" press "Install Tolva" || fail "could not press Install Tolva"
+  # Setup ends after a good install; a failed one stays on its failure screen.
+  for _ in $(seq 600); do
+    kill -0 "$setup_pid" 2>/dev/null || break
+    if tree=$(access "Tolva Setup" tree) && grep -q '^button|Try again|' <<<"$tree"; then
+      fail "the install into $1 failed: $(grep '^text|' <<<"$tree" | tail -n 1)"
+    fi
+    sleep 0.2
+  done
+  wait_exit "$setup_pid" 10 || fail "Setup ended with $? after the install into $1"
+}
+
+# Uninstalls the install whose root executable is $1, by accessibility, and
+# waits for the clean-up to take the folder $2 (a Unix path).
+uninstall_and_clean_up() {
+  "$TOLVA_ROOT/scripts/wine-run" "$1" --uninstall >>"$work/setup.log" 2>&1 &
+  local uninstall_pid=$!
+  wait_for_window "Uninstall Tolva" 90 >/dev/null
+  wait_for_tree_line "Uninstall Tolva" '^button|Uninstall|' || fail "no confirmation"
+  access "Uninstall Tolva" press "Uninstall" || fail "could not press Uninstall"
+  wait_for_tree_line "Uninstall Tolva" '^button|Close|' || fail "the uninstall did not finish"
+  access "Uninstall Tolva" press "Close" || fail "could not press Close"
+  wait_exit "$uninstall_pid" 60 || fail "the uninstall window ended with $?"
+  wait_gone "$2" 60 || fail "clean-up left the install folder: $(find "$2" | head -n 3)"
+}

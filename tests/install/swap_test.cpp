@@ -122,5 +122,22 @@ TEST_F(FaultTest, AnUnexpectedFailureAfterTheDownloadLeavesNoStaging) {
   }
 }
 
+// A scanner may take a file away after it was checked, as late as the swap:
+// the build it belongs to never becomes current.
+TEST_F(FaultTest, AFileTakenAwayAfterTheCheckKeepsThePreviousBuildCurrent) {
+  tools::Published one;
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app one"}, {"data/one.txt", "one"}}, "1.0.0", &one));
+  ASSERT_TRUE(install());
+  tools::Published two;
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app two"}, {"data/two.txt", "two"}}, "1.1.0", &two));
+  const fs::path taken = folder_path() / "app" / two.build / "data" / "two.txt";
+  fault_hook() = [&](std::string_view reached) {
+    if (reached == "root executable") fs::remove(taken);
+  };
+  EXPECT_EQ(install(), std::unexpected(std::string("data/two.txt didn't download correctly.")));
+  EXPECT_EQ(read_file(folder_path() / "current"), one.build + "\n");
+  EXPECT_EQ(read_file(folder_path() / "app" / one.build / "data" / "one.txt"), "one");
+}
+
 }  // namespace
 }  // namespace tolva::install

@@ -10,7 +10,7 @@
 #include "os/error.hpp"
 #include "os/filesystem.hpp"
 
-namespace tolva::install {
+namespace tolva::os {
 
 inline constexpr std::chrono::milliseconds kLockedRetryTime{5000};
 inline constexpr std::chrono::milliseconds kLockedFirstPause{50};
@@ -18,13 +18,13 @@ inline constexpr std::chrono::milliseconds kLockedLongestPause{1000};
 
 // A failure that someone else's open handle can cause and that goes away
 // when they close it.
-inline bool is_momentary(const os::OsError& error) {
-  const os::ErrorKind kind = os::error_kind(error);
-  return kind == os::ErrorKind::SharingViolation || kind == os::ErrorKind::AccessDenied ||
-         kind == os::ErrorKind::LockViolation;
+inline bool is_momentary(const OsError& error) {
+  const ErrorKind kind = error_kind(error);
+  return kind == ErrorKind::SharingViolation || kind == ErrorKind::AccessDenied ||
+         kind == ErrorKind::LockViolation;
 }
 
-// Runs step (returning std::expected<T, os::OsError>) until it succeeds, fails
+// Runs step (returning std::expected<T, OsError>) until it succeeds, fails
 // for another reason, or the retry time is over; pauses double in between.
 template <class Step>
 auto retry_while_locked(Step&& step) -> decltype(step()) {
@@ -40,4 +40,4 @@ auto retry_while_locked(Step&& step) -> decltype(step()) {
   }
 }
 
-}  // namespace tolva::install
+}  // namespace tolva::os
