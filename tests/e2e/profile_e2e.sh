@@ -10,8 +10,9 @@
 # targets and the Apps & features entry are read back byte for byte. Then the
 # same profile with its local application data 200 characters deep and a
 # build whose deepest file lies past 260 and past 400 characters, and a
-# desktop folder that is gone: an install, an update and an uninstall with
-# its clean-up.
+# desktop folder that is gone (the install), then one on a read-only mount
+# (the update): an install, an update and an uninstall with its clean-up. The
+# desktop of the first part lies on a file server (\\fileserver\profiles).
 # Usage: profile_e2e.sh SETUP_EXE CLIENT_EXE READER_EXE STAND_IN_EXE PUBLISH_EXE CERT_DIR PORT WORK_DIR
 set -euo pipefail
 setup=$1 client=$2 reader=$3 stand_in=$4 publish=$5 certs=$6 port=$7 work=$8
@@ -28,6 +29,8 @@ reader() { "$TOLVA_ROOT/scripts/wine-run" "$reader" "$@" 2>/dev/null | tr -d '\r
 
 name="Ελένη Андрей 王芳 Ann O'Lee 😀"
 profile="C:\\users\\$name"
+# A read-only desktop an earlier run couldn't unmount.
+if mountpoint -q "$work/drive-d/Locked/Desktop" 2>/dev/null; then umount "$work/drive-d/Locked/Desktop"; fi
 rm -rf "$work"
 mkdir -p "$work/app" "$work/release" "$HOME"
 start_display
@@ -35,10 +38,15 @@ wineboot -i >/dev/null 2>&1
 set_wine_direct_connection "$WINEPREFIX"
 unix_profile="$WINEPREFIX/drive_c/users/$name"
 shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
-for folder in "Desktop=Desktop" "Local AppData=AppData\\Local"; do
-  wine reg add "$shell_folders" /v "${folder%%=*}" /t REG_EXPAND_SZ /d "$profile\\${folder#*=}" /f >/dev/null 2>&1
-  mkdir -p "$unix_profile/$(tr '\\' / <<<"${folder#*=}")"
-done
+wine reg add "$shell_folders" /v "Local AppData" /t REG_EXPAND_SZ /d "$profile\\AppData\\Local" /f >/dev/null 2>&1
+mkdir -p "$unix_profile/AppData/Local"
+# The desktop on a file server, as folder redirection puts it; Wine serves
+# \\fileserver\profiles from a folder of the test.
+mkdir -p "$work/fileserver/profiles/$name/Desktop" "$WINEPREFIX/dosdevices/unc/fileserver"
+ln -sfn "$work/fileserver/profiles" "$WINEPREFIX/dosdevices/unc/fileserver/profiles"
+desktop="\\\\fileserver\\profiles\\$name\\Desktop"
+unix_desktop="$work/fileserver/profiles/$name/Desktop"
+wine reg add "$shell_folders" /v Desktop /t REG_EXPAND_SZ /d "$desktop" /f >/dev/null 2>&1
 # The Start menu moved to another drive, as a company's roaming profile may
 # put it.
 mkdir -p "$work/drive-d/$name/Start Menu/Programs"
@@ -124,7 +132,8 @@ echo "installed build $build into $folder"
 
 step "what Setup wrote, read back"
 expect_same() { [ "$1" = "$2" ] || fail "$3: \"$1\", not \"$2\""; }
-for link in "$profile\\Desktop\\Tolva.lnk" "$programs\\Tolva.lnk"; do
+[ -f "$unix_desktop/Tolva.lnk" ] || fail "no desktop shortcut on the file server"
+for link in "$desktop\\Tolva.lnk" "$programs\\Tolva.lnk"; do
   read_back=$(reader shortcut "$link") || fail "no shortcut $link"
   expect_same "$(sed -n 1p <<<"$read_back")" "$root_exe" "the target of $link"
   expect_same "$(sed -n 2p <<<"$read_back")" "$folder" "the working folder of $link"
@@ -166,7 +175,7 @@ echo "updated to build $updated"
 
 step "uninstall and clean-up"
 uninstall_and_clean_up "$root_exe" "$unix_folder"
-[ ! -e "$unix_profile/Desktop/Tolva.lnk" ] || fail "the desktop shortcut is left"
+[ ! -e "$unix_desktop/Tolva.lnk" ] || fail "the desktop shortcut on the file server is left"
 [ ! -e "$unix_programs/Tolva.lnk" ] || fail "the Start-menu shortcut is left"
 if reader entry InstallLocation >/dev/null; then fail "the entry is left"; fi
 # The clean-up copy ran from the profile's temporary folder, where it stays.
@@ -216,11 +225,21 @@ wait_for_file "$unix_long_folder/app/$build/Tolva.exe.record" || fail "the app i
 [ ! -e "$work/drive-d/Gone" ] || fail "a desktop folder was made where there was none"
 echo "installed build $build with its deepest file, and the app started"
 
+# The update with a desktop Setup can't write: a folder on a read-only mount.
+locked_desktop="$work/drive-d/Locked/Desktop"
+mkdir -p "$locked_desktop"
+mount --bind "$locked_desktop" "$locked_desktop"
+DRIVER_AT_EXIT+=("umount '$locked_desktop'")
+mount -o remount,bind,ro "$locked_desktop"
+if touch "$locked_desktop/probe" 2>/dev/null; then fail "the locked desktop can be written"; fi
+wine reg add "$shell_folders" /v Desktop /t REG_EXPAND_SZ /d "D:\\Locked\\Desktop" /f >/dev/null 2>&1
+wineserver -w
 printf 'deepest, second\n' >"$work/app/$deep/file.txt"
 publish_version 4.3.1
 install_into "$long_folder"
 updated=$(tr -d '\n' <"$unix_long_folder/current")
 [ "$updated" != "$build" ] || fail "the update didn't change the build"
+[ -z "$(ls -A "$locked_desktop")" ] || fail "something was written on the locked desktop"
 [ "$(cat "$unix_long_folder/app/$updated/$deep/file.txt")" = "deepest, second" ] || fail "the updated deepest file is wrong"
 echo "updated to build $updated"
 

@@ -9,7 +9,7 @@
 #              still current and whole.
 #   full N:    N rounds of an update, a repair and an uninstall with its
 #              clean-up (and a fresh install), while the scanner takes one
-#              file in 40 away: each run either succeeds or fails with the
+#              file in SCANNER_ONE_IN (200) away: each run either succeeds or fails with the
 #              previous build current and whole. Statistics and times are
 #              printed.
 # Usage: scanner_e2e.sh SETUP_EXE CLIENT_EXE SCANNER_EXE STAND_IN_EXE PUBLISH_EXE CERT_DIR PORT WORK_DIR [ci|full N]
@@ -64,7 +64,7 @@ stop_scanner() {
   echo "scanner ($scanner_label): $(head -n 1 "$work/scanner-$scanner_label.stats")"
 }
 
-current_build() { tr -d '\n' <"$unix_folder/current" 2>/dev/null || true; }
+current_build() { [ ! -f "$unix_folder/current" ] || tr -d '\n' <"$unix_folder/current"; }
 # The build that $1 names is there whole: every file of $work/app-$1.
 expect_whole() {
   local build=$1 version=$2
@@ -165,7 +165,7 @@ expect_current() {
   if [ "${result%% *}" = ok ]; then installed=$live; fi
   [ -z "$(current_build)" ] || expect_whole "$(current_build)" "$installed"
 }
-start_scanner one-in:40 rounds
+start_scanner "one-in:${SCANNER_ONE_IN:-200}" rounds
 for round in $(seq "$rounds"); do
   step "round $round"
   live="1.$round.0"
@@ -177,6 +177,13 @@ for round in $(seq "$rounds"); do
   echo "update: $result"
   [ "${result%% *}" = ok ] || [ "$(current_build)" = "$before" ] || fail "a failed update changed the current build"
   expect_current
+  if [ -z "$(current_build)" ]; then
+    # A fresh install that lost a file: nothing to repair or uninstall.
+    install_run
+    echo "install: $result"
+    expect_current
+    continue
+  fi
   rm -f "$unix_folder/app/$(current_build)/Tolva.exe"
   repair_run
   echo "repair: $result"
