@@ -81,7 +81,11 @@ run_window() {
   local button=$1 started=$SECONDS message
   "$TOLVA_ROOT/scripts/wine-run" "${run_program[@]}" >>"$work/setup.log" 2>&1 &
   local setup_pid=$!
-  wait_for_window "Tolva Setup" 90 >/dev/null
+  if ! wait_for_window "Tolva Setup" 90 >/dev/null; then
+    echo "running: $(ps -eo pid,etime,args | grep -i '\.exe' | grep -v grep)"
+    tail -n 20 "$work/setup.log"
+    fail "no window for $button"
+  fi
   wait_for_tree_line "Tolva Setup" "^button|$button|" || fail "no $button button"
   if [ "$button" = "Install Tolva" ]; then
     access "Tolva Setup" set "Install in" "$folder" || fail "could not set the folder"
