@@ -1,15 +1,15 @@
 // Downloads a published build into a folder with download_build, as an
 // install does, and prints the wall time, the CPU time and the peak resident
 // memory, and when the file list was in hand and when the last piece was in
-// place (the rest is the check).
-#include <sys/resource.h>
-
+// place (the rest is the check). Built for Windows too, to run under Wine:
+// there the peak is of the private bytes.
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "download/parallel_download.hpp"
 #include "list/release_fetch.hpp"
+#include "process_usage.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -43,12 +43,9 @@ int main(int argc, char** argv) {
   watcher.request_stop();
   watcher.join();
   if (!result) return std::fprintf(stderr, "%s\n", result.error().c_str()), 1;
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  const tolva::bench::ProcessUsage usage = tolva::bench::process_usage();
   std::printf("files %zu bytes %llu seconds %.2f MiB/s %.1f cpu_seconds %.2f peak_rss_mib %.1f listed_at %.3f "
               "pieces_in_place_at %.3f\n",
               files->files.size(), static_cast<unsigned long long>(files->total_size), seconds,
-              files->total_size / seconds / 1048576.0, cpu, usage.ru_maxrss / 1024.0, listed, pieces_in_place.load());
+              files->total_size / seconds / 1048576.0, usage.cpu_seconds, usage.peak_mib, listed, pieces_in_place.load());
 }

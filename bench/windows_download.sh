@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The 1 GiB loopback download of bench/download.sh, by the native build and by
+# the Windows build under Wine, in turns (three runs each by default): wall
+# time, processor time and peak memory as each program sees itself (resident
+# set natively, private bytes on Windows), and the processor time and peak
+# resident set of the whole Wine process from outside.
+#   bash bench/windows_download.sh [RUNS]        (SIZE_MIB for another size)
+set -euo pipefail
+source "$(dirname "$0")/../scripts/lib.sh"
+source "$(dirname "$0")/nginx.sh"
+cd "$TOLVA_ROOT"
+export_build_env
+runs=${1:-3}
+cmake --preset native >/dev/null
+cmake --build --preset native -j"$JOBS" --target download_build_bench tolva-publish >/dev/null
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j"$JOBS" --target download_build_bench >/dev/null
+certs=$TOLVA_ROOT/build/test-certs
+work=$(mktemp -d "${BENCH_DIR:-/var/tmp}/tolva-bench.XXXXXX")
+chmod 755 "$work"  # nginx serves as an unprivileged user
+trap 'stop_nginx "$work/nginx"; rm -rf "$work"' EXIT
+
+echo "build: $(python3 bench/make_build.py "$work/build" "${SIZE_MIB:-1024}") bytes"
+build/native/tools/tolva-publish "$work/build" "$work/release" 1.0.0
+rm -rf "$work/build"
+start_nginx "$work/release" "$certs" "$work/nginx"
+base=https://127.0.0.1:$NGINX_PORT
+# Wine's server and desktop up before the first timed run.
+"$TOLVA_ROOT/scripts/wine-run" build/windows/bench/sha256_speed.exe 1 >/dev/null
+
+for run in $(seq "$runs"); do
+  sync
+  echo -n "native $run: "
+  /usr/bin/time -f "outside: cpu_seconds %U+%S peak_rss_mib %M" -o "$work/time" \
+    build/native/bench/download_build_bench "$base" "$work/staging"
+  awk '{split($3, t, "+"); printf "  outside: cpu_seconds %.2f peak_rss_mib %.1f\n", t[1] + t[2], $5 / 1024}' \
+    "$work/time"
+  rm -rf "$work/staging"; sync
+  echo -n "windows $run: "
+  /usr/bin/time -f "outside: cpu_seconds %U+%S peak_rss_mib %M" -o "$work/time" \
+    "$TOLVA_ROOT/scripts/wine-run" build/windows/bench/download_build_bench.exe "$base" "Z:$(tr / '\\' <<<"$work/staging")" | tr -d '\r'
+  awk '{split($3, t, "+"); printf "  outside: cpu_seconds %.2f peak_rss_mib %.1f\n", t[1] + t[2], $5 / 1024}' "$work/time"
+  rm -rf "$work/staging"
+done
