@@ -3,7 +3,10 @@
 # the Windows build under Wine, in turns (three runs each by default): wall
 # time, processor time and peak memory as each program sees itself (resident
 # set natively, private bytes on Windows), and the processor time and peak
-# resident set of the whole Wine process from outside.
+# resident set of the whole Wine process from outside, and the processor time
+# Wine's server spent meanwhile (for the Windows program's system calls).
+# With PERF=1 the last Windows run is recorded with perf, and the shares of
+# its processor time are printed by library and by function.
 #   bash bench/windows_download.sh [RUNS]        (SIZE_MIB for another size)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
@@ -28,6 +31,14 @@ base=https://127.0.0.1:$NGINX_PORT
 # Wine's server and desktop up before the first timed run.
 "$TOLVA_ROOT/scripts/wine-run" build/windows/bench/sha256_speed.exe 1 >/dev/null
 
+# Processor seconds the shared prefix's Wine server has used so far.
+server_cpu() {
+  local pid
+  pid=$(pgrep -f '(^|/)wineserver' | head -n 1)
+  if [ -z "$pid" ]; then echo 0; return; fi
+  awk -v hz="$(getconf CLK_TCK)" '{printf "%.2f", ($14 + $15) / hz}' "/proc/$pid/stat"
+}
+
 for run in $(seq "$runs"); do
   sync
   echo -n "native $run: "
@@ -37,8 +48,16 @@ for run in $(seq "$runs"); do
     "$work/time"
   rm -rf "$work/staging"; sync
   echo -n "windows $run: "
-  /usr/bin/time -f "outside: cpu_seconds %U+%S peak_rss_mib %M" -o "$work/time" \
+  record=()
+  [ "${PERF:-0}" = 1 ] && [ "$run" = "$runs" ] && record=(perf record -q -g -o "$work/perf.data" --)
+  server_before=$(server_cpu)
+  /usr/bin/time -f "outside: cpu_seconds %U+%S peak_rss_mib %M" -o "$work/time" "${record[@]}" \
     "$TOLVA_ROOT/scripts/wine-run" build/windows/bench/download_build_bench.exe "$base" "Z:$(tr / '\\' <<<"$work/staging")" | tr -d '\r'
-  awk '{split($3, t, "+"); printf "  outside: cpu_seconds %.2f peak_rss_mib %.1f\n", t[1] + t[2], $5 / 1024}' "$work/time"
+  awk '{split($3, t, "+"); printf "  outside: cpu_seconds %.2f peak_rss_mib %.1f", t[1] + t[2], $5 / 1024}' "$work/time"
+  echo " wineserver_cpu_seconds $(python3 -c "print(f'{$(server_cpu) - $server_before:.2f}')")"
   rm -rf "$work/staging"
 done
+if [ "${PERF:-0}" = 1 ]; then
+  perf report -i "$work/perf.data" --no-children --sort dso --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -n 12
+  perf report -i "$work/perf.data" --no-children --sort dso,symbol --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -n 25
+fi
