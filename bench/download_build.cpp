@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  const auto result = tolva::download::download_build(agent, base, files->files, argv[2], progress, cancel);
+  const auto result = tolva::download::download_build(agent, base, *files, argv[2], progress, cancel);
   const double seconds = since_start();
   watcher.request_stop();
   watcher.join();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a build folder shaped like a desktop app's, about SIZE_MIB in all:
 many small text-like files, some mid-sized and a few large binaries, and some
-files repeated byte for byte (licences, locale stubs)."""
+files repeated byte for byte (licences, locale stubs). Never more than SIZE_MIB:
+2048 gives the largest build Setup takes, about 15 000 pieces."""
 import os
 import random
 import sys
@@ -55,6 +56,7 @@ while total < target:
     else:
         data = text(int(rng.lognormvariate(9, 1.2)) + 1)
         name = f"file{i}.js"
+    data = data[: target - total]  # never past the size asked for: 2048 is the largest build Setup takes
     write(f"{folder}/{name}", data)
     total += len(data)
 print(total)

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     std::ofstream out(pieces_out);
     std::set<std::pair<std::string, std::uint32_t>> seen;
     for (const auto& file : files->files) {
-      for (const auto& piece : file.pieces) {
+      for (const auto& piece : files->pieces_of(file)) {
         if (seen.emplace(piece.sha256.hex(), piece.size).second) out << piece.sha256.hex() << ' ' << piece.size << '\n';
       }
     }
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
       std::_Exit(0);
     }).detach();
   }
-  const auto result = tolva::download::download_build(agent, base, files->files, staging, progress, cancel, installed);
+  const auto result = tolva::download::download_build(agent, base, *files, staging, progress, cancel, installed);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!result) return std::fprintf(stderr, "%s\n", result.error().c_str()), 1;
   rusage usage{};

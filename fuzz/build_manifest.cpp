@@ -29,10 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t total = 0;
   std::unordered_set<std::string> keys;
   const std::string staging = std::string("staging") + tolva::os::kPathSeparator;
+  std::uint32_t next_piece = 0;
   for (const auto& file : files->files) {
-    check(tolva::list::is_safe_path(file.path), "every accepted path is safe");
-    check(keys.insert(tolva::list::name_key(file.path)).second, "no two accepted paths name one file");
-    const std::string joined = tolva::list::local_path("staging", file.path);
+    const std::string_view path = files->path(file);
+    check(tolva::list::is_safe_path(path), "every accepted path is safe");
+    check(keys.insert(tolva::list::name_key(path)).second, "no two accepted paths name one file");
+    check(file.first_piece == next_piece, "each file's pieces follow the last one's");
+    next_piece += file.piece_count;
+    const std::string joined = tolva::list::local_path("staging", path);
     check(joined.starts_with(staging) && joined.size() > staging.size(), "the joined path lies inside the folder");
     // Inside means no component that climbs: every component is a name.
     std::size_t start = staging.size();
@@ -43,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       start = end + 1;
     }
     std::uint64_t pieces = 0;
-    for (const auto& piece : file.pieces) {
+    for (const auto& piece : files->pieces_of(file)) {
       check(piece.size >= 1 && piece.size <= tolva::list::kMaxPieceSize, "piece sizes within bounds");
       pieces += piece.size;
     }
@@ -52,5 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(total == files->total_size && total <= tolva::list::kMaxBuildSize, "the total is the sum and within the limit");
   check(files->files.size() <= tolva::list::kMaxFiles, "at most the file limit");
+  check(next_piece == files->pieces.size(), "every piece belongs to a file");
   return 0;
 }

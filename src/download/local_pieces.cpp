@@ -1,8 +1,9 @@
 #include "download/local_pieces.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <span>
-#include <unordered_map>
 
 #include "download/sha256.hpp"
 #include "download/worker_pool.hpp"
@@ -69,17 +70,23 @@ class StagingWriter {
 
 // Where a piece already sits in the staging folder.
 struct Place {
-  std::size_t file;
+  std::uint32_t piece;  // in BuildFiles::pieces
+  std::uint32_t file;
   std::uint64_t offset;
 };
 
 class LocalPass {
  public:
-  LocalPass(const std::vector<StagedFile>& files, const std::vector<std::string>& build_folders,
+  LocalPass(const list::BuildFiles& files, const std::string& staging_folder,
+            const std::vector<std::uint64_t>& kept_lengths, const std::vector<std::string>& build_folders,
             ProgressCounters& progress, const std::atomic<bool>& cancel)
-      : files_(files), build_folders_(build_folders), progress_(progress), cancel_(cancel), in_place_(files.size()) {
-    for (std::size_t i = 0; i < files.size(); ++i) in_place_[i].assign(files[i].entry->pieces.size(), 0);
-  }
+      : files_(files),
+        staging_folder_(staging_folder),
+        kept_lengths_(kept_lengths),
+        build_folders_(build_folders),
+        progress_(progress),
+        cancel_(cancel),
+        in_place_(files.pieces.size(), 0) {}
 
   std::expected<PiecesInPlace, std::string> run() {
     for_each_file(&LocalPass::place_from_same_path);
@@ -94,27 +101,29 @@ class LocalPass {
  private:
   bool stopped() const { return error_.is_set() || cancel_.load(); }
 
+  std::string staged_path(std::size_t file) const { return list::local_path(staging_folder_, files_.path(file)); }
+
   void for_each_file(void (LocalPass::*step)(std::size_t)) {
     std::atomic<std::size_t> next{0};
     run_workers(kLocalWorkers, error_, [&] {
       while (!stopped()) {
         const std::size_t index = next.fetch_add(1);
-        if (index >= files_.size()) return;
+        if (index >= files_.files.size()) return;
         (this->*step)(index);
       }
     });
   }
 
-  void placed(std::size_t file, std::size_t piece) {
-    in_place_[file][piece] = 1;
-    progress_.bytes_done.fetch_add(files_[file].entry->pieces[piece].size);
+  void placed(std::size_t piece) {
+    in_place_[piece] = 1;
+    progress_.bytes_done.fetch_add(files_.pieces[piece].size);
   }
 
   // The staging file itself first, where what an interrupted run wrote needs
   // no copy; then the same path in each installed build.
   void place_from_same_path(std::size_t index) {
-    const StagedFile& staged = files_[index];
-    const std::vector<list::PieceRef>& pieces = staged.entry->pieces;
+    const list::FileEntry& entry = files_.files[index];
+    const std::span<const list::PieceRef> pieces = files_.pieces_of(entry);
     std::size_t missing = pieces.size();
     if (missing == 0) return;
     struct Source {
@@ -122,12 +131,13 @@ class LocalPass {
       bool in_place;
       std::uint64_t length;  // pieces reaching past it are not looked for
     };
+    const std::string full_path = staged_path(index);
     std::vector<Source> sources;
-    if (staged.kept_length > 0) sources.push_back({staged.full_path, true, staged.kept_length});
+    if (kept_lengths_[index] > 0) sources.push_back({full_path, true, kept_lengths_[index]});
     for (const std::string& folder : build_folders_) {
-      sources.push_back({list::local_path(folder, staged.entry->path), false, staged.entry->size});
+      sources.push_back({list::local_path(folder, files_.path(entry)), false, entry.size});
     }
-    StagingWriter writer(staged.full_path);
+    StagingWriter writer(full_path);
     std::string buffer;
     for (const Source& source : sources) {
       if (missing == 0) break;
@@ -138,14 +148,15 @@ class LocalPass {
         if (stopped()) return;
         const std::uint64_t at = offset;
         offset += pieces[i].size;
-        if (in_place_[index][i] || offset > source.length || !holds_piece(*file, pieces[i], at, buffer)) continue;
+        const std::size_t piece = entry.first_piece + i;
+        if (in_place_[piece] || offset > source.length || !holds_piece(*file, pieces[i], at, buffer)) continue;
         if (!source.in_place) {
           if (auto failed = writer.write(buffer, at)) {
             error_.store(std::move(*failed));
             return;
           }
         }
-        placed(index, i);
+        placed(piece);
         --missing;
       }
     }
@@ -154,25 +165,37 @@ class LocalPass {
     }
   }
 
-  // Pieces placed somewhere in the build serve every other place they occur.
+  // Pieces placed somewhere in the build serve every other place they occur:
+  // the first place of each, sorted by the piece, to be found by a search.
   void index_placed() {
-    for (std::size_t file = 0; file < files_.size(); ++file) {
+    for (std::size_t file = 0; file < files_.files.size(); ++file) {
+      const list::FileEntry& entry = files_.files[file];
       std::uint64_t offset = 0;
-      const std::vector<list::PieceRef>& pieces = files_[file].entry->pieces;
-      for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (in_place_[file][i]) placed_at_.try_emplace(pieces[i], Place{file, offset});
-        offset += pieces[i].size;
+      for (std::uint32_t piece = entry.first_piece; piece < entry.first_piece + entry.piece_count; ++piece) {
+        if (in_place_[piece]) placed_at_.push_back(Place{piece, static_cast<std::uint32_t>(file), offset});
+        offset += files_.pieces[piece].size;
       }
     }
+    std::ranges::stable_sort(placed_at_, std::less{}, [this](const Place& place) { return files_.pieces[place.piece]; });
+    const auto repeats = std::ranges::unique(placed_at_, std::equal_to{},
+                                             [this](const Place& place) { return files_.pieces[place.piece]; });
+    placed_at_.erase(repeats.begin(), repeats.end());
+  }
+
+  const Place* find_placed(const list::PieceRef& piece) const {
+    const auto found = std::ranges::lower_bound(placed_at_, piece, std::less{},
+                                                [this](const Place& place) { return files_.pieces[place.piece]; });
+    return found != placed_at_.end() && files_.pieces[found->piece] == piece ? &*found : nullptr;
   }
 
   void place_from_elsewhere(std::size_t index) {
-    const StagedFile& staged = files_[index];
-    const std::vector<list::PieceRef>& pieces = staged.entry->pieces;
-    StagingWriter writer(staged.full_path);
+    const list::FileEntry& entry = files_.files[index];
+    const std::span<const list::PieceRef> pieces = files_.pieces_of(entry);
+    const std::string full_path = staged_path(index);
+    StagingWriter writer(full_path);
     std::string buffer;
     std::optional<os::File> source;
-    std::size_t source_index = files_.size();
+    std::size_t source_index = files_.files.size();
     std::size_t missing = 0;
     bool wrote = false;
     std::uint64_t offset = 0;
@@ -180,19 +203,20 @@ class LocalPass {
       if (stopped()) return;
       const std::uint64_t at = offset;
       offset += pieces[i].size;
-      if (in_place_[index][i]) continue;
-      const auto found = placed_at_.find(pieces[i]);
-      if (found == placed_at_.end()) {
+      const std::size_t piece = entry.first_piece + i;
+      if (in_place_[piece]) continue;
+      const Place* found = find_placed(pieces[i]);
+      if (found == nullptr) {
         ++missing;
         continue;
       }
-      if (source_index != found->second.file) {
-        auto opened = os::File::open_for_reading(files_[found->second.file].full_path);
+      if (source_index != found->file) {
+        auto opened = os::File::open_for_reading(staged_path(found->file));
         source = opened ? std::optional<os::File>(std::move(*opened)) : std::nullopt;
-        source_index = found->second.file;
+        source_index = found->file;
       }
       // Proved once more: the staging file is on disk, where anyone may have changed it since.
-      if (!source || !holds_piece(*source, pieces[i], found->second.offset, buffer)) {
+      if (!source || !holds_piece(*source, pieces[i], found->offset, buffer)) {
         ++missing;
         continue;
       }
@@ -200,7 +224,7 @@ class LocalPass {
         error_.store(std::move(*failed));
         return;
       }
-      placed(index, i);
+      placed(piece);
       wrote = true;
     }
     if (missing == 0 && wrote) {
@@ -208,22 +232,26 @@ class LocalPass {
     }
   }
 
-  const std::vector<StagedFile>& files_;
+  const list::BuildFiles& files_;
+  const std::string& staging_folder_;
+  const std::vector<std::uint64_t>& kept_lengths_;
   const std::vector<std::string>& build_folders_;
   ProgressCounters& progress_;
   const std::atomic<bool>& cancel_;
   FirstError error_;
   PiecesInPlace in_place_;
-  std::unordered_map<list::PieceRef, Place, list::PieceRefHash> placed_at_;
+  std::vector<Place> placed_at_;
 };
 
 }  // namespace
 
-std::expected<PiecesInPlace, std::string> place_local_pieces(const std::vector<StagedFile>& files,
+std::expected<PiecesInPlace, std::string> place_local_pieces(const list::BuildFiles& files,
+                                                             const std::string& staging_folder,
+                                                             const std::vector<std::uint64_t>& kept_lengths,
                                                              const std::vector<std::string>& build_folders,
                                                              ProgressCounters& progress,
                                                              const std::atomic<bool>& cancel) {
-  return LocalPass(files, build_folders, progress, cancel).run();
+  return LocalPass(files, staging_folder, kept_lengths, build_folders, progress, cancel).run();
 }
 
 }  // namespace tolva::download

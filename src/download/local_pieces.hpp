@@ -17,24 +17,22 @@ namespace tolva::download {
 
 inline constexpr int kLocalWorkers = 8;
 
-// One file of the build in the staging folder, created at its final length.
-struct StagedFile {
-  const list::FileEntry* entry;
-  std::string full_path;
-  std::uint64_t kept_length;  // what it held before this run began: 0 for a new file
-};
-
-// For each file, for each of its pieces: 1 once its bytes are in place in the staging file.
-using PiecesInPlace = std::vector<std::vector<std::uint8_t>>;
+// For each piece of the build (in the order of BuildFiles::pieces): 1 once
+// its bytes are in place in the staging file.
+using PiecesInPlace = std::vector<std::uint8_t>;
 
 // Finds every piece it can on disk and puts it in place: bytes already at
 // their offset in the staging file stay, bytes at the same path and offset in
 // one of build_folders (best first) are copied, and a piece placed anywhere
-// in the build is copied to its other places. Adds the bytes placed to bytes
+// in the build is copied to its other places. The staging folder holds every
+// file at its final length; kept_lengths gives, for each file, what it held
+// before this run began (0 for a new file). Adds the bytes placed to bytes
 // done. A source that can't be read only means its pieces are fetched; a
 // staging file that can't be written ends the pass with "Couldn't write "
 // and its path. Stops between pieces once the cancel flag is set.
-std::expected<PiecesInPlace, std::string> place_local_pieces(const std::vector<StagedFile>& files,
+std::expected<PiecesInPlace, std::string> place_local_pieces(const list::BuildFiles& files,
+                                                             const std::string& staging_folder,
+                                                             const std::vector<std::uint64_t>& kept_lengths,
                                                              const std::vector<std::string>& build_folders,
                                                              ProgressCounters& progress,
                                                              const std::atomic<bool>& cancel);

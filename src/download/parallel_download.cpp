@@ -9,8 +9,9 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <functional>
+#include <span>
 #include <thread>
-#include <unordered_map>
 
 #include "download/local_pieces.hpp"
 #include "download/piece_fetch.hpp"
@@ -26,19 +27,26 @@ namespace tolva::download {
 namespace {
 
 struct FileSlot {
-  std::string full_path;
   std::mutex lock;
   std::shared_ptr<os::File> handle;  // opened by the first writer, closed after the last piece
-  std::atomic<std::uint64_t> pending{0};
+  std::atomic<std::uint32_t> pending{0};
 };
 
+// One place where a piece's bytes belong.
 struct Target {
-  std::size_t file;
   std::uint64_t offset;
+  std::uint32_t file;
 };
 
+// One distinct piece to fetch, and its places: a run of the job list's targets.
 struct PieceJob {
-  const list::PieceRef* piece;
+  std::uint32_t piece;  // its first place in BuildFiles::pieces
+  std::uint32_t first_target;
+  std::uint32_t target_count;
+};
+
+struct JobList {
+  std::vector<PieceJob> jobs;  // in the order to fetch them
   std::vector<Target> targets;
 };
 
@@ -70,23 +78,24 @@ class Room {
   std::optional<std::uint64_t> left_;
 };
 
-std::optional<std::string> prepare_file(const list::FileEntry& entry, const std::string& staging, FileSlot& slot,
-                                        StagedFile& staged, Room& room) {
-  slot.full_path = list::local_path(staging, entry.path);
-  const std::size_t slash = entry.path.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? staging : list::local_path(staging, std::string_view(entry.path).substr(0, slash));
-  if (auto made = os::create_directories(folder); !made) return could_not("create", slot.full_path, made.error());
+// Creates the file at its final length; its length before this run (0 for a
+// new file), or the message.
+std::expected<std::uint64_t, std::string> prepare_file(std::string_view path, std::uint64_t size,
+                                                       const std::string& staging, Room& room) {
+  const std::string full_path = list::local_path(staging, path);
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? staging : list::local_path(staging, path.substr(0, slash));
+  if (auto made = os::create_directories(folder); !made) return std::unexpected(could_not("create", full_path, made.error()));
   // A file an interrupted run of this build left is kept: its pieces are
   // checked in place before any is fetched. Not one with a second name (a
   // hard link, which would carry the build's bytes into a file elsewhere),
   // nor anything but a plain file: that goes, and a new file takes its place.
   std::optional<os::File> file;
   std::uint64_t kept_length = 0;
-  const os::PathKind kind = os::path_kind(slot.full_path);
+  const os::PathKind kind = os::path_kind(full_path);
   if (kind == os::PathKind::File) {
-    auto opened = os::retry_while_locked([&] { return os::File::open_for_writing(slot.full_path); });
-    const auto length = os::file_size(slot.full_path);
+    auto opened = os::retry_while_locked([&] { return os::File::open_for_writing(full_path); });
+    const auto length = os::file_size(full_path);
     if (opened && length && opened->link_count().value_or(0) == 1) {
       file = std::move(*opened);
       kept_length = *length;
@@ -95,49 +104,56 @@ std::optional<std::string> prepare_file(const list::FileEntry& entry, const std:
   if (!file) {
     // A folder in the way is an error of its own, below; it is never emptied.
     if (kind == os::PathKind::File || kind == os::PathKind::Other) {
-      if (auto removed = os::remove_path(slot.full_path); !removed) {
-        return could_not("create", slot.full_path, removed.error());
+      if (auto removed = os::remove_path(full_path); !removed) {
+        return std::unexpected(could_not("create", full_path, removed.error()));
       }
     }
-    auto created = os::File::create_new(slot.full_path);
-    if (!created) return could_not("create", slot.full_path, created.error());
+    auto created = os::File::create_new(full_path);
+    if (!created) return std::unexpected(could_not("create", full_path, created.error()));
     file = std::move(*created);
   }
-  if (!room.take(kept_length, entry.size)) return could_not("create", slot.full_path, os::no_room_error());
-  if (auto sized = file->set_length(entry.size); !sized) return could_not("create", slot.full_path, sized.error());
-  staged = StagedFile{&entry, slot.full_path, kept_length};
-  return std::nullopt;
+  if (!room.take(kept_length, size)) return std::unexpected(could_not("create", full_path, os::no_room_error()));
+  if (auto sized = file->set_length(size); !sized) return std::unexpected(could_not("create", full_path, sized.error()));
+  return kept_length;
 }
 
-// The pieces still missing once the local ones are in place.
-std::vector<PieceJob> piece_jobs(const std::vector<list::FileEntry>& files, const PiecesInPlace& in_place) {
-  std::vector<PieceJob> jobs;
-  std::unordered_map<list::PieceRef, std::size_t, list::PieceRefHash> index;
-  for (std::size_t file = 0; file < files.size(); ++file) {
+// The pieces still missing once the local ones are in place, each distinct
+// piece once with all its places, in the order they are to be fetched.
+JobList piece_jobs(const list::BuildFiles& files, const PiecesInPlace& in_place) {
+  struct Missing {
+    std::uint32_t piece;
+    Target target;
+  };
+  std::vector<Missing> missing;
+  for (std::size_t file = 0; file < files.files.size(); ++file) {
+    const list::FileEntry& entry = files.files[file];
     std::uint64_t offset = 0;
-    const std::vector<list::PieceRef>& pieces = files[file].pieces;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      const list::PieceRef& piece = pieces[i];
-      if (!in_place[file][i]) {
-        const auto [found, added] = index.try_emplace(piece, jobs.size());
-        if (added) jobs.push_back(PieceJob{&piece, {}});
-        jobs[found->second].targets.push_back(Target{file, offset});
-      }
-      offset += piece.size;
+    for (std::uint32_t piece = entry.first_piece; piece < entry.first_piece + entry.piece_count; ++piece) {
+      if (!in_place[piece]) missing.push_back(Missing{piece, Target{offset, static_cast<std::uint32_t>(file)}});
+      offset += files.pieces[piece].size;
     }
   }
-  return jobs;
-}
-
-// The jobs in the order they are to be fetched.
-std::vector<PieceJob> in_fetch_order(std::vector<PieceJob> jobs) {
+  // The same pieces side by side, each in the order of its places.
+  std::ranges::stable_sort(missing, std::less{}, [&files](const Missing& m) { return files.pieces[m.piece]; });
+  JobList list;
+  list.targets.reserve(missing.size());
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i == 0 || files.pieces[missing[i].piece] != files.pieces[missing[i - 1].piece]) {
+      list.jobs.push_back(PieceJob{missing[i].piece, static_cast<std::uint32_t>(i), 0});
+    }
+    ++list.jobs.back().target_count;
+    list.targets.push_back(missing[i].target);
+  }
+  // Jobs in order of first appearance, then spread as they are to be fetched.
+  std::ranges::sort(list.jobs, std::less{}, &PieceJob::piece);
   std::vector<std::uint32_t> sizes;
-  sizes.reserve(jobs.size());
-  for (const PieceJob& job : jobs) sizes.push_back(job.piece->size);
+  sizes.reserve(list.jobs.size());
+  for (const PieceJob& job : list.jobs) sizes.push_back(files.pieces[job.piece].size);
   std::vector<PieceJob> ordered;
-  ordered.reserve(jobs.size());
-  for (const std::size_t index : spread_small_pieces(sizes)) ordered.push_back(std::move(jobs[index]));
-  return ordered;
+  ordered.reserve(list.jobs.size());
+  for (const std::size_t index : spread_small_pieces(sizes)) ordered.push_back(list.jobs[index]);
+  list.jobs = std::move(ordered);
+  return list;
 }
 
 // The files whose every piece is written and flushed, in the order they
@@ -188,77 +204,91 @@ class WholeFiles {
 // Writes one piece to one place; the file is opened by the first writer and
 // flushed and closed by the one that writes its last piece, which hands it
 // to the check.
-std::optional<std::string> write_target(FileSlot& slot, std::size_t file_index, std::string_view bytes,
-                                        std::uint64_t offset, WholeFiles& whole) {
+// The full path of a staging file is made when it is needed, a few times a
+// file, rather than kept for every file of the build.
+std::optional<std::string> write_target(FileSlot& slot, const std::string& staging, std::string_view path,
+                                        std::size_t file_index, std::string_view bytes, std::uint64_t offset,
+                                        WholeFiles& whole) {
   std::shared_ptr<os::File> file;
   {
     std::lock_guard lock(slot.lock);
     if (!slot.handle) {
       // A scanner may hold the file that preparation made, not letting
       // anyone write it for a moment.
-      auto opened = os::retry_while_locked([&] { return os::File::open_for_writing(slot.full_path); });
-      if (!opened) return could_not("write", slot.full_path, opened.error());
+      const std::string full_path = list::local_path(staging, path);
+      auto opened = os::retry_while_locked([&] { return os::File::open_for_writing(full_path); });
+      if (!opened) return could_not("write", full_path, opened.error());
       slot.handle = std::make_shared<os::File>(std::move(*opened));
     }
     file = slot.handle;
   }
   auto written = file->write_all_at(bytes, offset);
   file.reset();
-  if (!written) return could_not("write", slot.full_path, written.error());
+  if (!written) return could_not("write", list::local_path(staging, path), written.error());
   if (slot.pending.fetch_sub(1) == 1) {
     {
       std::lock_guard lock(slot.lock);
       const std::shared_ptr<os::File> last = std::move(slot.handle);
-      if (auto flushed = last->flush(); !flushed) return could_not("write", slot.full_path, flushed.error());
+      if (auto flushed = last->flush(); !flushed) return could_not("write", list::local_path(staging, path), flushed.error());
     }
     whole.add(file_index);  // closed by now
   }
   return std::nullopt;
 }
 
-bool file_matches(const list::FileEntry& entry, const std::string& full_path) {
+// Reads the file back in large blocks for large files, into the worker's
+// buffer, which grows to the largest block it has needed and is never cleared.
+bool file_matches(const list::FileEntry& entry, const std::string& full_path, std::vector<char>& buffer) {
   auto file = os::File::open_for_reading(full_path);
   if (!file) return false;
-  Sha256 sha;
-  // Large blocks for large files; a small file's buffer no larger than it.
   const std::size_t block = std::clamp<std::uint64_t>(entry.size, kSmallestCheckBlock, kCheckBlockBytes);
-  const auto count = file->read_all(block, [&sha](std::span<const char> block) { sha.update(block); });
-  return count && *count == entry.size && sha.digest() == entry.sha256;
+  if (buffer.size() < block) buffer.resize(block);
+  Sha256 sha;
+  std::uint64_t count = 0;
+  while (true) {
+    const auto got = file->read(std::span(buffer.data(), block));
+    if (!got) return false;
+    if (*got == 0) break;
+    count += *got;
+    sha.update(std::span<const char>(buffer.data(), *got));
+  }
+  return count == entry.size && sha.digest() == entry.sha256;
 }
 
 }  // namespace
 
 std::expected<void, std::string> download_build(const net::HttpAgent& agent, std::string_view base_url,
-                                                 const std::vector<list::FileEntry>& files,
-                                                 const std::string& staging_folder, ProgressCounters& progress,
-                                                 const std::atomic<bool>& cancel,
+                                                 const list::BuildFiles& files, const std::string& staging_folder,
+                                                 ProgressCounters& progress, const std::atomic<bool>& cancel,
                                                  const std::vector<std::string>& installed_builds) {
-  std::vector<FileSlot> slots(files.size());
-  std::vector<StagedFile> staged(files.size());
+  std::vector<FileSlot> slots(files.files.size());
+  std::vector<std::uint64_t> kept_lengths(files.files.size());
   std::uint64_t total = 0;
   Room room(staging_folder);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (auto failed = prepare_file(files[i], staging_folder, slots[i], staged[i], room)) {
-      return std::unexpected(std::move(*failed));
-    }
-    total += files[i].size;
+  for (std::size_t i = 0; i < files.files.size(); ++i) {
+    auto kept = prepare_file(files.path(i), files.files[i].size, staging_folder, room);
+    if (!kept) return std::unexpected(std::move(kept.error()));
+    kept_lengths[i] = *kept;
+    total += files.files[i].size;
   }
 
   // Bytes done first, so the window never pairs this run's total with an old count.
   progress.bytes_done = 0;
   progress.bytes_in_all = total;
 
-  const auto in_place = place_local_pieces(staged, installed_builds, progress, cancel);
+  const auto in_place = place_local_pieces(files, staging_folder, kept_lengths, installed_builds, progress, cancel);
   if (!in_place) return std::unexpected(in_place.error());
   if (cancel.load()) return std::unexpected(std::string(kCancelledText));
   // One cell for the download and the check: whichever fails first ends both.
   FirstError first_error;
   WholeFiles whole;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    slots[i].pending = std::count(in_place.value()[i].begin(), in_place.value()[i].end(), 0);
+  for (std::size_t i = 0; i < files.files.size(); ++i) {
+    const list::FileEntry& entry = files.files[i];
+    const auto placed = std::span(*in_place).subspan(entry.first_piece, entry.piece_count);
+    slots[i].pending = static_cast<std::uint32_t>(std::ranges::count(placed, 0));
     if (slots[i].pending == 0) whole.add(i);  // all of it here already, or empty
   }
-  const std::vector<PieceJob> jobs = in_fetch_order(piece_jobs(files, *in_place));
+  const JobList jobs = piece_jobs(files, *in_place);
 
   // Each file is read back and checked as soon as it is whole, on the check
   // workers, while the download workers go on with the other files.
@@ -266,9 +296,11 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
   std::jthread check_phase([&] {
     try {
       run_workers(kCheckWorkers, first_error, [&] {
+        std::vector<char> buffer;
         while (const auto index = whole.next(first_error, cancel)) {
-          if (!file_matches(files[*index], slots[*index].full_path)) {
-            first_error.store(files[*index].path + " didn't download correctly.");
+          const std::string_view path = files.path(*index);
+          if (!file_matches(files.files[*index], list::local_path(staging_folder, path), buffer)) {
+            first_error.store(std::string(path) + " didn't download correctly.");
             return;
           }
         }
@@ -287,20 +319,22 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
       PieceRoom room;
       while (!first_error.is_set() && !cancel.load()) {
         const std::size_t index = next_job.fetch_add(1);
-        if (index >= jobs.size()) return;
-        const PieceJob& job = jobs[index];
-        auto bytes = fetch_piece(agent, base_url, *job.piece, room, cancel);
+        if (index >= jobs.jobs.size()) return;
+        const PieceJob& job = jobs.jobs[index];
+        const list::PieceRef& piece = files.pieces[job.piece];
+        auto bytes = fetch_piece(agent, base_url, piece, room, cancel);
         if (!bytes) {
           first_error.store(std::move(bytes.error()));
           return;
         }
-        for (const Target& target : job.targets) {
-          if (auto failed = write_target(slots[target.file], target.file, *bytes, target.offset, whole)) {
+        for (const Target& target : std::span(jobs.targets).subspan(job.first_target, job.target_count)) {
+          if (auto failed = write_target(slots[target.file], staging_folder, files.path(target.file), target.file,
+                                         *bytes, target.offset, whole)) {
             first_error.store(std::move(*failed));
             return;
           }
         }
-        progress.bytes_done.fetch_add(job.targets.size() * std::uint64_t{job.piece->size});
+        progress.bytes_done.fetch_add(job.target_count * std::uint64_t{piece.size});
       }
     });
   } catch (...) {

@@ -31,8 +31,8 @@ inline constexpr std::size_t kSmallestCheckBlock = 8192;
 // installed_builds (folders of builds, best first), are used for every piece
 // whose SHA-256 they prove before that piece is fetched.
 std::expected<void, std::string> download_build(const net::HttpAgent& agent, std::string_view base_url,
-                                                 const std::vector<list::FileEntry>& files,
-                                                 const std::string& staging_folder, ProgressCounters& progress,
+                                                 const list::BuildFiles& files, const std::string& staging_folder,
+                                                 ProgressCounters& progress,
                                                  const std::atomic<bool>& cancel,
                                                  const std::vector<std::string>& installed_builds = {});
 

@@ -76,14 +76,14 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   if (!files) return stopped(files.error());
 
   fault_point("stage");
-  const auto staging = prepare_staging(folder, live->build, files->files);
+  const auto staging = prepare_staging(folder, live->build, *files);
   if (!staging) return std::unexpected(staging.error());
   // Whatever ends the run from here on, an exception included, takes the
   // staging folder with it unless it has become the build folder.
   StagingGuard guard{*staging};
   fault_point("download");
   const auto downloaded =
-      download::download_build(*agent, job.base_url, files->files, *staging, context.progress_counters(),
+      download::download_build(*agent, job.base_url, *files, *staging, context.progress_counters(),
                                context.cancel_flag(), installed_builds(folder, live->build));
   fault_point("swap");
   if (auto swapped = swap_into_place(downloaded, *staging, build_folder(folder, live->build)); !swapped) {
@@ -92,7 +92,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   guard.dismiss();
   fault_point("root executable");
   if (auto root = install_root_executable(folder); !root) return root;
-  if (auto whole = check_build_in_place(build_folder(folder, live->build), files->files); !whole) return whole;
+  if (auto whole = check_build_in_place(build_folder(folder, live->build), *files); !whole) return whole;
   fault_point("current");
   if (auto current = write_current(folder, live->build); !current) return current;
   fault_point("register");

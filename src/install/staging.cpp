@@ -102,10 +102,10 @@ struct BuildPaths {
   std::unordered_set<std::string_view> folders;
 };
 
-BuildPaths build_paths(const std::vector<list::FileEntry>& files) {
+BuildPaths build_paths(const list::BuildFiles& files) {
   BuildPaths paths;
-  for (const list::FileEntry& entry : files) {
-    const std::string_view path = entry.path;
+  for (const list::FileEntry& entry : files.files) {
+    const std::string_view path = files.path(entry);
     paths.files.insert(path);
     for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
       paths.folders.insert(path.substr(0, slash));
@@ -142,7 +142,7 @@ std::expected<void, os::OsError> clear_foreign_entries(const std::string& path, 
 }  // namespace
 
 std::expected<std::string, std::string> prepare_staging(const std::string& install_folder, const std::string& build_id,
-                                                        const std::vector<list::FileEntry>& files) {
+                                                        const list::BuildFiles& files) {
   const std::string app = app_folder(install_folder);
   const std::string staging = with_suffix(build_folder(install_folder, build_id), kStagingSuffix);
   // An app that is a link or junction would lead the install elsewhere: the
@@ -195,11 +195,11 @@ std::expected<void, std::string> swap_into_place(const std::expected<void, std::
   return result;
 }
 
-std::expected<void, std::string> check_build_in_place(const std::string& build_folder,
-                                                      const std::vector<list::FileEntry>& files) {
-  for (const list::FileEntry& entry : files) {
-    const auto size = os::file_size(list::local_path(build_folder, entry.path));
-    if (!size || *size != entry.size) return std::unexpected(entry.path + " didn't download correctly.");
+std::expected<void, std::string> check_build_in_place(const std::string& build_folder, const list::BuildFiles& files) {
+  for (const list::FileEntry& entry : files.files) {
+    const std::string_view path = files.path(entry);
+    const auto size = os::file_size(list::local_path(build_folder, path));
+    if (!size || *size != entry.size) return std::unexpected(std::string(path) + " didn't download correctly.");
   }
   return {};
 }

@@ -14,7 +14,7 @@ namespace tolva::install {
 // build left so that its pieces need not be fetched again, cleared of
 // whatever can't belong to the build; returns its path.
 std::expected<std::string, std::string> prepare_staging(const std::string& install_folder, const std::string& build_id,
-                                                        const std::vector<list::FileEntry>& files);
+                                                        const list::BuildFiles& files);
 
 // The folders of the builds installed in app, whose files may hold pieces of
 // the build being installed, best first: that build itself (a repair), the
@@ -29,8 +29,7 @@ std::expected<void, std::string> swap_into_place(const std::expected<void, std::
 // Every file of the build still in the build folder at its length, just
 // before the build becomes current: a scanner may have taken one away after
 // it was checked. The download's words when one is missing.
-std::expected<void, std::string> check_build_in_place(const std::string& build_folder,
-                                                      const std::vector<list::FileEntry>& files);
+std::expected<void, std::string> check_build_in_place(const std::string& build_folder, const list::BuildFiles& files);
 
 // A swap killed between its two renames leaves the current build aside as
 // "<build>.trash" and nothing in its place: renames it back, so that the app

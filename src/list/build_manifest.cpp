@@ -10,28 +10,31 @@
 namespace tolva::list {
 namespace {
 
-// A file object as the document wrote it, before the rules judge it. For a
-// member written twice the last one counts, as for any JSON object.
-struct RawFile {
-  std::string path;  // empty when missing or not a string
+// What a file object said beyond its entry, before the rules judge it. For
+// a member written twice the last one counts, as for any JSON object. A
+// missing or non-string path is the empty path.
+struct FileMarks {
   bool has_link = false;
-  std::optional<std::uint64_t> size;
-  std::optional<Sha256Digest> sha256;  // empty when missing or malformed
-  bool exec_ok = true;  // absent is fine
+  bool has_size = false;
+  bool has_sha256 = false;  // and well formed
+  bool exec_ok = true;      // absent is fine
   bool chunks_ok = false;
-  std::vector<PieceRef> pieces;
 };
 
+// The manifest as the document wrote it: the file list already in its final
+// form, with each file's marks beside it.
 struct RawManifest {
   bool is_object = false;
   std::optional<std::string> build, key, version;
   bool files_is_array = false;
   std::size_t file_count = 0;
-  std::vector<RawFile> files;  // at most kMaxFiles + 1 are kept
+  BuildFiles files;  // at most kMaxFiles + 1 are kept
+  std::vector<FileMarks> marks;
 };
 
-// Reads the manifest straight into RawManifest as the parser walks it, so a
-// large file list never exists as a tree of generic values.
+// Reads the manifest straight into the file list as the parser walks it, so
+// a large list never exists as a tree of generic values, nor as a string and
+// an array per file.
 class ManifestHandler {
  public:
   using json = nlohmann::json;
@@ -87,16 +90,22 @@ class ManifestHandler {
 
   Place place() const { return stack_.empty() ? Place::Root : stack_.back(); }
 
-  RawFile* current_file() {
-    return out_.files.size() == out_.file_count && !out_.files.empty() ? &out_.files.back() : nullptr;
-  }
+  bool in_kept_file() const { return out_.marks.size() == out_.file_count && !out_.marks.empty(); }
+  FileEntry& file() { return out_.files.files.back(); }
+  FileMarks& marks() { return out_.marks.back(); }
 
   // A new element of "files"; only the first kMaxFiles + 1 are kept, the count
-  // alone decides beyond that.
-  RawFile* add_file() {
+  // alone decides beyond that. Its path and pieces go at the end of the
+  // list's, where nothing follows them until the next file.
+  bool add_file() {
     ++out_.file_count;
-    if (out_.files.size() > kMaxFiles) return nullptr;
-    return &out_.files.emplace_back();
+    if (out_.marks.size() > kMaxFiles) return false;
+    out_.files.files.push_back(FileEntry{.size = 0,
+                                         .sha256 = {},
+                                         .path_offset = static_cast<std::uint32_t>(out_.files.paths.size()),
+                                         .first_piece = static_cast<std::uint32_t>(out_.files.pieces.size())});
+    out_.marks.emplace_back();
+    return true;
   }
 
   // One value (a container counts as a value too) in the current place.
@@ -117,7 +126,7 @@ class ManifestHandler {
         add_file();  // not an object: a file without members
         break;
       case Place::File:
-        if (RawFile* file = current_file()) take_member(*file, value);
+        if (in_kept_file()) take_member(value);
         break;
       case Place::Chunks:
         chunks_ok_ = false;  // an element that is not a pair
@@ -131,18 +140,33 @@ class ManifestHandler {
     }
   }
 
-  void take_member(RawFile& file, const Scalar& value) {
+  void take_member(const Scalar& value) {
+    FileEntry& entry = file();
+    FileMarks& marked = marks();
     switch (file_key_) {
-      case FileKey::Path: file.path = value.kind == Kind::String ? std::move(*value.text) : std::string(); break;
-      case FileKey::Size: file.size = value.kind == Kind::Integer ? value.integer : std::nullopt; break;
-      case FileKey::Sha256:
-        file.sha256 = value.kind == Kind::String ? Sha256Digest::from_hex(*value.text) : std::nullopt;
+      case FileKey::Path: {
+        // A path written again replaces the one before, which ends the paths.
+        std::string& paths = out_.files.paths;
+        paths.resize(entry.path_offset);
+        if (value.kind == Kind::String) paths += *value.text;
+        entry.path_length = static_cast<std::uint32_t>(paths.size() - entry.path_offset);
         break;
+      }
+      case FileKey::Size:
+        marked.has_size = value.kind == Kind::Integer && value.integer;
+        entry.size = marked.has_size ? *value.integer : 0;
+        break;
+      case FileKey::Sha256: {
+        const auto digest = value.kind == Kind::String ? Sha256Digest::from_hex(*value.text) : std::nullopt;
+        marked.has_sha256 = digest.has_value();
+        entry.sha256 = digest.value_or(Sha256Digest{});
+        break;
+      }
       // "exec" only marks a program, which a Windows install doesn't need to
       // know: true and false are both accepted, anything else is malformed.
-      case FileKey::Exec: file.exec_ok = value.kind == Kind::Boolean; break;
-      case FileKey::Chunks: file.chunks_ok = false; break;  // not an array
-      case FileKey::Link: file.has_link = true; break;
+      case FileKey::Exec: marked.exec_ok = value.kind == Kind::Boolean; break;
+      case FileKey::Chunks: marked.chunks_ok = false; break;  // not an array
+      case FileKey::Link: marked.has_link = true; break;
       case FileKey::Other: break;
     }
   }
@@ -181,15 +205,16 @@ class ManifestHandler {
       if (!is_array) inner = Place::Top;
     } else if (parent == Place::Top && top_key_ == TopKey::Files && is_array) {
       out_.files_is_array = true;
-      out_.files.clear();
+      out_.files = BuildFiles{};
+      out_.marks.clear();
       out_.file_count = 0;
       inner = Place::Files;
     } else if (parent == Place::Files && !is_array) {
       if (add_file()) inner = Place::File;
     } else if (parent == Place::File && file_key_ == FileKey::Chunks && is_array) {
-      // Pieces are gathered here and handed to the file when the array closes.
+      // The file's pieces end the list's: a "chunks" written again starts them afresh.
       chunks_ok_ = true;
-      pieces_.clear();
+      out_.files.pieces.resize(file().first_piece);
       inner = Place::Chunks;
     } else if (parent == Place::Chunks && is_array) {
       pair_ = PieceRef{};
@@ -208,16 +233,13 @@ class ManifestHandler {
     stack_.pop_back();
     if (closed == Place::Chunk) {
       if (pair_ok_ && pair_index_ == 2) {
-        pieces_.push_back(std::move(pair_));
+        out_.files.pieces.push_back(pair_);
       } else {
         chunks_ok_ = false;
       }
     } else if (closed == Place::Chunks) {
-      if (RawFile* file = current_file()) {
-        file->chunks_ok = chunks_ok_;
-        file->pieces = std::move(pieces_);
-      }
-      pieces_ = {};
+      marks().chunks_ok = chunks_ok_;
+      file().piece_count = static_cast<std::uint32_t>(out_.files.pieces.size() - file().first_piece);
     }
     return true;
   }
@@ -226,7 +248,6 @@ class ManifestHandler {
   std::vector<Place> stack_;
   TopKey top_key_ = TopKey::Other;
   FileKey file_key_ = FileKey::Other;
-  std::vector<PieceRef> pieces_;
   bool chunks_ok_ = false;
   PieceRef pair_{};
   bool pair_ok_ = false;
@@ -256,26 +277,43 @@ std::expected<BuildFiles, std::string> read_build_manifest(std::string_view docu
   if (!raw.files_is_array) return std::unexpected("it has no files");
   if (raw.file_count > kMaxFiles) return std::unexpected("it has too many files");
 
-  BuildFiles result;
-  result.files.reserve(raw.files.size());
-  SeenPaths seen;
-  seen.reserve(raw.files.size());
-  for (RawFile& file : raw.files) {
-    if (!is_safe_path(file.path)) return std::unexpected("a file has an unsafe path: " + quoted_path(file.path));
-    if (check_duplicate(seen, file.path)) return std::unexpected(file.path + " is listed twice");
-    if (file.has_link) return std::unexpected(file.path + " is a link, which Windows installs can't hold");
-    if (!file.size || !file.sha256 || !file.exec_ok || !file.chunks_ok) {
-      return std::unexpected(file.path + " is malformed");
+  BuildFiles& files = raw.files;
+  PathKeys keys;
+  for (std::size_t i = 0; i < files.files.size(); ++i) {
+    const FileEntry& file = files.files[i];
+    const FileMarks& marked = raw.marks[i];
+    const std::string_view path = files.path(file);
+    if (!is_safe_path(path)) return std::unexpected("a file has an unsafe path: " + quoted_path(path));
+    if (keys.add(path)) return std::unexpected(std::string(path) + " is listed twice");
+    if (marked.has_link) return std::unexpected(std::string(path) + " is a link, which Windows installs can't hold");
+    if (!marked.has_size || !marked.has_sha256 || !marked.exec_ok || !marked.chunks_ok) {
+      return std::unexpected(std::string(path) + " is malformed");
     }
     std::uint64_t pieces_size = 0;
-    for (const PieceRef& piece : file.pieces) pieces_size += piece.size;
-    if (pieces_size != *file.size) return std::unexpected(file.path + "'s chunks don't add up to its size");
-    result.total_size += *file.size;
-    if (result.total_size > kMaxBuildSize) return std::unexpected("it is larger than Setup accepts");
-    result.files.push_back(FileEntry{std::move(file.path), *file.sha256, std::move(file.pieces), *file.size});
+    for (const PieceRef& piece : files.pieces_of(file)) pieces_size += piece.size;
+    if (pieces_size != file.size) return std::unexpected(std::string(path) + "'s chunks don't add up to its size");
+    files.total_size += file.size;
+    if (files.total_size > kMaxBuildSize) return std::unexpected("it is larger than Setup accepts");
   }
-  if (auto clash = find_file_folder_clash(result.files)) return std::unexpected(*clash + " is both a file and a folder");
-  return result;
+  if (auto clash = find_file_folder_clash(files, keys)) return std::unexpected(*clash + " is both a file and a folder");
+  // The list grew piece by piece; it is kept for the whole install.
+  files.files.shrink_to_fit();
+  files.pieces.shrink_to_fit();
+  files.paths.shrink_to_fit();
+  return std::move(files);
+}
+
+void BuildFiles::add(std::string_view path, const Sha256Digest& sha256, std::uint64_t size,
+                     std::span<const PieceRef> file_pieces) {
+  files.push_back(FileEntry{.size = size,
+                            .sha256 = sha256,
+                            .path_offset = static_cast<std::uint32_t>(paths.size()),
+                            .path_length = static_cast<std::uint32_t>(path.size()),
+                            .first_piece = static_cast<std::uint32_t>(pieces.size()),
+                            .piece_count = static_cast<std::uint32_t>(file_pieces.size())});
+  paths += path;
+  pieces.insert(pieces.end(), file_pieces.begin(), file_pieces.end());
+  total_size += size;
 }
 
 }  // namespace tolva::list

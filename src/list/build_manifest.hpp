@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,28 +22,40 @@ struct PieceRef {
   Sha256Digest sha256;  // of the unpacked bytes; also the piece's name on the server
   std::uint32_t size;   // unpacked bytes, 1 to kMaxPieceSize
 
-  bool operator==(const PieceRef&) const = default;
+  // Pieces are the same piece when digest and size agree; the order puts
+  // the same pieces side by side.
+  auto operator<=>(const PieceRef&) const = default;
 };
 
-// Pieces are the same piece when digest and size agree.
-struct PieceRefHash {
-  std::size_t operator()(const PieceRef& piece) const {
-    return piece.sha256.hash() ^ (std::size_t{piece.size} * 0x9E3779B97F4A7C15ull);
-  }
-};
-
+// One file of a build. Its path and its pieces live in the BuildFiles it
+// belongs to, which keeps every path in one string and every piece in one
+// array: a build of thousands of files then costs a few allocations in all.
 struct FileEntry {
-  std::string path;  // "/"-separated, passed the path rules
-  Sha256Digest sha256;
-  std::vector<PieceRef> pieces;
   std::uint64_t size;
+  Sha256Digest sha256;
+  std::uint32_t path_offset = 0;  // in BuildFiles::paths
+  std::uint32_t path_length = 0;
+  std::uint32_t first_piece = 0;  // in BuildFiles::pieces
+  std::uint32_t piece_count = 0;
 
   bool operator==(const FileEntry&) const = default;
 };
 
 struct BuildFiles {
   std::vector<FileEntry> files;  // in document order
+  std::vector<PieceRef> pieces;  // every file's pieces, file after file
+  std::string paths;             // every file's path, "/"-separated, passed the path rules
   std::uint64_t total_size = 0;
+
+  std::string_view path(const FileEntry& file) const { return std::string_view(paths).substr(file.path_offset, file.path_length); }
+  std::string_view path(std::size_t file) const { return path(files[file]); }
+  std::span<const PieceRef> pieces_of(const FileEntry& file) const {
+    return std::span(pieces).subspan(file.first_piece, file.piece_count);
+  }
+  std::span<const PieceRef> pieces_of(std::size_t file) const { return pieces_of(files[file]); }
+
+  // Appends a file with its pieces, and its size to the total.
+  void add(std::string_view path, const Sha256Digest& sha256, std::uint64_t size, std::span<const PieceRef> file_pieces);
 };
 
 std::string manifest_url(std::string_view base_url, std::string_view build_id);

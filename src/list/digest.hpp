@@ -4,8 +4,8 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,14 +39,7 @@ struct Sha256Digest {
     return text;
   }
 
-  // The bytes are a digest already: any eight of them make a fair hash.
-  std::size_t hash() const {
-    std::uint64_t value;
-    std::memcpy(&value, bytes.data(), sizeof value);
-    return static_cast<std::size_t>(value);
-  }
-
-  bool operator==(const Sha256Digest&) const = default;
+  auto operator<=>(const Sha256Digest&) const = default;
 };
 
 }  // namespace tolva::list

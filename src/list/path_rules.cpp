@@ -1,5 +1,6 @@
 #include "list/path_rules.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -173,26 +174,62 @@ std::string quoted_path(std::string_view path) {
 // of some systems), and lowering the capitals then joins the rest; a key that
 // joins a little more than Windows does only refuses a build that no one would
 // publish.
-std::string name_key(std::string_view path) { return os::unicode_lowercase(os::unicode_uppercase(path)); }
-
-bool check_duplicate(SeenPaths& seen, std::string_view path) {
-  return !seen.emplace(name_key(path)).second;
+std::string name_key(std::string_view path) {
+  // Both case tables map ASCII letters to each other alone, and most paths
+  // are ASCII: those need no tables.
+  if (std::ranges::all_of(path, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return os::ascii_lowercase(path);
+  }
+  return os::unicode_lowercase(os::unicode_uppercase(path));
 }
 
-std::optional<std::string> find_file_folder_clash(const std::vector<FileEntry>& entries) {
-  std::vector<std::string> keys;
-  keys.reserve(entries.size());
-  for (const FileEntry& entry : entries) keys.push_back(name_key(entry.path));
-  const std::unordered_set<std::string_view> files(keys.begin(), keys.end());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+std::string_view PathKeys::key(std::size_t index) const {
+  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+  return std::string_view(keys_).substr(begin, ends_[index] - begin);
+}
+
+std::size_t PathKeys::slot_of(std::string_view key) const {
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t slot = std::hash<std::string_view>{}(key) & mask;; slot = (slot + 1) & mask) {
+    if (table_[slot] == 0 || this->key(table_[slot] - 1) == key) return slot;
+  }
+}
+
+bool PathKeys::contains(std::string_view key) const { return !table_.empty() && table_[slot_of(key)] != 0; }
+
+// At most half full, so that a search soon meets an empty slot.
+void PathKeys::grow() {
+  table_.assign(std::max<std::size_t>(16, table_.size() * 2), 0);
+  for (std::size_t i = 0; i < ends_.size(); ++i) table_[slot_of(key(i))] = static_cast<std::uint32_t>(i + 1);
+}
+
+bool PathKeys::add(std::string_view path) {
+  const std::size_t begin = keys_.size();
+  keys_ += name_key(path);
+  const std::string_view added = std::string_view(keys_).substr(begin);
+  if (contains(added)) {
+    keys_.resize(begin);
+    return true;
+  }
+  ends_.push_back(static_cast<std::uint32_t>(keys_.size()));
+  if (2 * ends_.size() > table_.size()) {
+    grow();
+  } else {
+    table_[slot_of(added)] = static_cast<std::uint32_t>(ends_.size());
+  }
+  return false;
+}
+
+std::optional<std::string> find_file_folder_clash(const BuildFiles& files, const PathKeys& keys) {
+  for (std::size_t i = 0; i < files.files.size(); ++i) {
     // Case mapping keeps every "/" and maps nothing to one, so the n-th "/" of
     // the key ends the same folder as the n-th "/" of the path.
-    const std::string_view path = entries[i].path;
-    const std::string_view key = keys[i];
+    const std::string_view path = files.path(i);
+    const std::string_view key = keys.key(i);
     std::size_t path_slash = path.find('/');
     for (std::size_t slash = key.find('/'); slash != std::string_view::npos && path_slash != std::string_view::npos;
          slash = key.find('/', slash + 1), path_slash = path.find('/', path_slash + 1)) {
-      if (files.contains(key.substr(0, slash))) return std::string(path.substr(0, path_slash));
+      if (keys.contains(key.substr(0, slash))) return std::string(path.substr(0, path_slash));
     }
   }
   return std::nullopt;

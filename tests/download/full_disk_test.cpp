@@ -74,7 +74,7 @@ TEST(FullDisk, FailsInPreparationWithTheSystemError) {
   const fs::path staging = small_disk() / "staging";
   fs::create_directories(staging);
   ProgressCounters progress;
-  const auto result = download_build(agent, server.base_url(), files->files, staging.string(), progress, cancel);
+  const auto result = download_build(agent, server.base_url(), *files, staging.string(), progress, cancel);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Couldn't create " + (staging / "zlarge.bin").string() + ": " + no_room_text());
   EXPECT_EQ(pieces_fetched(server), 0);

@@ -42,13 +42,12 @@ std::string altered(std::string bytes, std::size_t piece) {
 list::BuildFiles listed(const std::map<std::string, std::string>& contents, std::uint32_t piece_size) {
   list::BuildFiles files;
   for (const auto& [path, bytes] : contents) {
-    list::FileEntry entry{path, sha256_of(bytes), {}, bytes.size()};
+    std::vector<list::PieceRef> pieces;
     for (std::size_t at = 0; at < bytes.size(); at += piece_size) {
       const std::string_view piece = std::string_view(bytes).substr(at, piece_size);
-      entry.pieces.push_back({sha256_of(piece), static_cast<std::uint32_t>(piece.size())});
+      pieces.push_back({sha256_of(piece), static_cast<std::uint32_t>(piece.size())});
     }
-    files.total_size += entry.size;
-    files.files.push_back(std::move(entry));
+    files.add(path, sha256_of(bytes), bytes.size(), pieces);
   }
   return files;
 }
@@ -75,7 +74,7 @@ class LocalPiecesTest : public ::testing::Test {
   }
 
   std::expected<void, std::string> download(const list::BuildFiles& files, std::vector<std::string> installed = {}) {
-    return download_build(agent, server.base_url(), files.files, staging.string(), progress, cancel, installed);
+    return download_build(agent, server.base_url(), files, staging.string(), progress, cancel, installed);
   }
 
   // How often each distinct piece was fetched, by "path#index" of its first place.
@@ -83,10 +82,11 @@ class LocalPiecesTest : public ::testing::Test {
     std::map<std::string, int> counts;
     std::set<std::string> seen;
     for (const list::FileEntry& file : files.files) {
-      for (std::size_t i = 0; i < file.pieces.size(); ++i) {
-        if (!seen.insert(file.pieces[i].sha256.hex()).second) continue;
-        const int count = server.count("/downloads/chunks/" + file.pieces[i].sha256.hex() + ".gz");
-        if (count > 0) counts[file.path + "#" + std::to_string(i)] = count;
+      const auto pieces = files.pieces_of(file);
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (!seen.insert(pieces[i].sha256.hex()).second) continue;
+        const int count = server.count("/downloads/chunks/" + pieces[i].sha256.hex() + ".gz");
+        if (count > 0) counts[std::string(files.path(file)) + "#" + std::to_string(i)] = count;
       }
     }
     return counts;
@@ -228,7 +228,7 @@ TEST_F(LocalPiecesTest, ACancelDuringTheLocalPassStopsIt) {
   });
   // A fetch would fail here with another message than the cancel's.
   const net::HttpAgent nowhere{"https://127.0.0.1:1", net::AgentSettings{{}, {server.url("/doh")}}};
-  const auto result = download_build(nowhere, "https://127.0.0.1:1", files.files, staging.string(), progress, cancel,
+  const auto result = download_build(nowhere, "https://127.0.0.1:1", files, staging.string(), progress, cancel,
                                      {installed.string()});
   finished = true;
   EXPECT_EQ(result, std::unexpected(std::string(kCancelledText)));

@@ -45,7 +45,7 @@ class ParallelDownloadTest : public ::testing::Test {
   }
 
   std::expected<void, std::string> download(const list::BuildFiles& files) {
-    return download_build(agent, server.base_url(), files.files, staging.string(), progress, cancel);
+    return download_build(agent, server.base_url(), files, staging.string(), progress, cancel);
   }
 
   // The same download from the server's HTTP/2 port, by an agent that has
@@ -55,7 +55,7 @@ class ParallelDownloadTest : public ::testing::Test {
     const auto live = list::fetch_live_build(http2_agent, base, cancel);
     if (!live) return std::unexpected(live.error());
     if (http2_agent.requests_at_once() != net::kStreamsAtOnce) return std::unexpected("HTTP/2 was not taken up");
-    return download_build(http2_agent, base, files.files, staging.string(), progress, cancel);
+    return download_build(http2_agent, base, files, staging.string(), progress, cancel);
   }
 
   int chunk_requests(const list::PieceRef& piece) const {
@@ -93,7 +93,7 @@ TEST_F(ParallelDownloadTest, BuildArrivesWholeWithEveryPieceFetchedOnce) {
   EXPECT_EQ(read(staging.path() / "a" / "b" / "c" / "d" / "e" / "deep.txt"), "five folders down");
 
   for (const list::FileEntry& file : files.files) {
-    for (const list::PieceRef& piece : file.pieces) EXPECT_EQ(chunk_requests(piece), 1) << file.path;
+    for (const list::PieceRef& piece : files.pieces_of(file)) EXPECT_EQ(chunk_requests(piece), 1) << files.path(file);
   }
   EXPECT_EQ(progress.bytes_in_all, files.total_size);
   EXPECT_EQ(progress.bytes_done, files.total_size);
@@ -124,7 +124,7 @@ TEST_F(ParallelDownloadTest, CancelledBeforeTheDownloadStillPreparesFiles) {
   cancel = true;
   EXPECT_EQ(download(files), std::unexpected(std::string("Setup was cancelled.")));
   EXPECT_EQ(fs::file_size(staging.path() / "app.bin"), 300000u);
-  EXPECT_EQ(chunk_requests(files.files[0].pieces[0]), 0);
+  EXPECT_EQ(chunk_requests(files.pieces_of(0)[0]), 0);
 }
 
 TEST_F(ParallelDownloadTest, CancelDuringTheDownloadSkipsTheCheck) {
@@ -133,7 +133,7 @@ TEST_F(ParallelDownloadTest, CancelDuringTheDownloadSkipsTheCheck) {
   ASSERT_NO_FATAL_FAILURE(publish(files, 4096));
   // Every piece is slow, so the cancel lands while pieces are in hand.
   for (const auto& file : files.files) {
-    for (const auto& piece : file.pieces) {
+    for (const auto& piece : files.pieces_of(file)) {
       server.add_rule({{"path", "/downloads/chunks/" + piece.sha256.hex() + ".gz"}, {"action", "stall_headers"},
                        {"seconds", 0.3}, {"times", 1}});
     }
@@ -167,7 +167,7 @@ TEST_F(ParallelDownloadTest, APieceThatKeepsFailingEndsTheRun) {
   write(build.path() / "app.bin", noise(600000, 3));
   list::BuildFiles files;
   ASSERT_NO_FATAL_FAILURE(publish(files));
-  const auto& broken = files.files[0].pieces[1];
+  const auto& broken = files.pieces_of(0)[1];
   server.add_rule({{"path", "/downloads/chunks/" + broken.sha256.hex() + ".gz"}, {"action", "status"}, {"code", 404}});
   EXPECT_EQ(download(files), std::unexpected(std::string("Couldn't download Tolva: the server answered 404.")));
   EXPECT_EQ(chunk_requests(broken), 3);
@@ -191,16 +191,16 @@ TEST_F(ParallelDownloadTest, AFileIsCheckedWhileOtherPiecesStillArrive) {
   write(build.path() / "late.bin", noise(1000, 8));
   list::BuildFiles files;
   ASSERT_NO_FATAL_FAILURE(publish(files));
-  ASSERT_EQ(files.files[1].path, "late.bin");
+  ASSERT_EQ(files.path(1), "late.bin");
   files.files[0].sha256 = sha256_of("something else");
-  const auto& late = files.files[1].pieces[0];
+  const auto& late = files.pieces_of(1)[0];
   server.add_rule({{"path", "/downloads/chunks/" + late.sha256.hex() + ".gz"}, {"action", "stall_headers"},
                    {"seconds", 30}});
   // The late piece's three attempts end on a short read timeout, long after
   // the bad file's check.
   const net::HttpAgent waiting{server.base_url(),
                                net::AgentSettings{net::AgentTimings{2000ms, 20000ms, 20ms, 1000ms}, {server.url("/doh")}}};
-  const auto result = download_build(waiting, server.base_url(), files.files, staging.string(), progress, cancel);
+  const auto result = download_build(waiting, server.base_url(), files, staging.string(), progress, cancel);
   EXPECT_EQ(result, std::unexpected(std::string("bad.bin didn't download correctly.")));
   EXPECT_EQ(chunk_requests(late), 3);
 }
@@ -216,7 +216,7 @@ TEST_F(ParallelDownloadTest, FolderInTheWayFailsInPreparation) {
   EXPECT_TRUE(result.error().starts_with(prefix)) << result.error();
   EXPECT_TRUE(result.error().ends_with(")")) << result.error();
   EXPECT_NE(result.error().find(" (os error "), std::string::npos) << result.error();
-  EXPECT_EQ(chunk_requests(files.files[0].pieces[0]), 0);
+  EXPECT_EQ(chunk_requests(files.pieces_of(0)[0]), 0);
 }
 
 // A kept staging file with a second name (a hard link to the user's own
@@ -264,7 +264,7 @@ TEST_F(ParallelDownloadTest, OverHttp2ManyPiecesShareOneConnection) {
   ASSERT_TRUE(result) << result.error();
   for (int i = 0; i < 20; ++i) EXPECT_EQ(read(staging.path() / ("f" + std::to_string(i))), noise(40 * 1024 + i, 400 + i));
   EXPECT_EQ(read(staging.path() / "zeros.bin"), std::string(4 * 4096, '\0'));
-  EXPECT_EQ(chunk_requests(files.files.back().pieces[0]), 1);
+  EXPECT_EQ(chunk_requests(files.pieces_of(files.files.back())[0]), 1);
   EXPECT_EQ(progress.bytes_done, files.total_size);
   EXPECT_EQ(server.count("CONNECTION"), 1);
 }
@@ -275,7 +275,7 @@ TEST_F(ParallelDownloadTest, OverHttp2AFaultCostsOneRetry) {
   write(build.path() / "app.bin", noise(500000, 7));
   list::BuildFiles files;
   ASSERT_NO_FATAL_FAILURE(publish(files, 16384));
-  const auto& pieces = files.files[0].pieces;
+  const auto& pieces = files.pieces_of(0);
   const std::vector<nlohmann::json> faults = {
       {{"action", "status"}, {"code", 503}},
       {{"action", "reset"}, {"bytes", 100}},
@@ -298,7 +298,7 @@ TEST_F(ParallelDownloadTest, OverHttp2APieceThatKeepsFailingEndsTheRun) {
   write(build.path() / "app.bin", noise(600000, 3));
   list::BuildFiles files;
   ASSERT_NO_FATAL_FAILURE(publish(files));
-  const auto& broken = files.files[0].pieces[1];
+  const auto& broken = files.pieces_of(0)[1];
   server.add_rule({{"path", "/downloads/chunks/" + broken.sha256.hex() + ".gz"}, {"action", "reset"}, {"bytes", 0}});
   const auto result = download_over_http2(files);
   ASSERT_FALSE(result);
@@ -312,7 +312,7 @@ TEST_F(ParallelDownloadTest, OverHttp2CancelEndsTheRunAtOnce) {
   list::BuildFiles files;
   ASSERT_NO_FATAL_FAILURE(publish(files, 4096));
   for (const auto& file : files.files) {
-    for (const auto& piece : file.pieces) {
+    for (const auto& piece : files.pieces_of(file)) {
       server.add_rule({{"path", "/downloads/chunks/" + piece.sha256.hex() + ".gz"}, {"action", "stall_body"},
                        {"bytes", 10}, {"seconds", 20}});
     }
@@ -323,7 +323,7 @@ TEST_F(ParallelDownloadTest, OverHttp2CancelEndsTheRunAtOnce) {
   std::jthread canceller([&] {
     // All small, the pieces go in the manifest's order: the first is among
     // those asked for at once.
-    in_flight = testing::wait_until([&] { return finished || chunk_requests(files.files[0].pieces[0]) > 0; }) &&
+    in_flight = testing::wait_until([&] { return finished || chunk_requests(files.pieces_of(0)[0]) > 0; }) &&
                 !finished;
     cancelled_at = std::chrono::steady_clock::now();
     cancel = true;

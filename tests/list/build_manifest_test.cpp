@@ -51,14 +51,16 @@ TEST(ReadBuildManifest, KeepsEntriesInOrder) {
   ASSERT_EQ(files->files.size(), 3u);
   EXPECT_EQ(files->total_size, 300005u);
   const FileEntry& first = files->files[0];
-  EXPECT_EQ(first.path, "b/z.bin");
+  EXPECT_EQ(files->path(first), "b/z.bin");
   EXPECT_EQ(first.sha256.hex(), kHashA);
   EXPECT_EQ(first.sha256.bytes[0], 0x01);
   EXPECT_EQ(first.sha256.bytes[31], 0x78);
   EXPECT_EQ(first.size, 300000u);
-  EXPECT_EQ(first.pieces, (std::vector<PieceRef>{{*Sha256Digest::from_hex(kHashB), kMaxPieceSize}, {*Sha256Digest::from_hex(kHashB), 300000 - kMaxPieceSize}}));
-  EXPECT_EQ(files->files[1].path, "a.txt");
-  EXPECT_TRUE(files->files[2].pieces.empty());
+  const auto pieces = files->pieces_of(first);
+  EXPECT_EQ(std::vector<PieceRef>(pieces.begin(), pieces.end()), (std::vector<PieceRef>{{*Sha256Digest::from_hex(kHashB), kMaxPieceSize}, {*Sha256Digest::from_hex(kHashB), 300000 - kMaxPieceSize}}));
+  EXPECT_EQ(files->path(1), "a.txt");
+  EXPECT_EQ(files->path(2), "empty");
+  EXPECT_TRUE(files->pieces_of(2).empty());
 }
 
 TEST(ReadBuildManifest, DocumentLevelReasons) {
@@ -186,11 +188,22 @@ TEST(ReadBuildManifest, TotalSizeLimitIsInclusive) {
 TEST(ReadBuildManifest, LastOfARepeatedMemberCounts) {
   const std::string document = R"({"build":"x","build":")" + kBuild +
                                R"(","key":"win-x64","version":"1.0.0","files":[{"path":"a","size":-1,"size":0,)"
-                               R"("sha256":")" + kHashA + R"(","chunks":[],"path":"b"}]})";
+                               R"("sha256":")" + kHashA + R"(","chunks":[],"path":"b"},)"
+                               R"({"path":"a/longer/name","chunks":[[")" + kHashB + R"(",3]],"size":1,"sha256":")" +
+                               kHashA + R"(","chunks":[[")" + kHashA + R"(",1]],"path":"c"},)"
+                               R"({"path":"d","size":2,"sha256":")" + kHashA + R"(","chunks":[[")" + kHashB +
+                               R"(",2]]}]})";
   const auto files = read_build_manifest(document, kBuild);
   ASSERT_TRUE(files) << files.error();
-  ASSERT_EQ(files->files.size(), 1u);
-  EXPECT_EQ(files->files[0].path, "b");
+  ASSERT_EQ(files->files.size(), 3u);
+  EXPECT_EQ(files->path(0), "b");
+  EXPECT_EQ(files->path(1), "c");
+  EXPECT_EQ(files->path(2), "d");
+  ASSERT_EQ(files->pieces_of(1).size(), 1u);
+  EXPECT_EQ(files->pieces_of(1)[0], (PieceRef{*Sha256Digest::from_hex(kHashA), 1}));
+  ASSERT_EQ(files->pieces_of(2).size(), 1u);
+  EXPECT_EQ(files->pieces_of(2)[0], (PieceRef{*Sha256Digest::from_hex(kHashB), 2}));
+  EXPECT_EQ(files->total_size, 3u);
 }
 
 TEST(ReadBuildManifest, SignedZeroIsNoSize) {
@@ -210,7 +223,8 @@ TEST(ReadBuildManifest, NestedValuesElsewhereAreIgnored) {
   doc["meta"] = {{"files", "none"}, {"build", 1}};
   const auto files = read(doc);
   ASSERT_TRUE(files) << files.error();
-  EXPECT_EQ(files->files[0].path, "a");
+  EXPECT_EQ(files->path(0), "a");
+  EXPECT_EQ(files->pieces_of(0).size(), 1u);
 }
 
 }  // namespace

@@ -99,17 +99,17 @@ TEST(QuotedPath, EscapesWhatCannotBeShown) {
   for (const auto& [path, quoted] : cases) EXPECT_EQ(quoted_path(path), quoted);
 }
 
-TEST(CheckDuplicate, LetterCaseDoesNotMakeTwoFiles) {
-  SeenPaths seen;
-  EXPECT_FALSE(check_duplicate(seen, "Readme.txt"));
-  EXPECT_TRUE(check_duplicate(seen, "README.txt"));
-  EXPECT_TRUE(check_duplicate(seen, "Readme.txt"));
-  EXPECT_FALSE(check_duplicate(seen, "docs/Readme.txt"));
-  EXPECT_TRUE(check_duplicate(seen, "DOCS/readme.TXT"));
-  EXPECT_FALSE(check_duplicate(seen, "\xC3\x89t\xC3\xA9.txt"));     // Été.txt
-  EXPECT_TRUE(check_duplicate(seen, "\xC3\xA9t\xC3\x89.TXT"));      // éTÉ.TXT
-  EXPECT_FALSE(check_duplicate(seen, "\xCF\x83"));                   // σ
-  EXPECT_TRUE(check_duplicate(seen, "\xCE\xA3"));                    // Σ
+TEST(PathKeys, LetterCaseDoesNotMakeTwoFiles) {
+  PathKeys seen;
+  EXPECT_FALSE(seen.add("Readme.txt"));
+  EXPECT_TRUE(seen.add("README.txt"));
+  EXPECT_TRUE(seen.add("Readme.txt"));
+  EXPECT_FALSE(seen.add("docs/Readme.txt"));
+  EXPECT_TRUE(seen.add("DOCS/readme.TXT"));
+  EXPECT_FALSE(seen.add("\xC3\x89t\xC3\xA9.txt"));     // Été.txt
+  EXPECT_TRUE(seen.add("\xC3\xA9t\xC3\x89.TXT"));      // éTÉ.TXT
+  EXPECT_FALSE(seen.add("\xCF\x83"));                   // σ
+  EXPECT_TRUE(seen.add("\xCE\xA3"));                    // Σ
 }
 
 TEST(NameKey, EqualForNamesWindowsHoldsToBeOne) {
@@ -119,23 +119,27 @@ TEST(NameKey, EqualForNamesWindowsHoldsToBeOne) {
   EXPECT_NE(name_key("e.txt"), name_key("\xC3\xA9.txt"));
 }
 
-std::vector<FileEntry> entries(std::initializer_list<std::string> paths) {
-  std::vector<FileEntry> out;
-  for (const auto& path : paths) out.push_back(FileEntry{path, {}, {}, 0});
-  return out;
+std::optional<std::string> clash_of(std::initializer_list<std::string_view> paths) {
+  BuildFiles files;
+  PathKeys keys;
+  for (const auto path : paths) {
+    files.add(path, {}, 0, {});
+    EXPECT_FALSE(keys.add(path)) << path;
+  }
+  return list::find_file_folder_clash(files, keys);
 }
 
 TEST(FileFolderClash, FindsShortestPrefixOfFirstEntry) {
-  EXPECT_EQ(find_file_folder_clash(entries({"a", "a/b"})), "a");
-  EXPECT_EQ(find_file_folder_clash(entries({"a/b", "a"})), "a");
-  EXPECT_EQ(find_file_folder_clash(entries({"x/y/z", "x/y", "x"})), "x");
-  EXPECT_EQ(find_file_folder_clash(entries({"p/q", "x/y/z", "x/y"})), "x/y");
-  EXPECT_EQ(find_file_folder_clash(entries({"a/b", "a/c"})), std::nullopt);
-  EXPECT_EQ(find_file_folder_clash(entries({"A", "a/b"})), "a");
-  EXPECT_EQ(find_file_folder_clash(entries({"Docs/Guide/x", "docs/guide"})), "Docs/Guide");
-  EXPECT_EQ(find_file_folder_clash(entries({"\xC3\x89/x", "\xC3\xA9"})), "\xC3\x89");  // É/x beside é
-  EXPECT_EQ(find_file_folder_clash(entries({"Dir/a", "dir/b"})), std::nullopt);
-  EXPECT_EQ(find_file_folder_clash(entries({})), std::nullopt);
+  EXPECT_EQ(clash_of({"a", "a/b"}), "a");
+  EXPECT_EQ(clash_of({"a/b", "a"}), "a");
+  EXPECT_EQ(clash_of({"x/y/z", "x/y", "x"}), "x");
+  EXPECT_EQ(clash_of({"p/q", "x/y/z", "x/y"}), "x/y");
+  EXPECT_EQ(clash_of({"a/b", "a/c"}), std::nullopt);
+  EXPECT_EQ(clash_of({"A", "a/b"}), "a");
+  EXPECT_EQ(clash_of({"Docs/Guide/x", "docs/guide"}), "Docs/Guide");
+  EXPECT_EQ(clash_of({"\xC3\x89/x", "\xC3\xA9"}), "\xC3\x89");  // É/x beside é
+  EXPECT_EQ(clash_of({"Dir/a", "dir/b"}), std::nullopt);
+  EXPECT_EQ(clash_of({}), std::nullopt);
 }
 
 TEST(LocalPath, JoinsComponentsUnderTheFolder) {
