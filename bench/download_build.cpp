@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
   const double seconds = since_start();
   watcher.request_stop();
   watcher.join();
+  // The download may end between two looks of the watcher.
+  if (result && pieces_in_place.load() == 0) pieces_in_place = seconds;
   if (!result) return std::fprintf(stderr, "%s\n", result.error().c_str()), 1;
   const tolva::bench::ProcessUsage usage = tolva::bench::process_usage();
   std::printf("files %zu bytes %llu seconds %.2f MiB/s %.1f cpu_seconds %.2f peak_rss_mib %.1f listed_at %.3f "

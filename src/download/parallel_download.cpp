@@ -1,6 +1,8 @@
 #include "download/parallel_download.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -27,27 +29,41 @@ namespace tolva::download {
 namespace {
 
 struct FileSlot {
-  std::mutex lock;
   std::shared_ptr<os::File> handle;  // opened by the first writer, closed after the last piece
   std::atomic<std::uint32_t> pending{0};
 };
 
-// One place where a piece's bytes belong.
+// The slots' handles are guarded by a few locks, each for every n-th file,
+// rather than one lock a file: a lock is held only while a handle is opened
+// or taken out, and a build may have tens of thousands of files.
+class SlotLocks {
+ public:
+  std::mutex& of(std::size_t file) { return locks_[file % locks_.size()]; }
+
+ private:
+  std::array<std::mutex, 64> locks_;
+};
+
+// One place where a piece's bytes belong. A build's size and file count
+// both fit 32 bits.
+static_assert(list::kMaxBuildSize <= std::uint64_t{1} << 32 && list::kMaxFiles <= UINT32_MAX);
 struct Target {
-  std::uint64_t offset;
+  std::uint32_t offset;
   std::uint32_t file;
 };
 
-// One distinct piece to fetch, and its places: a run of the job list's targets.
-struct PieceJob {
-  std::uint32_t piece;  // its first place in BuildFiles::pieces
-  std::uint32_t first_target;
-  std::uint32_t target_count;
-};
-
+// The pieces to fetch, each distinct piece once, in the order to fetch them:
+// job i is pieces[i], and its places are targets[first_target[i]] up to the
+// next job's first.
 struct JobList {
-  std::vector<PieceJob> jobs;  // in the order to fetch them
+  std::vector<std::uint32_t> pieces;  // each job's first place in BuildFiles::pieces
+  std::vector<std::uint32_t> first_target;  // one more than the jobs: the end of the last
   std::vector<Target> targets;
+
+  std::size_t size() const { return pieces.size(); }
+  std::span<const Target> targets_of(std::size_t job) const {
+    return std::span(targets).subspan(first_target[job], first_target[job + 1] - first_target[job]);
+  }
 };
 
 std::string could_not(std::string_view verb, const std::string& path, const os::OsError& error) {
@@ -127,7 +143,7 @@ JobList piece_jobs(const list::BuildFiles& files, const PiecesInPlace& in_place)
   std::vector<Missing> missing;
   for (std::size_t file = 0; file < files.files.size(); ++file) {
     const list::FileEntry& entry = files.files[file];
-    std::uint64_t offset = 0;
+    std::uint32_t offset = 0;
     for (std::uint32_t piece = entry.first_piece; piece < entry.first_piece + entry.piece_count; ++piece) {
       if (!in_place[piece]) missing.push_back(Missing{piece, Target{offset, static_cast<std::uint32_t>(file)}});
       offset += files.pieces[piece].size;
@@ -135,24 +151,33 @@ JobList piece_jobs(const list::BuildFiles& files, const PiecesInPlace& in_place)
   }
   // The same pieces side by side, each in the order of its places.
   std::ranges::stable_sort(missing, std::less{}, [&files](const Missing& m) { return files.pieces[m.piece]; });
-  JobList list;
-  list.targets.reserve(missing.size());
-  for (std::size_t i = 0; i < missing.size(); ++i) {
+  struct Run {
+    std::uint32_t piece;  // the first place
+    std::uint32_t begin, end;  // in missing
+  };
+  std::vector<Run> runs;
+  for (std::uint32_t i = 0; i < missing.size(); ++i) {
     if (i == 0 || files.pieces[missing[i].piece] != files.pieces[missing[i - 1].piece]) {
-      list.jobs.push_back(PieceJob{missing[i].piece, static_cast<std::uint32_t>(i), 0});
+      runs.push_back(Run{missing[i].piece, i, i});
     }
-    ++list.jobs.back().target_count;
-    list.targets.push_back(missing[i].target);
+    runs.back().end = i + 1;
   }
-  // Jobs in order of first appearance, then spread as they are to be fetched.
-  std::ranges::sort(list.jobs, std::less{}, &PieceJob::piece);
+  // In order of first appearance, then spread as they are to be fetched.
+  std::ranges::sort(runs, std::less{}, &Run::piece);
   std::vector<std::uint32_t> sizes;
-  sizes.reserve(list.jobs.size());
-  for (const PieceJob& job : list.jobs) sizes.push_back(files.pieces[job.piece].size);
-  std::vector<PieceJob> ordered;
-  ordered.reserve(list.jobs.size());
-  for (const std::size_t index : spread_small_pieces(sizes)) ordered.push_back(list.jobs[index]);
-  list.jobs = std::move(ordered);
+  sizes.reserve(runs.size());
+  for (const Run& run : runs) sizes.push_back(files.pieces[run.piece].size);
+  JobList list;
+  list.pieces.reserve(runs.size());
+  list.first_target.reserve(runs.size() + 1);
+  list.targets.reserve(missing.size());
+  for (const std::size_t index : spread_small_pieces(sizes)) {
+    const Run& run = runs[index];
+    list.pieces.push_back(run.piece);
+    list.first_target.push_back(static_cast<std::uint32_t>(list.targets.size()));
+    for (std::uint32_t i = run.begin; i < run.end; ++i) list.targets.push_back(missing[i].target);
+  }
+  list.first_target.push_back(static_cast<std::uint32_t>(list.targets.size()));
   return list;
 }
 
@@ -201,39 +226,33 @@ class WholeFiles {
   bool closed_ = false;
 };
 
-// Writes one piece to one place; the file is opened by the first writer and
-// flushed and closed by the one that writes its last piece, which hands it
-// to the check.
+// Writes one piece to one place; the file is opened by the first writer.
 // The full path of a staging file is made when it is needed, a few times a
-// file, rather than kept for every file of the build.
-std::optional<std::string> write_target(FileSlot& slot, const std::string& staging, std::string_view path,
-                                        std::size_t file_index, std::string_view bytes, std::uint64_t offset,
-                                        WholeFiles& whole) {
+// file, rather than kept for every file of the build. Gives the handle to
+// flush and close when this was the file's last piece.
+std::expected<std::shared_ptr<os::File>, std::string> write_target(FileSlot& slot, std::mutex& slot_lock,
+                                                                   const std::string& staging, std::string_view path,
+                                                                   std::string_view bytes, std::uint64_t offset) {
   std::shared_ptr<os::File> file;
   {
-    std::lock_guard lock(slot.lock);
+    std::lock_guard lock(slot_lock);
     if (!slot.handle) {
       // A scanner may hold the file that preparation made, not letting
       // anyone write it for a moment.
       const std::string full_path = list::local_path(staging, path);
       auto opened = os::retry_while_locked([&] { return os::File::open_for_writing(full_path); });
-      if (!opened) return could_not("write", full_path, opened.error());
+      if (!opened) return std::unexpected(could_not("write", full_path, opened.error()));
       slot.handle = std::make_shared<os::File>(std::move(*opened));
     }
     file = slot.handle;
   }
   auto written = file->write_all_at(bytes, offset);
   file.reset();
-  if (!written) return could_not("write", list::local_path(staging, path), written.error());
-  if (slot.pending.fetch_sub(1) == 1) {
-    {
-      std::lock_guard lock(slot.lock);
-      const std::shared_ptr<os::File> last = std::move(slot.handle);
-      if (auto flushed = last->flush(); !flushed) return could_not("write", list::local_path(staging, path), flushed.error());
-    }
-    whole.add(file_index);  // closed by now
-  }
-  return std::nullopt;
+  if (!written) return std::unexpected(could_not("write", list::local_path(staging, path), written.error()));
+  if (slot.pending.fetch_sub(1) != 1) return nullptr;
+  // Every other writer of the file is done with the handle.
+  std::lock_guard lock(slot_lock);
+  return std::move(slot.handle);
 }
 
 // Reads the file back in large blocks for large files, into the worker's
@@ -261,7 +280,6 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
                                                  const list::BuildFiles& files, const std::string& staging_folder,
                                                  ProgressCounters& progress, const std::atomic<bool>& cancel,
                                                  const std::vector<std::string>& installed_builds) {
-  std::vector<FileSlot> slots(files.files.size());
   std::vector<std::uint64_t> kept_lengths(files.files.size());
   std::uint64_t total = 0;
   Room room(staging_folder);
@@ -276,12 +294,15 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
   progress.bytes_done = 0;
   progress.bytes_in_all = total;
 
-  const auto in_place = place_local_pieces(files, staging_folder, kept_lengths, installed_builds, progress, cancel);
+  auto in_place = place_local_pieces(files, staging_folder, kept_lengths, installed_builds, progress, cancel);
   if (!in_place) return std::unexpected(in_place.error());
   if (cancel.load()) return std::unexpected(std::string(kCancelledText));
+  kept_lengths = {};
   // One cell for the download and the check: whichever fails first ends both.
   FirstError first_error;
   WholeFiles whole;
+  std::vector<FileSlot> slots(files.files.size());
+  SlotLocks slot_locks;
   for (std::size_t i = 0; i < files.files.size(); ++i) {
     const list::FileEntry& entry = files.files[i];
     const auto placed = std::span(*in_place).subspan(entry.first_piece, entry.piece_count);
@@ -289,6 +310,7 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
     if (slots[i].pending == 0) whole.add(i);  // all of it here already, or empty
   }
   const JobList jobs = piece_jobs(files, *in_place);
+  *in_place = {};
 
   // Each file is read back and checked as soon as it is whole, on the check
   // workers, while the download workers go on with the other files.
@@ -311,30 +333,48 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
   });
 
   std::atomic<std::size_t> next_job{0};
+  // As many pieces unpack, hash and are written at once as there are
+  // workers beyond the requests: the rest wait on the network.
+  UnpackedRooms unpacked_rooms(kUnpackingWorkers);
   try {
     // More workers than requests the server takes at once: while some
     // unpack, hash and write their last piece, the others keep every request
     // slot busy.
     run_workers(agent.requests_at_once() + kUnpackingWorkers, first_error, [&] {
-      PieceRoom room;
+      PieceRoom room(&unpacked_rooms);
       while (!first_error.is_set() && !cancel.load()) {
-        const std::size_t index = next_job.fetch_add(1);
-        if (index >= jobs.jobs.size()) return;
-        const PieceJob& job = jobs.jobs[index];
-        const list::PieceRef& piece = files.pieces[job.piece];
+        const std::size_t job = next_job.fetch_add(1);
+        if (job >= jobs.size()) return;
+        const list::PieceRef& piece = files.pieces[jobs.pieces[job]];
         auto bytes = fetch_piece(agent, base_url, piece, room, cancel);
         if (!bytes) {
           first_error.store(std::move(bytes.error()));
           return;
         }
-        for (const Target& target : std::span(jobs.targets).subspan(job.first_target, job.target_count)) {
-          if (auto failed = write_target(slots[target.file], staging_folder, files.path(target.file), target.file,
-                                         *bytes, target.offset, whole)) {
-            first_error.store(std::move(*failed));
+        const std::span<const Target> targets = jobs.targets_of(job);
+        // A file whose last piece this was is flushed once the piece's room
+        // has gone back: a flush can take long, and without a lock, which
+        // would hold up the files that share it.
+        std::vector<std::pair<std::uint32_t, std::shared_ptr<os::File>>> finished;
+        for (const Target& target : targets) {
+          auto written = write_target(slots[target.file], slot_locks.of(target.file), staging_folder,
+                                      files.path(target.file), *bytes, target.offset);
+          if (!written) {
+            first_error.store(std::move(written.error()));
             return;
           }
+          if (*written) finished.emplace_back(target.file, std::move(*written));
         }
-        progress.bytes_done.fetch_add(job.target_count * std::uint64_t{piece.size});
+        room.done_with_piece();
+        for (auto& [file, handle] : finished) {
+          if (auto flushed = handle->flush(); !flushed) {
+            first_error.store(could_not("write", list::local_path(staging_folder, files.path(file)), flushed.error()));
+            return;
+          }
+          handle.reset();
+          whole.add(file);  // closed by now
+        }
+        progress.bytes_done.fetch_add(targets.size() * std::uint64_t{piece.size});
       }
     });
   } catch (...) {

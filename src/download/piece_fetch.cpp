@@ -13,9 +13,8 @@ std::string damaged(std::string_view description) {
 // One attempt: the unpacked bytes are left in room.unpacked, or the reason it failed.
 std::expected<void, std::string> attempt(const net::HttpAgent& agent, const std::string& url,
                                          const list::PieceRef& piece, PieceRoom& room, const std::atomic<bool>& cancel) {
-  std::string& body = room.body;
+  std::string& body = room.body();
   body.clear();
-  body.reserve(piece.size + kPieceBodySlack);
   const auto got = agent.get(
       url, piece.size + kPieceBodySlack,
       [&body](std::span<const char> data) {
@@ -27,11 +26,10 @@ std::expected<void, std::string> attempt(const net::HttpAgent& agent, const std:
     return std::unexpected(net::describe_http_error(got.error()));
   }
 
-  std::string& unpacked = room.unpacked;
+  std::string& unpacked = room.unpacked();
   unpacked.clear();
   // One byte past the size, so that a piece that unpacks too long is told by its length.
-  unpacked.reserve(std::size_t{piece.size} + 1);
-  const auto unpack = room.unpacker.unpack(body, std::size_t{piece.size} + 1, unpacked);
+  const auto unpack = room.unpacker().unpack(body, std::size_t{piece.size} + 1, unpacked);
   if (!got) {
     // The body broke off. The bytes that did arrive would have gone through the
     // decoder first: a fault it finds in them, or too many unpacked bytes,
@@ -49,7 +47,56 @@ std::expected<void, std::string> attempt(const net::HttpAgent& agent, const std:
   return {};
 }
 
+// Both rooms are made at their largest at once and never grow: the heap of a
+// worker then holds the same blocks from the first piece to the last.
+constexpr std::size_t kBodyRoom = std::size_t{list::kMaxPieceSize} + kPieceBodySlack;
+constexpr std::size_t kUnpackedRoom = std::size_t{list::kMaxPieceSize} + 1;
+
 }  // namespace
+
+// A holder only unpacks, hashes and writes before it gives the room back, so
+// the wait is short and needs no cancel.
+std::unique_ptr<std::string> UnpackedRooms::take() {
+  std::unique_lock lock(mutex_);
+  returned_.wait(lock, [this] { return !free_.empty() || made_ < limit_; });
+  if (!free_.empty()) {
+    auto room = std::move(free_.back());
+    free_.pop_back();
+    return room;
+  }
+  auto room = std::make_unique<std::string>();
+  room->reserve(kUnpackedRoom);
+  ++made_;
+  return room;
+}
+
+void UnpackedRooms::give_back(std::unique_ptr<std::string> room) {
+  {
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(room));
+  }
+  returned_.notify_one();
+}
+
+PieceRoom::PieceRoom(UnpackedRooms* shared) : shared_(shared) { body_.reserve(kBodyRoom); }
+
+PieceRoom::~PieceRoom() { done_with_piece(); }
+
+std::string& PieceRoom::unpacked() {
+  if (!unpacked_) {
+    if (shared_ != nullptr) {
+      unpacked_ = shared_->take();
+    } else {
+      unpacked_ = std::make_unique<std::string>();
+      unpacked_->reserve(kUnpackedRoom);
+    }
+  }
+  return *unpacked_;
+}
+
+void PieceRoom::done_with_piece() {
+  if (unpacked_ && shared_ != nullptr) shared_->give_back(std::move(unpacked_));
+}
 
 std::string piece_url(std::string_view base_url, const list::Sha256Digest& sha256) {
   std::string url(base_url);
@@ -65,7 +112,9 @@ std::expected<std::string_view, std::string> fetch_piece(const net::HttpAgent& a
   const std::string url = piece_url(base_url, piece.sha256);
   for (int number = 1;; ++number) {
     auto result = attempt(agent, url, piece, room, cancel);
-    if (result) return room.unpacked;
+    if (result) return room.unpacked();
+    // Not held through the wait: the other workers may need it.
+    room.done_with_piece();
     if (number == net::kFetchAttempts || !net::wait_before_retry(agent, number, cancel)) {
       return std::unexpected("Couldn't download Tolva: " + result.error() + ".");
     }

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <expected>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "download/gzip_member.hpp"
 #include "list/build_manifest.hpp"
@@ -18,18 +22,53 @@ inline constexpr std::uint64_t kPieceBodySlack = 4096;
 
 std::string piece_url(std::string_view base_url, const list::Sha256Digest& sha256);
 
+// Buffers for unpacked pieces, shared by the workers of a download. A piece
+// needs one only from its unpacking until its last write, and most workers
+// at any moment wait on the network, so a few serve them all.
+// At most `limit` are lent at once; a worker that asks for one more waits for
+// one to come back, so a run holds that many however many workers it has.
+class UnpackedRooms {
+ public:
+  explicit UnpackedRooms(int limit) : limit_(limit) {}
+  std::unique_ptr<std::string> take();
+  void give_back(std::unique_ptr<std::string> room);
+
+ private:
+  const int limit_;
+  int made_ = 0;
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  std::vector<std::unique_ptr<std::string>> free_;
+};
+
 // A worker's room for one piece, kept from piece to piece: a download of
 // thousands of pieces then allocates it once per worker instead of twice per
 // piece, which otherwise leaves each thread's heap fragmented and holding far
-// more than the pieces in flight.
-struct PieceRoom {
-  std::string body;      // the gzip member as it arrives
-  std::string unpacked;  // what it unpacks to
-  GzipUnpacker unpacker;
+// more than the pieces in flight. The body's room is the worker's own, made
+// at its largest at once; the unpacked bytes' room is lent by the shared
+// rooms, when there are any, from the unpacking until done_with_piece.
+class PieceRoom {
+ public:
+  explicit PieceRoom(UnpackedRooms* shared = nullptr);
+  ~PieceRoom();
+  PieceRoom(const PieceRoom&) = delete;
+  PieceRoom& operator=(const PieceRoom&) = delete;
+
+  std::string& body() { return body_; }
+  std::string& unpacked();
+  GzipUnpacker& unpacker() { return unpacker_; }
+  // The bytes fetch_piece returned are no longer needed: the room goes back.
+  void done_with_piece();
+
+ private:
+  std::string body_;  // the gzip member as it arrives
+  std::unique_ptr<std::string> unpacked_;  // what it unpacks to
+  GzipUnpacker unpacker_;
+  UnpackedRooms* shared_;
 };
 
 // The piece's unpacked bytes (exactly its size), valid until the room's next
-// use, or the final message "Couldn't download Tolva: <reason>." after three
+// use or done_with_piece, or the final message "Couldn't download Tolva: <reason>." after three
 // attempts.
 std::expected<std::string_view, std::string> fetch_piece(const net::HttpAgent& agent, std::string_view base_url,
                                                          const list::PieceRef& piece, PieceRoom& room,
