@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "list/build_manifest.hpp"
@@ -14,10 +14,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s MANIFEST BUILD_ID [RUNS]\n", argv[0]);
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  const std::string document = buffer.str();
+  // Read in one go, as the download hands the reader one string.
+  std::string document;
+  document.resize_and_overwrite(std::filesystem::file_size(argv[1]), [&](char* data, std::size_t size) {
+    std::ifstream(argv[1], std::ios::binary).read(data, static_cast<std::streamsize>(size));
+    return size;
+  });
   const int runs = argc > 3 ? std::atoi(argv[3]) : 9;
 
   std::vector<double> times;

@@ -1,5 +1,6 @@
 #include "list/build_manifest.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "list/hex.hpp"
@@ -51,7 +52,8 @@ class ManifestHandler {
   bool string(json::string_t& value) { return scalar(Scalar{.kind = Kind::String, .text = &value}); }
   bool binary(json::binary_t&) { return scalar(Scalar{.kind = Kind::Other}); }
 
-  bool key(json::string_t& name) {
+  bool key(json::string_t& text) {
+    const std::string_view name = text;
     if (place() == Place::Top) {
       top_key_ = name == "build" ? TopKey::Build
                  : name == "key" ? TopKey::Key
@@ -205,7 +207,9 @@ class ManifestHandler {
       if (!is_array) inner = Place::Top;
     } else if (parent == Place::Top && top_key_ == TopKey::Files && is_array) {
       out_.files_is_array = true;
-      out_.files = BuildFiles{};
+      out_.files.files.clear();
+      out_.files.pieces.clear();
+      out_.files.paths.clear();
       out_.marks.clear();
       out_.file_count = 0;
       inner = Place::Files;
@@ -254,6 +258,13 @@ class ManifestHandler {
   std::size_t pair_index_ = 0;
 };
 
+// Through the library's search, which is many times faster than a loop here.
+std::size_t occurrences(std::string_view text, char c) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(c); at != std::string_view::npos; at = text.find(c, at + 1)) ++count;
+  return count;
+}
+
 }  // namespace
 
 std::string manifest_url(std::string_view base_url, std::string_view build_id) {
@@ -269,6 +280,12 @@ std::string manifest_url(std::string_view base_url, std::string_view build_id) {
 std::expected<BuildFiles, std::string> read_build_manifest(std::string_view document,
                                                            std::string_view expected_build_id) {
   RawManifest raw;
+  // Every piece is an array and every file an object: room for as many as
+  // the document has of each, made at once, spares the copies of growing.
+  const std::size_t files_at_most = std::min(occurrences(document, '{'), kMaxFiles + 1);
+  raw.files.files.reserve(files_at_most);
+  raw.marks.reserve(files_at_most);
+  raw.files.pieces.reserve(occurrences(document, '['));
   ManifestHandler handler(raw);
   if (auto read = read_json(document, handler); !read) return std::unexpected("not JSON: " + read.error());
 
@@ -279,6 +296,7 @@ std::expected<BuildFiles, std::string> read_build_manifest(std::string_view docu
 
   BuildFiles& files = raw.files;
   PathKeys keys;
+  keys.reserve(files.files.size(), files.paths.size());
   for (std::size_t i = 0; i < files.files.size(); ++i) {
     const FileEntry& file = files.files[i];
     const FileMarks& marked = raw.marks[i];
@@ -296,10 +314,6 @@ std::expected<BuildFiles, std::string> read_build_manifest(std::string_view docu
     if (files.total_size > kMaxBuildSize) return std::unexpected("it is larger than Setup accepts");
   }
   if (auto clash = find_file_folder_clash(files, keys)) return std::unexpected(*clash + " is both a file and a folder");
-  // The list grew piece by piece; it is kept for the whole install.
-  files.files.shrink_to_fit();
-  files.pieces.shrink_to_fit();
-  files.paths.shrink_to_fit();
   return std::move(files);
 }
 

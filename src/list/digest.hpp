@@ -15,16 +15,29 @@
 namespace tolva::list {
 
 struct Sha256Digest {
+  static constexpr std::uint8_t kNotHex = 0x10;  // above every digit's value
   std::array<std::uint8_t, 32> bytes{};
 
-  // Only the manifest's form: 64 lower-case hexadecimal digits.
+  // Only the manifest's form: 64 lower-case hexadecimal digits. Read and
+  // judged in one pass through a table: a manifest holds tens of thousands.
   static std::optional<Sha256Digest> from_hex(std::string_view text) {
-    if (!is_sha256_hex(text)) return std::nullopt;
-    auto nibble = [](char c) { return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'a' + 10); };
+    if (text.size() != kSha256HexLength) return std::nullopt;
+    static constexpr std::array<std::uint8_t, 256> kValue = [] {
+      std::array<std::uint8_t, 256> value{};
+      value.fill(kNotHex);
+      for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<std::uint8_t>(c - '0');
+      for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+      return value;
+    }();
     Sha256Digest digest;
+    std::uint8_t seen = 0;
     for (std::size_t i = 0; i < digest.bytes.size(); ++i) {
-      digest.bytes[i] = static_cast<std::uint8_t>(nibble(text[2 * i]) << 4 | nibble(text[2 * i + 1]));
+      const std::uint8_t high = kValue[static_cast<unsigned char>(text[2 * i])];
+      const std::uint8_t low = kValue[static_cast<unsigned char>(text[2 * i + 1])];
+      seen |= high | low;
+      digest.bytes[i] = static_cast<std::uint8_t>(high << 4 | (low & 0xF));
     }
+    if (seen & kNotHex) return std::nullopt;
     return digest;
   }
 

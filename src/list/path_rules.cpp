@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <span>
 
 #include "list/build_manifest.hpp"
 #include "os/path.hpp"
@@ -45,6 +47,10 @@ std::size_t port_digit_length(std::string_view text) {
 // spaces. Windows has at times let such names through when U+2028 or U+2029
 // follow; they are refused here like every other reserved name.
 bool is_reserved_device_name(std::string_view component) {
+  // Every stem begins with one of these letters; most names begin otherwise.
+  if (component.empty() || std::string_view("aclnp").find(os::ascii_lower(component[0])) == std::string_view::npos) {
+    return false;
+  }
   for (const std::string_view stem : {"con", "prn", "aux", "nul", "conin$", "conout$", "clock$"}) {
     if (starts_with_lowered(component, stem) && only_extension_follows(component.substr(stem.size()))) return true;
   }
@@ -68,6 +74,7 @@ std::size_t code_points(std::string_view text) {
 // such names are refused whatever else the build holds: at most 8 characters
 // before a single dot, ending in "~" and digits, and at most 3 after the dot.
 bool has_short_name_shape(std::string_view component) {
+  if (component.find('~') == std::string_view::npos) return false;
   const std::size_t dot = component.find('.');
   const std::string_view base = component.substr(0, dot);
   if (dot != std::string_view::npos) {
@@ -125,15 +132,21 @@ bool is_safe_path(std::string_view path) {
       ++path_units;
       continue;
     }
-    const auto decoded = os::decode_utf8(path.substr(i));
-    if (!decoded) return false;
-    const char32_t c = decoded->code_point;
+    // ASCII, most of any path, is its own code point.
+    char32_t c = static_cast<unsigned char>(path[i]);
+    std::size_t length = 1;
+    if (c >= 0x80) {
+      const auto decoded = os::decode_utf8(path.substr(i));
+      if (!decoded) return false;
+      c = decoded->code_point;
+      length = decoded->length;
+    }
     if (c < 0x20 || (c < 0x80 && kForbiddenCharacters.find(static_cast<char>(c)) != std::string_view::npos))
       return false;
     const std::size_t units = c >= 0x10000 ? 2 : 1;
     path_units += units;
     component_units += units;
-    i += decoded->length;
+    i += length;
   }
   // The loop counted one unit for the end of the path as if it were a "/".
   return path_units - 1 <= kMaxPathUnits;
@@ -174,13 +187,31 @@ std::string quoted_path(std::string_view path) {
 // of some systems), and lowering the capitals then joins the rest; a key that
 // joins a little more than Windows does only refuses a build that no one would
 // publish.
-std::string name_key(std::string_view path) {
+namespace {
+
+bool is_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The key appended to out.
+void append_name_key(std::string& out, std::string_view path) {
   // Both case tables map ASCII letters to each other alone, and most paths
   // are ASCII: those need no tables.
-  if (std::ranges::all_of(path, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return os::ascii_lowercase(path);
+  if (is_ascii(path)) {
+    const std::size_t start = out.size();
+    out += path;
+    for (char& c : std::span(out).subspan(start)) c = os::ascii_lower(c);
+  } else {
+    out += os::unicode_lowercase(os::unicode_uppercase(path));
   }
-  return os::unicode_lowercase(os::unicode_uppercase(path));
+}
+
+}  // namespace
+
+std::string name_key(std::string_view path) {
+  std::string key;
+  append_name_key(key, path);
+  return key;
 }
 
 std::string_view PathKeys::key(std::size_t index) const {
@@ -188,34 +219,53 @@ std::string_view PathKeys::key(std::size_t index) const {
   return std::string_view(keys_).substr(begin, ends_[index] - begin);
 }
 
-std::size_t PathKeys::slot_of(std::string_view key) const {
+// A slot holds the key's index + 1 in its low half and the high half of the
+// key's hash in its high half, so that a search compares keys only when
+// their hashes agree.
+std::size_t PathKeys::slot_of(std::string_view key, std::size_t hash) const {
   const std::size_t mask = table_.size() - 1;
-  for (std::size_t slot = std::hash<std::string_view>{}(key) & mask;; slot = (slot + 1) & mask) {
-    if (table_[slot] == 0 || this->key(table_[slot] - 1) == key) return slot;
+  const std::uint64_t tag = static_cast<std::uint64_t>(hash >> 32) << 32;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint64_t entry = table_[slot];
+    if (entry == 0) return slot;
+    if ((entry & ~std::uint64_t{0xFFFFFFFF}) == tag && this->key((entry & 0xFFFFFFFF) - 1) == key) return slot;
   }
 }
 
-bool PathKeys::contains(std::string_view key) const { return !table_.empty() && table_[slot_of(key)] != 0; }
+bool PathKeys::contains(std::string_view key) const {
+  return !table_.empty() && table_[slot_of(key, std::hash<std::string_view>{}(key))] != 0;
+}
+
+void PathKeys::reserve(std::size_t count, std::size_t bytes) {
+  keys_.reserve(bytes);
+  ends_.reserve(count);
+  if (2 * count > table_.size()) grow(2 * count);
+}
 
 // At most half full, so that a search soon meets an empty slot.
-void PathKeys::grow() {
-  table_.assign(std::max<std::size_t>(16, table_.size() * 2), 0);
-  for (std::size_t i = 0; i < ends_.size(); ++i) table_[slot_of(key(i))] = static_cast<std::uint32_t>(i + 1);
+void PathKeys::grow(std::size_t slots) {
+  table_.assign(std::bit_ceil(std::max<std::size_t>(16, slots)), 0);
+  for (std::size_t i = 0; i < ends_.size(); ++i) place(i, std::hash<std::string_view>{}(key(i)));
+}
+
+void PathKeys::place(std::size_t index, std::size_t hash) {
+  table_[slot_of(key(index), hash)] = (static_cast<std::uint64_t>(hash >> 32) << 32) | (index + 1);
 }
 
 bool PathKeys::add(std::string_view path) {
   const std::size_t begin = keys_.size();
-  keys_ += name_key(path);
+  append_name_key(keys_, path);
   const std::string_view added = std::string_view(keys_).substr(begin);
-  if (contains(added)) {
+  const std::size_t hash = std::hash<std::string_view>{}(added);
+  if (!table_.empty() && table_[slot_of(added, hash)] != 0) {
     keys_.resize(begin);
     return true;
   }
   ends_.push_back(static_cast<std::uint32_t>(keys_.size()));
   if (2 * ends_.size() > table_.size()) {
-    grow();
+    grow(2 * table_.size());
   } else {
-    table_[slot_of(added)] = static_cast<std::uint32_t>(ends_.size());
+    place(ends_.size() - 1, hash);
   }
   return false;
 }

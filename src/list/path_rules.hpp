@@ -31,17 +31,21 @@ class PathKeys {
  public:
   // True when a path with the same key was added before; otherwise its key is added.
   bool add(std::string_view path);
+  // Room for count keys of about bytes in all, made at once.
+  void reserve(std::size_t count, std::size_t bytes);
   std::size_t size() const { return ends_.size(); }
   std::string_view key(std::size_t index) const;
   bool contains(std::string_view key) const;
 
  private:
-  std::size_t slot_of(std::string_view key) const;  // where the key is, or the empty slot it would take
-  void grow();
+  // Where the key is, or the empty slot it would take.
+  std::size_t slot_of(std::string_view key, std::size_t hash) const;
+  void place(std::size_t index, std::size_t hash);
+  void grow(std::size_t slots);
 
   std::string keys_;
   std::vector<std::uint32_t> ends_;   // where each key ends in keys_
-  std::vector<std::uint32_t> table_;  // key index + 1, or 0 for an empty slot
+  std::vector<std::uint64_t> table_;  // 0 for an empty slot
 };
 
 // The shortest folder prefix of the first file whose prefix is itself a file

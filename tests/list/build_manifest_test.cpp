@@ -37,6 +37,23 @@ std::string reason(const json& document) {
   return files ? std::string("(accepted)") : files.error();
 }
 
+TEST(Sha256Digest, OnlyLowerCaseHexadecimalOfTheFullLength) {
+  ASSERT_TRUE(Sha256Digest::from_hex(kHashA));
+  EXPECT_EQ(Sha256Digest::from_hex(kHashA)->hex(), kHashA);
+  EXPECT_EQ(Sha256Digest::from_hex(std::string(64, 'f'))->bytes[31], 0xFF);
+  EXPECT_FALSE(Sha256Digest::from_hex(kHashA.substr(1)));
+  EXPECT_FALSE(Sha256Digest::from_hex(kHashA + "0"));
+  // The neighbours of the digits and letters, upper case, and bytes past ASCII.
+  constexpr char kNotDigits[] = "/:`gAF\x00\x80\xFF ";
+  for (const char c : std::string_view(kNotDigits, sizeof kNotDigits - 1)) {
+    for (const std::size_t at : {std::size_t{0}, std::size_t{31}, std::size_t{63}}) {
+      std::string text = kHashA;
+      text[at] = c;
+      EXPECT_FALSE(Sha256Digest::from_hex(text)) << static_cast<int>(static_cast<unsigned char>(c)) << " at " << at;
+    }
+  }
+}
+
 TEST(ManifestUrl, PathOfTheBuild) {
   EXPECT_EQ(manifest_url("https://h", kBuild), "https://h/downloads/builds/" + kBuild + "/files-win-x64.json");
 }
