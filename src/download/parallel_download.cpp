@@ -77,21 +77,24 @@ std::string could_not(std::string_view verb, const std::string& path, const os::
 class Room {
  public:
   explicit Room(const std::string& folder) {
-    if (const auto free = os::free_space(folder)) left_ = *free;
+    const auto free = os::free_space(folder);
+    measured_ = free.has_value();
+    left_ = free.value_or(0);
   }
   // False when the growth doesn't fit; room nobody could measure always fits.
   bool take(std::uint64_t from_length, std::uint64_t to_length) {
-    if (!left_) return true;
+    if (!measured_) return true;
     const std::uint64_t growth = blocks(to_length) > blocks(from_length) ? blocks(to_length) - blocks(from_length) : 0;
-    if (growth > *left_) return false;
-    *left_ -= growth;
+    if (growth > left_) return false;
+    left_ -= growth;
     return true;
   }
 
  private:
   static std::uint64_t blocks(std::uint64_t length) { return (length + kBlock - 1) / kBlock * kBlock; }
   static constexpr std::uint64_t kBlock = 4096;
-  std::optional<std::uint64_t> left_;
+  bool measured_ = false;
+  std::uint64_t left_ = 0;
 };
 
 // Creates the file at its final length; its length before this run (0 for a
