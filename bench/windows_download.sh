@@ -5,6 +5,7 @@
 # set natively, private bytes on Windows), and the processor time and peak
 # resident set of the whole Wine process from outside, and the processor time
 # Wine's server spent meanwhile (for the Windows program's system calls).
+# Both programs run on two cores, as on the machines Setup is made for.
 # With PERF=1 the last Windows run is recorded with perf, and the shares of
 # its processor time are printed by library and by function.
 #   bash bench/windows_download.sh [RUNS]        (SIZE_MIB for another size)
@@ -43,7 +44,7 @@ for run in $(seq "$runs"); do
   sync
   echo -n "native $run: "
   /usr/bin/time -f "outside: cpu_seconds %U+%S peak_rss_mib %M" -o "$work/time" \
-    build/native/bench/download_build_bench "$base" "$work/staging"
+    taskset -c 0,1 build/native/bench/download_build_bench "$base" "$work/staging"
   awk '{split($3, t, "+"); printf "  outside: cpu_seconds %.2f peak_rss_mib %.1f\n", t[1] + t[2], $5 / 1024}' \
     "$work/time"
   rm -rf "$work/staging"; sync
@@ -52,7 +53,7 @@ for run in $(seq "$runs"); do
   [ "${PERF:-0}" = 1 ] && [ "$run" = "$runs" ] && record=(perf record -q -g -o "$work/perf.data" --)
   server_before=$(server_cpu)
   /usr/bin/time -f "outside: cpu_seconds %U+%S peak_rss_mib %M" -o "$work/time" "${record[@]}" \
-    "$TOLVA_ROOT/scripts/wine-run" build/windows/bench/download_build_bench.exe "$base" "Z:$(tr / '\\' <<<"$work/staging")" | tr -d '\r'
+    taskset -c 0,1 "$TOLVA_ROOT/scripts/wine-run" build/windows/bench/download_build_bench.exe "$base" "Z:$(tr / '\\' <<<"$work/staging")" | tr -d '\r'
   awk '{split($3, t, "+"); printf "  outside: cpu_seconds %.2f peak_rss_mib %.1f", t[1] + t[2], $5 / 1024}' "$work/time"
   echo " wineserver_cpu_seconds $(python3 -c "print(f'{$(server_cpu) - $server_before:.2f}')")"
   rm -rf "$work/staging"
