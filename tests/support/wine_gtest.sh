@@ -39,6 +39,13 @@ export TOLVA_TEST_PROFILE_NAME=$name
 
 "$wine_run" "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
+# Now and then Wine can't lay out a new process's address space and ends it
+# before the program's first instruction; nothing was tested, so once more.
+if grep -q "failed to map the shared user data" "$log" && ! grep -q '^\[==========\]' "$log"; then
+  echo "wine_gtest: Wine couldn't start $name; starting it again"
+  "$wine_run" "$@" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+fi
 
 verdict=0
 if grep -q "wine: Unhandled" "$log"; then
