@@ -266,15 +266,9 @@ bool file_matches(const list::FileEntry& entry, const std::string& full_path, st
   const std::size_t block = std::clamp<std::uint64_t>(entry.size, kSmallestCheckBlock, kCheckBlockBytes);
   if (buffer.size() < block) buffer.resize(block);
   Sha256 sha;
-  std::uint64_t count = 0;
-  while (true) {
-    const auto got = file->read(std::span(buffer.data(), block));
-    if (!got) return false;
-    if (*got == 0) break;
-    count += *got;
-    sha.update(std::span<const char>(buffer.data(), *got));
-  }
-  return count == entry.size && sha.digest() == entry.sha256;
+  const auto count =
+      file->read_all(std::span(buffer.data(), block), [&sha](std::span<const char> data) { sha.update(data); });
+  return count && *count == entry.size && sha.digest() == entry.sha256;
 }
 
 }  // namespace
@@ -345,6 +339,10 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
     // slot busy.
     run_workers(agent.requests_at_once() + kUnpackingWorkers, first_error, [&] {
       PieceRoom room(&unpacked_rooms);
+      // The files whose last piece this was, flushed once the piece's room
+      // has gone back: a flush can take long, and without a lock, which would
+      // hold up the files that share it.
+      std::vector<std::pair<std::uint32_t, std::shared_ptr<os::File>>> finished;
       while (!first_error.is_set() && !cancel.load()) {
         const std::size_t job = next_job.fetch_add(1);
         if (job >= jobs.size()) return;
@@ -355,10 +353,7 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
           return;
         }
         const std::span<const Target> targets = jobs.targets_of(job);
-        // A file whose last piece this was is flushed once the piece's room
-        // has gone back: a flush can take long, and without a lock, which
-        // would hold up the files that share it.
-        std::vector<std::pair<std::uint32_t, std::shared_ptr<os::File>>> finished;
+        finished.clear();
         for (const Target& target : targets) {
           auto written = write_target(slots[target.file], slot_locks.of(target.file), staging_folder,
                                       files.path(target.file), *bytes, target.offset);

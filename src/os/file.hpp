@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "os/error.hpp"
 
@@ -47,7 +48,9 @@ class File {
   // inherited_lock_handle; this File keeps it and closes it as ever.
   std::expected<std::uint64_t, OsError> inheritable_handle() const;
 
-  // Sets the length, reserving the space so that a full disk shows up here.
+  // Sets the length. Natively the space is reserved too, so that a full disk
+  // shows up here; Windows may leave the file sparse (Wine does), so the
+  // download counts the room it needs itself.
   std::expected<void, OsError> set_length(std::uint64_t length);
   // Writes at an offset without using the file position; safe from several
   // threads at once. Returns how many bytes were taken (0 means none).
@@ -59,6 +62,10 @@ class File {
   // handing each block to the consumer.
   template <class Consumer>
   std::expected<std::uint64_t, OsError> read_all(std::size_t block_size, Consumer&& consume);
+  // The same through the caller's buffer, which a caller reading many files
+  // keeps from one to the next.
+  template <class Consumer>
+  std::expected<std::uint64_t, OsError> read_all(std::span<char> block, Consumer&& consume);
   // Reads from the current position; 0 at the end of the file.
   std::expected<std::size_t, OsError> read(std::span<char> buffer);
   // Reads at an offset; 0 at or past the end of the file. May return fewer
@@ -98,6 +105,11 @@ inline std::expected<void, OsError> File::write_all_at(std::span<const char> dat
 template <class Consumer>
 std::expected<std::uint64_t, OsError> File::read_all(std::size_t block_size, Consumer&& consume) {
   std::string block(block_size, '\0');
+  return read_all(std::span<char>(block), std::forward<Consumer>(consume));
+}
+
+template <class Consumer>
+std::expected<std::uint64_t, OsError> File::read_all(std::span<char> block, Consumer&& consume) {
   std::uint64_t total = 0;
   while (true) {
     auto got = read(block);
