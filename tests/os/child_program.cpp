@@ -16,17 +16,12 @@
 
 #include "os/process.hpp"
 #include "os/text.hpp"
+#include "support/utf8_path.hpp"
 
 namespace {
 
-std::filesystem::path from_utf8(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
+using tolva::testing::from_utf8;
+using tolva::testing::utf8;
 
 void write_whole(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::path partial = path;

@@ -12,20 +12,12 @@
 
 #include "os/path.hpp"
 #include "os/process.hpp"
+#include "support/utf8_path.hpp"
 
 namespace tolva::testing {
 
 // Windows command-line rules apply (and paths use backslashes).
 inline constexpr bool kWindowsRules = os::kPathSeparator == '\\';
-
-inline std::string utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-inline std::filesystem::path from_utf8(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 inline void write_text(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
