@@ -75,39 +75,8 @@ expect_whole() {
 }
 keep_copy() { rm -rf "$work/app-$1"; cp -r "$work/app" "$work/app-$1"; }
 
-# Runs the window's install (or repair, $2) into $folder and reports
-# "ok SECONDS" or "failed SECONDS MESSAGE".
-run_window() {
-  local button=$1 started=$SECONDS message
-  "$TOLVA_ROOT/scripts/wine-run" "${run_program[@]}" >>"$work/setup.log" 2>&1 &
-  local setup_pid=$!
-  if ! wait_for_window "Tolva Setup" 90 >/dev/null; then
-    echo "running: $(ps -eo pid,etime,args | grep -i '\.exe' | grep -v grep)"
-    tail -n 20 "$work/setup.log"
-    fail "no window for $button"
-  fi
-  wait_for_tree_line "Tolva Setup" "^button|$button|" || fail "no $button button"
-  if [ "$button" = "Install Tolva" ]; then
-    access "Tolva Setup" set "Install in" "$folder" || fail "could not set the folder"
-    wait_for_tree_line -F "Tolva Setup" "edit|Install in|focusable|$folder|" || fail "the folder wasn't set"
-  fi
-  access "Tolva Setup" press "$button" || fail "could not press $button"
-  for _ in $(seq 1200); do
-    kill -0 "$setup_pid" 2>/dev/null || break
-    if tree=$(access "Tolva Setup" tree) && grep -q '^button|Try again|' <<<"$tree"; then
-      message=$(grep '^text|' <<<"$tree" | tail -n 1 | cut -d'|' -f2)
-      access "Tolva Setup" press "Close" || fail "could not close the failure screen"
-      wait_exit "$setup_pid" 30 || true
-      result="failed $((SECONDS - started)) $message"
-      return 0
-    fi
-    sleep 0.2
-  done
-  wait_exit "$setup_pid" 10 || fail "Setup ended with $? after $button"
-  result="ok $((SECONDS - started))"
-}
-install_run() { run_program=("$setup"); run_window "Install Tolva"; }
-repair_run() { run_program=("$unix_folder/Tolva.exe"); run_window "Repair Tolva"; }
+install_run() { run_in_window "$setup" "Install Tolva" "$folder"; }
+repair_run() { run_in_window "$unix_folder/Tolva.exe" "Repair Tolva"; }
 
 make_build 1.0.0
 keep_copy 1.0.0

@@ -193,27 +193,48 @@ window_shot() {
   import -display "$DISPLAY" -window root -crop "${w}x${h}+${x}+${y}" +repage "$out"
 }
 
-# Installs into the folder $1 through the window, by accessibility, with the
-# Setup program $setup (its output appended to $work/setup.log); fails unless
-# Setup ends after a good install.
-install_into() {
-  "$TOLVA_ROOT/scripts/wine-run" "$setup" >>"$work/setup.log" 2>&1 &
+# Starts the Setup program $1 (its output appended to $work/setup.log), sets
+# the folder field to $3 when given, and presses the button $2, all by
+# accessibility. Sets result to "ok SECONDS" when Setup ended on its own after
+# the run, or to "failed SECONDS MESSAGE" when it showed its failure screen,
+# which is then closed.
+run_in_window() {
+  local program=$1 button=$2 folder=${3:-} started=$SECONDS message
+  "$TOLVA_ROOT/scripts/wine-run" "$program" >>"$work/setup.log" 2>&1 &
   local setup_pid=$!
-  wait_for_window "Tolva Setup" 90 >/dev/null
-  wait_for_tree_line "Tolva Setup" '^button|Install Tolva|' || fail "no welcome screen"
-  access "Tolva Setup" set "Install in" "$1" || fail "could not set the folder"
-  wait_for_tree_line -F "Tolva Setup" "edit|Install in|focusable|$1|" ||
-    fail "the folder field doesn't hold the name: $(grep '^edit' <<<"$tree")"
-  access "Tolva Setup" press "Install Tolva" || fail "could not press Install Tolva"
-  # Setup ends after a good install; a failed one stays on its failure screen.
-  for _ in $(seq 600); do
+  if ! wait_for_window "Tolva Setup" 90 >/dev/null; then
+    echo "running: $(ps -eo pid,etime,args | grep -i '\.exe' | grep -v grep)"
+    tail -n 20 "$work/setup.log"
+    fail "no window for $button"
+  fi
+  wait_for_tree_line "Tolva Setup" "^button|$button|" || fail "no $button button"
+  if [ -n "$folder" ]; then
+    access "Tolva Setup" set "Install in" "$folder" || fail "could not set the folder"
+    wait_for_tree_line -F "Tolva Setup" "edit|Install in|focusable|$folder|" ||
+      fail "the folder field doesn't hold the name: $(grep '^edit' <<<"$tree")"
+  fi
+  access "Tolva Setup" press "$button" || fail "could not press $button"
+  # Setup ends after a good run; a failed one stays on its failure screen.
+  for _ in $(seq 1200); do
     kill -0 "$setup_pid" 2>/dev/null || break
     if tree=$(access "Tolva Setup" tree) && grep -q '^button|Try again|' <<<"$tree"; then
-      fail "the install into $1 failed: $(grep '^text|' <<<"$tree" | tail -n 1)"
+      message=$(grep '^text|' <<<"$tree" | tail -n 1 | cut -d'|' -f2)
+      access "Tolva Setup" press "Close" || fail "could not close the failure screen"
+      wait_exit "$setup_pid" 30 || true
+      result="failed $((SECONDS - started)) $message"
+      return 0
     fi
     sleep 0.2
   done
-  wait_exit "$setup_pid" 10 || fail "Setup ended with $? after the install into $1"
+  wait_exit "$setup_pid" 10 || fail "Setup ended with $? after $button"
+  result="ok $((SECONDS - started))"
+}
+
+# Installs into the folder $1 with the Setup program $setup; fails unless the
+# install succeeds.
+install_into() {
+  run_in_window "$setup" "Install Tolva" "$1"
+  [ "${result%% *}" = ok ] || fail "the install into $1 failed: ${result#failed * }"
 }
 
 # Uninstalls the install whose root executable is $1, by accessibility, and
