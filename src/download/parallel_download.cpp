@@ -81,6 +81,13 @@ class Room {
     measured_ = free.has_value();
     left_ = free.value_or(0);
   }
+  // Whether every file fits even if none of them is there yet.
+  bool fits_new(const list::BuildFiles& files) const {
+    if (!measured_) return true;
+    std::uint64_t all = 0;
+    for (const list::FileEntry& entry : files.files) all += blocks(entry.size);
+    return all <= left_;
+  }
   // False when the growth doesn't fit; room nobody could measure always fits.
   bool take(std::uint64_t from_length, std::uint64_t to_length) {
     if (!measured_) return true;
@@ -98,20 +105,29 @@ class Room {
 };
 
 // Creates the file at its final length; its length before this run (0 for a
-// new file), or the message.
+// new file), or the message. `made_folder` is the folder the last file went
+// into: a build's files come folder by folder, and making every folder of a
+// path again for each of thousands of files is most of preparing them.
+// Without a room to count down, the room is known to suffice.
 std::expected<std::uint64_t, std::string> prepare_file(std::string_view path, std::uint64_t size,
-                                                       const std::string& staging, Room& room) {
+                                                       const std::string& staging, Room* room,
+                                                       std::string& made_folder) {
   const std::string full_path = list::local_path(staging, path);
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? staging : list::local_path(staging, path.substr(0, slash));
-  if (auto made = os::create_directories(folder); !made) return std::unexpected(could_not("create", full_path, made.error()));
+  if (folder != made_folder) {
+    if (auto made = os::create_directories(folder); !made) return std::unexpected(could_not("create", full_path, made.error()));
+    made_folder = folder;
+  }
+  // Nearly always nothing is there yet.
+  std::optional<os::File> file;
+  std::uint64_t kept_length = 0;
+  if (auto created = os::File::create_new(full_path)) file = std::move(*created);
   // A file an interrupted run of this build left is kept: its pieces are
   // checked in place before any is fetched. Not one with a second name (a
   // hard link, which would carry the build's bytes into a file elsewhere),
   // nor anything but a plain file: that goes, and a new file takes its place.
-  std::optional<os::File> file;
-  std::uint64_t kept_length = 0;
-  const os::PathKind kind = os::path_kind(full_path);
+  const os::PathKind kind = file ? os::PathKind::Missing : os::path_kind(full_path);
   if (kind == os::PathKind::File) {
     auto opened = os::retry_while_locked([&] { return os::File::open_for_writing(full_path); });
     const auto length = os::file_size(full_path);
@@ -131,9 +147,59 @@ std::expected<std::uint64_t, std::string> prepare_file(std::string_view path, st
     if (!created) return std::unexpected(could_not("create", full_path, created.error()));
     file = std::move(*created);
   }
-  if (!room.take(kept_length, size)) return std::unexpected(could_not("create", full_path, os::no_room_error()));
+  if (room && !room->take(kept_length, size)) return std::unexpected(could_not("create", full_path, os::no_room_error()));
   if (auto sized = file->set_length(size); !sized) return std::unexpected(could_not("create", full_path, sized.error()));
   return kept_length;
+}
+
+// Every file at its final length: the lengths they had before this run, or
+// the message of the first file in the build's order that failed. Making a
+// file is mostly waiting for the file system, so a few threads make them,
+// each a block of neighbouring files at a time. Only on a volume that may be
+// too small are they made one by one, so that the room is counted down in
+// the build's order and the same file is the one that doesn't fit.
+std::expected<std::vector<std::uint64_t>, std::string> prepare_files(const list::BuildFiles& files,
+                                                                     const std::string& staging) {
+  std::vector<std::uint64_t> kept_lengths(files.files.size());
+  Room room(staging);
+  if (!room.fits_new(files)) {
+    std::string made_folder;
+    for (std::size_t i = 0; i < files.files.size(); ++i) {
+      auto kept = prepare_file(files.path(i), files.files[i].size, staging, &room, made_folder);
+      if (!kept) return std::unexpected(std::move(kept.error()));
+      kept_lengths[i] = *kept;
+    }
+    return kept_lengths;
+  }
+  constexpr std::size_t kBlock = 64;
+  std::atomic<std::size_t> next_block{0};
+  std::mutex failure_mutex;
+  std::atomic<std::size_t> failed_at{SIZE_MAX};  // the first file known to have failed
+  std::string failure;
+  FirstError unexpected;
+  run_workers(kPreparingWorkers, unexpected, [&] {
+    std::string made_folder;
+    while (true) {
+      const std::size_t begin = next_block.fetch_add(kBlock);
+      for (std::size_t i = begin; i < std::min(begin + kBlock, files.files.size()); ++i) {
+        if (i > failed_at.load()) return;  // a file before it failed already
+        auto kept = prepare_file(files.path(i), files.files[i].size, staging, nullptr, made_folder);
+        if (kept) {
+          kept_lengths[i] = *kept;
+          continue;
+        }
+        std::lock_guard lock(failure_mutex);
+        if (i < failed_at.load()) {
+          failed_at = i;
+          failure = std::move(kept.error());
+        }
+        return;
+      }
+      if (begin + kBlock >= files.files.size()) return;
+    }
+  });
+  if (failed_at.load() != SIZE_MAX) return std::unexpected(std::move(failure));
+  return kept_lengths;
 }
 
 // The pieces still missing once the local ones are in place, each distinct
@@ -277,15 +343,11 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
                                                  const list::BuildFiles& files, const std::string& staging_folder,
                                                  ProgressCounters& progress, const std::atomic<bool>& cancel,
                                                  const std::vector<std::string>& installed_builds) {
-  std::vector<std::uint64_t> kept_lengths(files.files.size());
+  auto prepared = prepare_files(files, staging_folder);
+  if (!prepared) return std::unexpected(std::move(prepared.error()));
+  std::vector<std::uint64_t> kept_lengths = std::move(*prepared);
   std::uint64_t total = 0;
-  Room room(staging_folder);
-  for (std::size_t i = 0; i < files.files.size(); ++i) {
-    auto kept = prepare_file(files.path(i), files.files[i].size, staging_folder, room);
-    if (!kept) return std::unexpected(std::move(kept.error()));
-    kept_lengths[i] = *kept;
-    total += files.files[i].size;
-  }
+  for (const list::FileEntry& entry : files.files) total += entry.size;
 
   // Bytes done first, so the window never pairs this run's total with an old count.
   progress.bytes_done = 0;

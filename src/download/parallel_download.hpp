@@ -20,6 +20,7 @@ inline constexpr std::string_view kCancelledText = "Setup was cancelled.";
 // Download workers beyond the server's requests at once (HTTP agent).
 inline constexpr int kUnpackingWorkers = 4;
 inline constexpr int kCheckWorkers = 8;
+inline constexpr int kPreparingWorkers = 4;
 // A file is read back in blocks of up to a piece's size, as large as the
 // file but not smaller than a page or two.
 inline constexpr std::size_t kCheckBlockBytes = 262144;

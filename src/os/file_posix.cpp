@@ -22,7 +22,8 @@ std::expected<File, OsError> open_with(const std::string& path, int flags) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return std::unexpected(last_error());
   if (!S_ISREG(status.st_mode)) return std::unexpected(not_a_file_error());
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK is left on: it means nothing for a plain file's reads and
+  // writes, and clearing it cost two calls on each of a build's many opens.
   return file;
 }
 
@@ -142,6 +143,9 @@ bool File::is_open() const { return fd_ >= 0; }
 
 std::expected<void, OsError> create_directories(const std::string& path) {
   if (path.empty()) return {};
+  struct stat info{};
+  // Mostly the folder is there already: one look instead of one call a level.
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
   std::size_t slash = 0;
   while (true) {
     slash = path.find('/', slash + 1);
@@ -149,7 +153,6 @@ std::expected<void, OsError> create_directories(const std::string& path) {
     if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_error());
     if (slash == std::string::npos) break;
   }
-  struct stat info{};
   if (::stat(path.c_str(), &info) != 0) return std::unexpected(last_error());
   if (!S_ISDIR(info.st_mode)) return std::unexpected(error_from_code(ENOTDIR));
   return {};

@@ -168,6 +168,11 @@ void File::close() {
 bool File::is_open() const { return handle_ != nullptr; }
 
 std::expected<void, OsError> create_directories(const std::string& path) {
+  // Mostly the folder is there already: one look instead of one call a level.
+  if (const auto whole = win32_path(path)) {
+    const DWORD attributes = GetFileAttributesW(whole->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+  }
   // Walk down from the top, creating what is missing; a component that
   // exists as a file makes the final check fail.
   std::size_t start = 0;

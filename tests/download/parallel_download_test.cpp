@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "download/sha256.hpp"
+#include "list/path_rules.hpp"
 #include "list/release_fetch.hpp"
 #include "publisher/publisher.hpp"
 #include "support/file_bytes.hpp"
@@ -216,6 +217,25 @@ TEST_F(ParallelDownloadTest, FolderInTheWayFailsInPreparation) {
   EXPECT_TRUE(result.error().starts_with(prefix)) << result.error();
   EXPECT_TRUE(result.error().ends_with(")")) << result.error();
   EXPECT_NE(result.error().find(" (os error "), std::string::npos) << result.error();
+  EXPECT_EQ(chunk_requests(files.pieces_of(0)[0]), 0);
+}
+
+// Files are made on several threads, a block of neighbouring files each;
+// when two fail, the message is still the one of the first in the build's
+// order, whichever thread met its failure first.
+TEST_F(ParallelDownloadTest, PreparationNamesTheFirstFileThatFailed) {
+  for (int i = 0; i < 600; ++i) write(build.path() / ("part" + std::to_string(i / 50)) / ("f" + std::to_string(i)), "x");
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files));
+  ASSERT_EQ(files.files.size(), 600u);
+  // The last file of one block and the first of the next, and one far on.
+  for (const std::size_t index : {63u, 64u, 500u}) {
+    fs::create_directories(staging.path() / files.path(index) / "occupied");
+  }
+  const auto result = download(files);
+  ASSERT_FALSE(result);
+  const std::string prefix = "Couldn't create " + list::local_path(staging.string(), files.path(63)) + ": ";
+  EXPECT_TRUE(result.error().starts_with(prefix)) << result.error();
   EXPECT_EQ(chunk_requests(files.pieces_of(0)[0]), 0);
 }
 
