@@ -280,12 +280,16 @@ std::string manifest_url(std::string_view base_url, std::string_view build_id) {
 std::expected<BuildFiles, std::string> read_build_manifest(std::string_view document,
                                                            std::string_view expected_build_id) {
   RawManifest raw;
-  // Every piece is an array and every file an object: room for as many as
-  // the document has of each, made at once, spares the copies of growing.
-  const std::size_t files_at_most = std::min(occurrences(document, '{'), kMaxFiles + 1);
+  // Every file is an object with one array of pieces, and every piece an
+  // array: room for as many as the document has of each, made at once,
+  // spares the copies of growing. The root object and the files' array
+  // cancel out.
+  const std::size_t objects = occurrences(document, '{');
+  const std::size_t arrays = occurrences(document, '[');
+  const std::size_t files_at_most = std::min(objects, kMaxFiles + 1);
   raw.files.files.reserve(files_at_most);
   raw.marks.reserve(files_at_most);
-  raw.files.pieces.reserve(occurrences(document, '['));
+  raw.files.pieces.reserve(arrays > objects ? arrays - objects : arrays);
   ManifestHandler handler(raw);
   if (auto read = read_json(document, handler); !read) return std::unexpected("not JSON: " + read.error());
 
@@ -314,6 +318,10 @@ std::expected<BuildFiles, std::string> read_build_manifest(std::string_view docu
     if (files.total_size > kMaxBuildSize) return std::unexpected("it is larger than Setup accepts");
   }
   if (auto clash = find_file_folder_clash(files, keys)) return std::unexpected(*clash + " is both a file and a folder");
+  // The list is kept for the whole download: without the room the paths
+  // grew into, and any pieces the estimate had room for beyond the real ones.
+  files.paths.shrink_to_fit();
+  files.pieces.shrink_to_fit();
   return std::move(files);
 }
 
