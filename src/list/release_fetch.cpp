@@ -1,7 +1,7 @@
 #include "list/release_fetch.hpp"
 
 #include <chrono>
-#include <optional>
+#include <thread>
 
 #include "list/release_keys.hpp"
 #include "list/release_signature.hpp"
@@ -37,25 +37,26 @@ struct SignedDocument {
 // checked before a byte of it is read. Without keys, TLS alone vouches for it.
 // With `signature_first`, a document without a signature file is never
 // downloaded: an unsigned document of many megabytes then costs nothing.
+// Otherwise the signature is asked for beside the document, a round trip
+// fewer before the download starts; the document's own failure is told first.
 std::expected<SignedDocument, std::string> fetch_signed(const net::HttpAgent& agent, std::string_view base_url,
                                                         const std::string& url, std::uint64_t limit,
                                                         const std::string& context, bool signature_first,
                                                         const std::atomic<bool>& cancel) {
   const std::span<const std::string> keys = release_public_keys();
-  std::optional<std::string> signature;
+  std::expected<std::string, std::string> signature;
+  std::jthread beside;
   if (!keys.empty() && signature_first) {
-    auto fetched = fetch_signature(agent, base_url, url, cancel);
-    if (!fetched) return std::unexpected(fetched.error());
-    signature = std::move(*fetched);
+    signature = fetch_signature(agent, base_url, url, cancel);
+    if (!signature) return std::unexpected(signature.error());
+  } else if (!keys.empty()) {
+    beside = std::jthread([&] { signature = fetch_signature(agent, base_url, url, cancel); });
   }
   auto message = net::fetch_bytes(agent, url, limit, cancel, context);
+  if (beside.joinable()) beside.join();
   if (!message) return std::unexpected(could_not_reach(base_url, message.error()));
   if (keys.empty()) return SignedDocument{std::move(*message), context.size()};
-  if (!signature) {
-    auto fetched = fetch_signature(agent, base_url, url, cancel);
-    if (!fetched) return std::unexpected(fetched.error());
-    signature = std::move(*fetched);
-  }
+  if (!signature) return std::unexpected(signature.error());
   if (auto checked = check_release_signature(*message, *signature, keys); !checked) {
     return std::unexpected(cannot_verify(base_url, checked.error()));
   }

@@ -3,15 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "list/build_manifest.hpp"
+#include "list/release_fetch.hpp"
 #include "list/release_freshness.hpp"
 #include "list/release_keys.hpp"
 #include "list/release_pointer.hpp"
 #include "list/release_signature.hpp"
 #include "publisher/release_signing.hpp"
 #include "support/install_fixture.hpp"
+#include "support/waiting.hpp"
 
 namespace tolva::testing {
 namespace {
@@ -203,6 +207,24 @@ TEST_F(SignedRelease, APointerWithoutSequenceOrExpiryIsRefused) {
   EXPECT_EQ(refused.error(), server.base_url().substr(8) +
                                  " sent a release Setup can't verify: its pointer has no sequence or expiry.");
   EXPECT_FALSE(fs::exists(folder_path() / "current"));
+}
+
+// The pointer's signature is asked for beside the pointer, not after it: the
+// signature's request arrives while the pointer's answer is still held back.
+TEST_F(SignedRelease, ThePointersSignatureIsAskedForBesideThePointer) {
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &published));
+  server.add_rule({{"path", "/downloads/rollout.json"}, {"action", "stall_headers"}, {"seconds", 30}});
+  const net::HttpAgent agent{server.base_url(), net::AgentSettings{{}, {server.url("/doh")}}};
+  std::atomic<bool> cancel{false};
+  std::expected<list::LiveBuild, std::string> live;
+  std::jthread fetch([&] { live = list::fetch_live_build(agent, server.base_url(), cancel); });
+  EXPECT_TRUE(wait_until([&] { return server.count("/downloads/rollout.json.sig") >= 1; }))
+      << "the signature was only asked for once the pointer was in";
+  EXPECT_EQ(server.count("/downloads/rollout.json"), 1);
+  cancel = true;
+  fetch.join();
+  EXPECT_FALSE(live);
 }
 
 // The manifest's signature comes before the manifest: one without a
