@@ -5,7 +5,8 @@
 # machine's limit for one pass (receive + inflate + SHA-256 + write on two
 # cores) with the install's share of it. RELEASE_DIR reuses a published
 # release instead of making one. CLIENT_CPUS (default 0,1) pins the programs
-# measured to two cores.
+# measured to two cores; RUNS (default 3) alternating runs of the install and
+# the limit give the medians.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
 source "$(dirname "$0")/nginx.sh"
@@ -28,19 +29,28 @@ start_nginx "$release" "$certs" "$work/nginx"
 base=https://127.0.0.1:$NGINX_PORT
 sync
 
-echo -n "download_build: "; "${pin[@]}" build/native/bench/download_build_bench "$base" "$work/staging" | tee "$work/install"
+# The install and the limit take turns, RUNS times (default 3): a figure of
+# either alone moves with the machine's load by several percent.
+for run in $(seq "${RUNS:-3}"); do
+  echo -n "download_build, run $run: "
+  "${pin[@]}" build/native/bench/download_build_bench "$base" "$work/staging" | tee -a "$work/install"
+  rm -rf "$work/staging"; sync
+  echo -n "one pass, each stage alone, run $run: "
+  "${pin[@]}" build/native/bench/pass_limit "$base" "$release/downloads/chunks" "$work/scratch" | tee -a "$work/limit"
+done
 echo "  TLS connections: $(nginx_connections "$work/nginx")"
-rm -rf "$work/staging"; sync
-
-echo -n "one pass, each stage alone: "
-"${pin[@]}" build/native/bench/pass_limit "$base" "$release/downloads/chunks" "$work/scratch" | tee "$work/limit"
 python3 - "$work/install" "$work/limit" <<'PY'
-import re, sys
-install = dict(re.findall(r"(\S+) ([\d.]+)", open(sys.argv[1]).read()))
-limit = dict(re.findall(r"(\S+) ([\d.]+)", open(sys.argv[2]).read()))
-rate, most = float(install["MiB/s"]), float(limit["limit_mib_s"])
-gib = float(install["bytes"]) / 2**30
-print(f"install: {rate:.1f} MiB/s, {float(install['cpu_seconds']) / gib:.2f} CPU s/GiB; "
+import re, statistics, sys
+def runs(path):
+    return [dict(re.findall(r"(\S+) ([\d.]+)", line)) for line in open(path) if line.strip()]
+installs, limits = runs(sys.argv[1]), runs(sys.argv[2])
+for i, (install, limit) in enumerate(zip(installs, limits), 1):
+    print(f"run {i}: {100 * float(install['MiB/s']) / float(limit['limit_mib_s']):.0f} % of that run's limit")
+rate = statistics.median(float(r["MiB/s"]) for r in installs)
+most = statistics.median(float(r["limit_mib_s"]) for r in limits)
+cpu = statistics.median(float(r["cpu_seconds"]) / (float(r["bytes"]) / 2**30) for r in installs)
+rss = statistics.median(float(r["peak_rss_mib"]) for r in installs)
+print(f"install, medians: {rate:.1f} MiB/s, {cpu:.2f} CPU s/GiB, {rss:.1f} MiB peak; "
       f"{100 * rate / most:.0f} % of the limit ({most:.1f} MiB/s)")
 PY
 
