@@ -1,6 +1,6 @@
 // A disk without room for the build: the run fails while the staged files are
 // given their length, before any piece is fetched, and an installed build
-// stays current. The disk is a 48 MiB file system that CTest mounts; the
+// stays current. The disk is a 96 MiB file system that CTest mounts; the
 // Windows build sees it through Wine's Z: drive.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ using testing::read_file;
 
 // Larger than the whole disk; its pieces are all alike, so it costs the
 // server nothing.
-constexpr std::size_t kTooLarge = 64u << 20;
+constexpr std::size_t kTooLarge = 128u << 20;
 
 fs::path small_disk() {
   const char* disk = std::getenv("TOLVA_SMALL_DISK");
@@ -100,6 +100,8 @@ TEST_F(FullDiskInstall, AnUpdateWithoutRoomLeavesTheInstalledBuildCurrent) {
   ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", std::string(200000, 'a') + "one"}}, "1.0.0", &one));
   const auto first = install_on_disk();
   ASSERT_TRUE(first) << first.error();
+  // The install copied this test program into the folder as well.
+  ASSERT_GT(fs::space(small_disk()).available, 1u << 20) << "the small disk is too small for this test's program";
 
   tools::Published two;
   ASSERT_NO_FATAL_FAILURE(
