@@ -23,6 +23,7 @@
 #include "list/path_rules.hpp"
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
+#include "os/free_memory.hpp"
 #include "os/locked_retry.hpp"
 
 namespace tolva::download {
@@ -370,6 +371,10 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
   }
   const JobList jobs = piece_jobs(files, *in_place);
   *in_place = {};
+  // Making the jobs needed several times their room for a moment, and the
+  // download that follows holds its memory longest: that moment's memory
+  // goes back first rather than stay beside the download's.
+  os::give_back_free_memory();
 
   // Each file is read back and checked as soon as it is whole, on the check
   // workers, while the download workers go on with the other files.
