@@ -157,34 +157,27 @@ std::expected<std::uint64_t, std::string> prepare_file(std::string_view path, st
 // the message of the first file in the build's order that failed. Making a
 // file is mostly waiting for the file system, so a few threads make them,
 // each a block of neighbouring files at a time. Only on a volume that may be
-// too small are they made one by one, so that the room is counted down in
-// the build's order and the same file is the one that doesn't fit.
+// too small does one thread make them, in the build's order, counting the
+// room down, so that the same file is the one that doesn't fit.
 std::expected<std::vector<std::uint64_t>, std::string> prepare_files(const list::BuildFiles& files,
                                                                      const std::string& staging) {
   std::vector<std::uint64_t> kept_lengths(files.files.size());
   Room room(staging);
-  if (!room.fits_new(files)) {
-    std::string made_folder;
-    for (std::size_t i = 0; i < files.files.size(); ++i) {
-      auto kept = prepare_file(files.path(i), files.files[i].size, staging, &room, made_folder);
-      if (!kept) return std::unexpected(std::move(kept.error()));
-      kept_lengths[i] = *kept;
-    }
-    return kept_lengths;
-  }
+  const bool count_room = !room.fits_new(files);
   constexpr std::size_t kBlock = 64;
   std::atomic<std::size_t> next_block{0};
   std::mutex failure_mutex;
   std::atomic<std::size_t> failed_at{SIZE_MAX};  // the first file known to have failed
   std::string failure;
   FirstError unexpected;
-  run_workers(kPreparingWorkers, unexpected, [&] {
+  run_workers(count_room ? 1 : kPreparingWorkers, unexpected, [&] {
     std::string made_folder;
     while (true) {
       const std::size_t begin = next_block.fetch_add(kBlock);
+      if (begin >= files.files.size()) return;
       for (std::size_t i = begin; i < std::min(begin + kBlock, files.files.size()); ++i) {
         if (i > failed_at.load()) return;  // a file before it failed already
-        auto kept = prepare_file(files.path(i), files.files[i].size, staging, nullptr, made_folder);
+        auto kept = prepare_file(files.path(i), files.files[i].size, staging, count_room ? &room : nullptr, made_folder);
         if (kept) {
           kept_lengths[i] = *kept;
           continue;
@@ -196,7 +189,6 @@ std::expected<std::vector<std::uint64_t>, std::string> prepare_files(const list:
         }
         return;
       }
-      if (begin + kBlock >= files.files.size()) return;
     }
   });
   if (failed_at.load() != SIZE_MAX) return std::unexpected(std::move(failure));
@@ -347,12 +339,10 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
   auto prepared = prepare_files(files, staging_folder);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   std::vector<std::uint64_t> kept_lengths = std::move(*prepared);
-  std::uint64_t total = 0;
-  for (const list::FileEntry& entry : files.files) total += entry.size;
 
   // Bytes done first, so the window never pairs this run's total with an old count.
   progress.bytes_done = 0;
-  progress.bytes_in_all = total;
+  progress.bytes_in_all = files.total_size;
 
   auto in_place = place_local_pieces(files, staging_folder, kept_lengths, installed_builds, progress, cancel);
   if (!in_place) return std::unexpected(in_place.error());
