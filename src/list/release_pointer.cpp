@@ -61,7 +61,12 @@ std::expected<LiveBuild, std::string> read_release_pointer(std::string_view docu
     result.sequence = sequence->get<std::uint64_t>();
   }
   if (const nlohmann::json* expires = member(*value, "expires")) {
-    if (!expires->is_number_integer()) return std::unexpected("its expiry is malformed");
+    // JSON's reader keeps a number above the largest signed time as unsigned;
+    // taken as signed it would wrap round to the distant past.
+    if (!expires->is_number_integer() ||
+        (expires->is_number_unsigned() && expires->get<std::uint64_t>() > std::uint64_t{INT64_MAX})) {
+      return std::unexpected("its expiry is malformed");
+    }
     result.expires = expires->get<std::int64_t>();
   }
   return result;

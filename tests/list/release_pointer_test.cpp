@@ -128,8 +128,13 @@ TEST(ReadReleasePointer, SequenceAndExpiry) {
   ASSERT_TRUE(bare) << bare.error();
   EXPECT_FALSE(bare->sequence);
   EXPECT_FALSE(bare->expires);
+  const auto latest = read_release_pointer(stable + R"(, "expires": 9223372036854775807})");
+  ASSERT_TRUE(latest) << latest.error();
+  EXPECT_EQ(latest->expires, INT64_MAX);
   for (const char* tail : {R"(, "sequence": -1})", R"(, "sequence": "7"})", R"(, "sequence": 1.5})",
-                           R"(, "expires": "2027-01-01"})", R"(, "expires": 1e9})"}) {
+                           R"(, "expires": "2027-01-01"})", R"(, "expires": 1e9})",
+                           // Past the largest signed time: it must not wrap round to the distant past.
+                           R"(, "expires": 9223372036854775808})", R"(, "expires": 18446744073709551615})"}) {
     EXPECT_FALSE(read_release_pointer(stable + tail)) << tail;
   }
 }
