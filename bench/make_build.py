@@ -40,7 +40,8 @@ total = 0
 licence = text(20000)
 for i in range(4):  # large binaries
     size = target // 8
-    write(f"{out}/lib{i}.dll", binary(size))
+    # The first is the program the launcher starts, which every build carries.
+    write(f"{out}/Tolva.exe" if i == 0 else f"{out}/lib{i}.dll", binary(size))
     total += size
 i = 0
 while total < target:

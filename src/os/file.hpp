@@ -30,6 +30,10 @@ class File {
   static std::expected<File, OsError> create(const std::string& path);
   // Creates the file, for writing, only if nothing at all has the name.
   static std::expected<File, OsError> create_new(const std::string& path);
+  // The same, readable and writable by its owner alone from the first
+  // moment: for a private key, which no one else may open even while it is
+  // being written.
+  static std::expected<File, OsError> create_new_private(const std::string& path);
   // Opens an existing file for writing without truncating it.
   static std::expected<File, OsError> open_for_writing(const std::string& path);
   static std::expected<File, OsError> open_for_reading(const std::string& path);

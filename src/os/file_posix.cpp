@@ -12,8 +12,8 @@ namespace tolva::os {
 namespace {
 
 // Non-blocking, so that a pipe without a writer can't hold the open up.
-std::expected<File, OsError> open_with(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+std::expected<File, OsError> open_with(const std::string& path, int flags, mode_t mode = 0644) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
   if (fd < 0) {
     if (errno == ELOOP) return std::unexpected(not_a_file_error());  // the name is a link
     return std::unexpected(last_error());
@@ -82,6 +82,10 @@ std::expected<File, OsError> File::create(const std::string& path) {
 
 std::expected<File, OsError> File::create_new(const std::string& path) {
   return open_with(path, O_WRONLY | O_CREAT | O_EXCL);
+}
+
+std::expected<File, OsError> File::create_new_private(const std::string& path) {
+  return open_with(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
 }
 
 std::expected<File, OsError> File::open_for_writing(const std::string& path) { return open_with(path, O_WRONLY); }

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <sddl.h>
 
 #include <limits>
 
@@ -11,10 +12,11 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The name itself, never a link's target; only a regular file on a disk.
-std::expected<File, OsError> open_with(const std::string& path, DWORD access, DWORD disposition) {
+std::expected<File, OsError> open_with(const std::string& path, DWORD access, DWORD disposition,
+                                      SECURITY_ATTRIBUTES* security = nullptr) {
   const auto wide = win32_path(path);
   if (!wide) return std::unexpected(error_from_code(ERROR_INVALID_NAME));
-  HANDLE handle = CreateFileW(wide->c_str(), access, kShareAll, nullptr, disposition,
+  HANDLE handle = CreateFileW(wide->c_str(), access, kShareAll, security, disposition,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
   File file = File::from_handle(handle);
@@ -97,6 +99,19 @@ std::expected<File, OsError> File::create(const std::string& path) {
 
 std::expected<File, OsError> File::create_new(const std::string& path) {
   return open_with(path, GENERIC_WRITE, CREATE_NEW);
+}
+
+std::expected<File, OsError> File::create_new_private(const std::string& path) {
+  // A protected list that grants the file's owner everything and no one
+  // else anything: nothing is inherited from the folder.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &descriptor, nullptr)) {
+    return std::unexpected(last_error());
+  }
+  SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
+  auto file = open_with(path, GENERIC_WRITE, CREATE_NEW, &security);
+  LocalFree(descriptor);
+  return file;
 }
 
 std::expected<File, OsError> File::open_for_writing(const std::string& path) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -27,19 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string as_utf8(const fs::path& path) {
-  const std::u8string text = path.generic_u8string();
-  return std::string(text.begin(), text.end());
-}
-
-std::expected<std::string, std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return std::unexpected("can't read " + as_utf8(path));
-  return bytes;
-}
-
-// Written beside the target and renamed over it, so a reader never sees half a file.
 std::expected<std::string, std::string> read_build_file(const std::string& path) {
   auto file = os::File::open_for_reading(path);
   if (!file) return std::unexpected("can't read " + path + ": " + file.error().text());
@@ -49,6 +38,7 @@ std::expected<std::string, std::string> read_build_file(const std::string& path)
   return bytes;
 }
 
+// Written beside the target and renamed over it, so a reader never sees half a file.
 std::expected<void, std::string> write_file(const fs::path& path, std::string_view bytes) {
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
@@ -64,36 +54,28 @@ std::expected<void, std::string> write_file(const fs::path& path, std::string_vi
   return {};
 }
 
-struct Found {
-  std::string path;  // manifest form, "/"-separated
-  std::string file;  // where it is, in UTF-8
-};
+using Found = InputFile;
 
-// The document, and its signature file beside it when there is a key; without
-// one, a signature left from an earlier publication is removed, since it
-// would no longer match.
-// With several keys, one line each.
-std::expected<void, std::string> write_signed(const fs::path& path, std::string_view document, std::string_view message,
-                                              const std::vector<std::string>& signing_keys) {
-  if (auto written = write_file(path, document); !written) return written;
-  fs::path signature_path = path;
-  signature_path += std::string(list::kSignatureSuffix);
-  if (signing_keys.empty()) {
-    std::error_code error;
-    fs::remove(signature_path, error);
-    return {};
-  }
-  std::string lines;
-  for (const std::string& key : signing_keys) {
-    auto signature = sign_release_message(message, key);
-    if (!signature) return std::unexpected(signature.error());
-    lines += *signature;
-  }
-  return write_file(signature_path, lines);
+fs::path signature_path(const fs::path& document) {
+  fs::path path = document;
+  path += std::string(list::kSignatureSuffix);
+  return path;
 }
 
-std::int64_t seconds_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+// The document with its signature file, the signature first: a reader who
+// finds the document finds its signature too. Without signatures, one left
+// from an earlier publication is removed, since it would no longer match.
+std::expected<void, std::string> write_signed(const fs::path& path, std::string_view document,
+                                              const std::optional<std::string>& signature) {
+  if (signature) {
+    if (auto written = write_file(signature_path(path), *signature); !written) return written;
+  }
+  if (auto written = write_file(path, document); !written) return written;
+  if (!signature) {
+    std::error_code error;
+    fs::remove(signature_path(path), error);
+  }
+  return {};
 }
 
 // Windows doesn't tell names apart by letter case: what this file system holds
@@ -153,7 +135,308 @@ std::expected<std::vector<Found>, std::string> list_files(const fs::path& input_
   return found;
 }
 
+std::optional<std::string> signature_lines(std::string_view message, const std::vector<std::string>& keys,
+                                           std::string& error) {
+  if (keys.empty()) return std::nullopt;
+  std::string lines;
+  for (const std::string& key : keys) {
+    auto signature = sign_release_message(message, key);
+    if (!signature) {
+      error = signature.error();
+      return std::nullopt;
+    }
+    lines += *signature;
+  }
+  return lines;
+}
+
+// The lines of the pointer's old signature file that still vouch for the old
+// pointer by one of these keys: kept beside the new ones while the pointer is
+// replaced, so that the old pointer with the new signature file, or the new
+// pointer with the old one, never meets a Setup as a mismatch.
+std::string old_pointer_lines(const fs::path& release_folder, const std::vector<std::string>& keys) {
+  const auto old_pointer = read_whole_file(pointer_path(release_folder));
+  const auto old_signature = read_whole_file(signature_path(pointer_path(release_folder)));
+  if (!old_pointer || !old_signature) return {};
+  std::vector<std::string> public_keys;
+  for (const std::string& key : keys) {
+    if (auto public_key = public_key_of(key)) public_keys.push_back(std::move(*public_key));
+  }
+  const std::string message = list::signed_pointer_message(*old_pointer);
+  std::string kept;
+  std::string_view rest = *old_signature;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string line(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!line.empty() && list::check_release_signature(message, line, public_keys)) kept += line + "\n";
+  }
+  return kept;
+}
+
+std::uint64_t checked_sequence_after(const std::optional<PointerStatus>& live, std::int64_t now, bool& overflow) {
+  std::uint64_t next = static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0));
+  if (live && live->sequence) {
+    if (*live->sequence == std::numeric_limits<std::uint64_t>::max()) {
+      overflow = true;
+      return 0;
+    }
+    next = std::max(next, *live->sequence + 1);
+  }
+  return next;
+}
+
 }  // namespace
+
+std::string as_utf8(const fs::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected("can't read " + as_utf8(path));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::unexpected("can't read " + as_utf8(path));
+  return bytes;
+}
+
+std::int64_t seconds_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+fs::path pointer_path(const fs::path& release_folder) { return release_folder / "downloads" / "rollout.json"; }
+
+fs::path manifest_path(const fs::path& release_folder, std::string_view build) {
+  return release_folder / "downloads" / "builds" / std::string(build) / ("files-" + std::string(list::kPlatformKey) + ".json");
+}
+
+fs::path piece_path(const fs::path& release_folder, std::string_view sha256) {
+  return release_folder / "downloads" / "chunks" / (std::string(sha256) + ".gz");
+}
+
+std::expected<PointerStatus, std::string> pointer_status(const fs::path& release_folder) {
+  const fs::path path = pointer_path(release_folder);
+  if (!fs::exists(path)) return std::unexpected("no release pointer in " + as_utf8(release_folder));
+  const auto document = read_whole_file(path);
+  if (!document) return std::unexpected(document.error());
+  const auto live = list::read_release_pointer(*document);
+  if (!live) return std::unexpected(as_utf8(path) + ": " + live.error());
+  PointerStatus status{live->build, live->version, live->sequence, live->expires};
+  status.resign_due = !live->expires || *live->expires - seconds_now() <= kResignWarning.count();
+  return status;
+}
+
+std::vector<PublishedBuild> published_builds(const fs::path& release_folder) {
+  std::vector<PublishedBuild> builds;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(release_folder / "downloads" / "builds", error)) {
+    const std::string build = as_utf8(entry.path().filename());
+    const auto document = read_whole_file(manifest_path(release_folder, build));
+    if (!document) continue;
+    const json manifest = json::parse(*document, nullptr, false);
+    if (!manifest.is_object() || !manifest.contains("version") || !manifest["version"].is_string()) continue;
+    builds.push_back({build, manifest["version"].get<std::string>()});
+  }
+  std::sort(builds.begin(), builds.end(), [](const auto& a, const auto& b) { return a.build < b.build; });
+  return builds;
+}
+
+std::expected<Plan, std::string> plan_release(const PublishOptions& options) {
+  if (!list::is_version(options.version)) return std::unexpected("the version must look like 1.2.3");
+  if (options.piece_size == 0 || options.piece_size > list::kMaxPieceSize) {
+    return std::unexpected("pieces must be 1 to 262144 bytes");
+  }
+  auto found = list_files(options.input);
+  if (!found) return std::unexpected(found.error());
+
+  Plan plan;
+  plan.version = options.version;
+  Published& published = plan.published;
+  json files = json::array();
+  std::set<std::string> seen;
+  std::string identity;  // what the build id is derived from
+  for (std::size_t index = 0; index < found->size(); ++index) {
+    const Found& entry = (*found)[index];
+    auto bytes = read_build_file(entry.file);
+    if (!bytes) return std::unexpected(bytes.error());
+    published.total_size += bytes->size();
+    if (published.total_size > list::kMaxBuildSize) return std::unexpected("the build is larger than 2 GiB");
+    json chunks = json::array();
+    for (std::size_t at = 0; at < bytes->size(); at += options.piece_size) {
+      const std::string_view piece = std::string_view(*bytes).substr(at, options.piece_size);
+      std::string digest = download::sha256_hex(piece);
+      chunks.push_back(json::array({digest, piece.size()}));
+      ++published.pieces;
+      if (seen.insert(digest).second && !fs::exists(piece_path(options.output, digest))) {
+        published.new_bytes += piece.size();
+        plan.new_pieces.push_back({index, at, static_cast<std::uint32_t>(piece.size()), std::move(digest)});
+      }
+    }
+    const std::string digest = download::sha256_hex(*bytes);
+    identity += entry.path + '\n' + digest + '\n';
+    files.push_back({{"path", entry.path}, {"size", bytes->size()}, {"sha256", digest}, {"chunks", chunks}});
+  }
+  published.files = files.size();
+  published.stored_pieces = seen.size();
+  published.new_pieces = plan.new_pieces.size();
+  published.build = download::sha256_hex(identity + options.version).substr(0, 40);
+  plan.inputs = std::move(*found);
+
+  const json manifest = {{"build", published.build}, {"key", list::kPlatformKey}, {"version", options.version},
+                         {"files", std::move(files)}};
+  plan.manifest = manifest.dump();
+  // The installer must accept what we publish; read it back as the installer does.
+  auto read_back = list::read_build_manifest(plan.manifest, published.build);
+  if (!read_back) return std::unexpected("the manifest would be refused: " + read_back.error());
+  plan.files = std::move(*read_back);
+
+  const std::int64_t now = seconds_now();
+  if (auto live = pointer_status(options.output)) plan.live = std::move(*live);
+  bool overflow = false;
+  published.sequence = options.sequence ? *options.sequence : checked_sequence_after(plan.live, now, overflow);
+  if (overflow) {
+    return std::unexpected("the live pointer's sequence is the largest there is, so none can follow it: give a new "
+                           "release folder, and Setups that installed from this one a new release key");
+  }
+  const std::int64_t lifetime = options.expires_in.count();
+  if ((lifetime > 0 && now > std::numeric_limits<std::int64_t>::max() - lifetime) ||
+      (lifetime < 0 && now < std::numeric_limits<std::int64_t>::min() - lifetime)) {
+    return std::unexpected("the lifetime is beyond any date: give a shorter one");
+  }
+  published.expires = now + lifetime;
+  const json pointer = {{"stable", {{"build", published.build}, {"version", options.version}}},
+                        {"sequence", published.sequence},
+                        {"expires", published.expires}};
+  plan.pointer = pointer.dump(2);
+  return plan;
+}
+
+std::expected<Published, std::string> write_release(const PublishOptions& options, const Plan& plan) {
+  const Published& published = plan.published;
+  std::vector<std::string> signing_keys;
+  for (const fs::path& path : options.signing_keys) {
+    auto key = read_whole_file(path);
+    if (!key) return std::unexpected(key.error());
+    signing_keys.push_back(std::move(*key));
+  }
+  // Everything signed before anything is written: a key that can't sign
+  // leaves the release folder as it was.
+  std::string error;
+  const auto manifest_signature =
+      signature_lines(list::signed_manifest_message(published.build, plan.manifest), signing_keys, error);
+  if (!error.empty()) return std::unexpected(error);
+  auto pointer_signature = signature_lines(list::signed_pointer_message(plan.pointer), signing_keys, error);
+  if (!error.empty()) return std::unexpected(error);
+
+  std::size_t next = 0;
+  while (next < plan.new_pieces.size()) {
+    const std::size_t file = plan.new_pieces[next].file;
+    const InputFile& input = plan.inputs[file];
+    auto bytes = read_build_file(input.file);
+    if (!bytes) return std::unexpected(bytes.error());
+    for (; next < plan.new_pieces.size() && plan.new_pieces[next].file == file; ++next) {
+      const NewPiece& piece = plan.new_pieces[next];
+      const std::string_view content =
+          piece.offset + piece.size <= bytes->size() ? std::string_view(*bytes).substr(piece.offset, piece.size) : "";
+      if (content.size() != piece.size || download::sha256_hex(content) != piece.sha256) {
+        return std::unexpected(input.path + " changed while it was being published: publish again");
+      }
+      if (auto written = write_file(piece_path(options.output, piece.sha256), gzip_piece(content)); !written) {
+        return std::unexpected(written.error());
+      }
+    }
+  }
+  if (auto written = write_signed(manifest_path(options.output, published.build), plan.manifest, manifest_signature);
+      !written) {
+    return std::unexpected(written.error());
+  }
+  if (pointer_signature) *pointer_signature += old_pointer_lines(options.output, signing_keys);
+  if (auto written = write_signed(pointer_path(options.output), plan.pointer, pointer_signature); !written) {
+    return std::unexpected(written.error());
+  }
+  std::ofstream history(options.output / std::string(kHistoryFile), std::ios::app);
+  history << seconds_now() << ' ' << published.build << ' ' << plan.version << ' ' << published.sequence << '\n';
+  return published;
+}
+
+std::expected<Published, std::string> publish_release(const PublishOptions& options) {
+  auto plan = plan_release(options);
+  if (!plan) return std::unexpected(plan.error());
+  return write_release(options, *plan);
+}
+
+std::expected<void, std::string> check_publish_folders(const PublishOptions& options) {
+  const std::int64_t lifetime = options.expires_in.count();
+  if (lifetime < std::chrono::seconds(std::chrono::days(1)).count()) {
+    return std::unexpected("the pointer must live at least a day: give --expires-in 1 or more");
+  }
+  if (options.expires_in > kMaxPointerLifetime) {
+    return std::unexpected("--expires-in is at most " + std::to_string(kMaxPointerLifetime.count()) +
+                           " days, so that a mirror can't hold users on an old release for longer: give fewer days "
+                           "and publish again to re-sign before it expires");
+  }
+  std::error_code error;
+  if (!fs::is_directory(options.input, error)) {
+    return std::unexpected("the input folder " + as_utf8(options.input) +
+                           " isn't a folder: give the folder that holds the build's files");
+  }
+  const fs::path input = fs::weakly_canonical(fs::absolute(options.input), error);
+  const fs::path output = fs::weakly_canonical(fs::absolute(options.output), error);
+  const auto [mismatch, rest] = std::mismatch(input.begin(), input.end(), output.begin(), output.end());
+  if (mismatch == input.end()) {
+    return std::unexpected("the release folder " + as_utf8(options.output) + " is inside the input folder " +
+                           as_utf8(options.input) + ", so it would be published as part of the build: put the "
+                           "release folder elsewhere");
+  }
+  return {};
+}
+
+std::expected<void, std::string> check_publish_plan(const PublishOptions& options, const Plan& plan,
+                                                    const GuardRails& rails) {
+  const std::string input = as_utf8(options.input);
+  if (plan.inputs.empty()) {
+    return std::unexpected("the input folder " + input + " holds no files: give the folder that holds the build, " +
+                           std::string(kRootProgram) + " at its top");
+  }
+  const std::string root_key = list::name_key(kRootProgram);
+  const InputFile* deeper = nullptr;
+  bool at_top = false;
+  for (const InputFile& file : plan.inputs) {
+    const std::size_t slash = file.path.rfind('/');
+    if (list::name_key(std::string_view(file.path).substr(slash + 1)) != root_key) continue;
+    if (slash == std::string::npos) at_top = true;
+    else if (deeper == nullptr || file.path.size() < deeper->path.size()) deeper = &file;
+  }
+  if (!at_top) {
+    std::string fix = "give the folder that holds " + std::string(kRootProgram) + " itself";
+    if (deeper != nullptr) fix = "give " + input + "/" + deeper->path.substr(0, deeper->path.rfind('/')) + " instead";
+    return std::unexpected("the input folder " + input + " has no " + std::string(kRootProgram) +
+                           " at its top, which the launcher starts in every build: " + fix);
+  }
+  if (options.sequence && *options.sequence > kMaxSequence) {
+    return std::unexpected("--sequence " + std::to_string(*options.sequence) + " is above " +
+                           std::to_string(kMaxSequence) +
+                           ", beyond which JSON readers that hold numbers as doubles can't tell neighbours apart: "
+                           "leave --sequence out, and the clock's seconds are taken");
+  }
+  if (options.sequence && plan.live && plan.live->sequence && *options.sequence <= *plan.live->sequence) {
+    return std::unexpected("--sequence " + std::to_string(*options.sequence) + " is not above the live pointer's " +
+                           std::to_string(*plan.live->sequence) +
+                           ", so every installed copy would refuse it as an older release: give a higher one, or "
+                           "leave --sequence out");
+  }
+  if (!rails.reuse_version) {
+    for (const PublishedBuild& build : published_builds(options.output)) {
+      if (build.version == plan.version && build.build != plan.published.build) {
+        return std::unexpected("version " + plan.version + " is already published as build " + build.build +
+                               " with other content: give this build a new version, or add --reuse-version to "
+                               "publish it anyway");
+      }
+    }
+  }
+  return {};
+}
 
 std::string gzip_piece(std::string_view bytes) { return deflate_bytes(bytes, DeflateWrapper::Gzip); }
 
@@ -170,94 +453,6 @@ std::string deflate_bytes(std::string_view bytes, DeflateWrapper wrapper) {
   out.resize(stream.total_out);
   deflateEnd(&stream);
   return out;
-}
-
-std::expected<PointerStatus, std::string> pointer_status(const fs::path& release_folder) {
-  const fs::path path = release_folder / "downloads" / "rollout.json";
-  if (!fs::exists(path)) return std::unexpected("no release pointer in " + as_utf8(release_folder));
-  const auto document = read_file(path);
-  if (!document) return std::unexpected(document.error());
-  const auto live = list::read_release_pointer(*document);
-  if (!live) return std::unexpected(as_utf8(path) + ": " + live.error());
-  PointerStatus status{live->version, live->sequence, live->expires};
-  status.resign_due = !live->expires || *live->expires - seconds_now() <= kResignWarning.count();
-  return status;
-}
-
-std::expected<Published, std::string> publish_release(const PublishOptions& options) {
-  if (!list::is_version(options.version)) return std::unexpected("the version must look like 1.2.3");
-  if (options.piece_size == 0 || options.piece_size > list::kMaxPieceSize) {
-    return std::unexpected("pieces must be 1 to 262144 bytes");
-  }
-  auto found = list_files(options.input);
-  if (!found) return std::unexpected(found.error());
-
-  const fs::path downloads = options.output / "downloads";
-  Published published;
-  json files = json::array();
-  std::set<std::string> stored;
-  std::string identity;  // what the build id is derived from
-  for (const Found& entry : *found) {
-    auto bytes = read_build_file(entry.file);
-    if (!bytes) return std::unexpected(bytes.error());
-    published.total_size += bytes->size();
-    if (published.total_size > list::kMaxBuildSize) return std::unexpected("the build is larger than 2 GiB");
-    json chunks = json::array();
-    for (std::size_t at = 0; at < bytes->size(); at += options.piece_size) {
-      const std::string_view piece = std::string_view(*bytes).substr(at, options.piece_size);
-      const std::string digest = download::sha256_hex(piece);
-      chunks.push_back(json::array({digest, piece.size()}));
-      ++published.pieces;
-      if (stored.insert(digest).second) {
-        const fs::path chunk = downloads / "chunks" / (digest + ".gz");
-        if (!fs::exists(chunk)) {
-          if (auto written = write_file(chunk, gzip_piece(piece)); !written) return std::unexpected(written.error());
-        }
-      }
-    }
-    const std::string digest = download::sha256_hex(*bytes);
-    identity += entry.path + '\n' + digest + '\n';
-    files.push_back({{"path", entry.path}, {"size", bytes->size()}, {"sha256", digest}, {"chunks", chunks}});
-  }
-  published.files = files.size();
-  published.stored_pieces = stored.size();
-  published.build = download::sha256_hex(identity + options.version).substr(0, 40);
-
-  const json manifest = {{"build", published.build}, {"key", list::kPlatformKey}, {"version", options.version},
-                         {"files", std::move(files)}};
-  const std::string manifest_text = manifest.dump();
-  // The installer must accept what we publish; read it back as the installer does.
-  if (auto check = list::read_build_manifest(manifest_text, published.build); !check) {
-    return std::unexpected("the manifest would be refused: " + check.error());
-  }
-  std::vector<std::string> signing_keys;
-  for (const fs::path& path : options.signing_keys) {
-    auto key = read_file(path);
-    if (!key) return std::unexpected(key.error());
-    signing_keys.push_back(std::move(*key));
-  }
-  const fs::path manifest_path =
-      downloads / "builds" / published.build / ("files-" + std::string(list::kPlatformKey) + ".json");
-  if (auto written = write_signed(manifest_path, manifest_text, list::signed_manifest_message(published.build, manifest_text),
-                                  signing_keys);
-      !written) {
-    return std::unexpected(written.error());
-  }
-  const std::int64_t now = seconds_now();
-  const auto previous = pointer_status(options.output);
-  published.sequence = options.sequence.value_or(
-      std::max<std::uint64_t>(previous && previous->sequence ? *previous->sequence + 1 : 0, static_cast<std::uint64_t>(now)));
-  published.expires = now + options.expires_in.count();
-  const json pointer = {{"stable", {{"build", published.build}, {"version", options.version}}},
-                        {"sequence", published.sequence},
-                        {"expires", published.expires}};
-  const std::string pointer_text = pointer.dump(2);
-  if (auto written = write_signed(downloads / "rollout.json", pointer_text, list::signed_pointer_message(pointer_text),
-                                  signing_keys);
-      !written) {
-    return std::unexpected(written.error());
-  }
-  return published;
 }
 
 }  // namespace tolva::tools
