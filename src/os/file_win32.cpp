@@ -2,6 +2,7 @@
 #include <sddl.h>
 
 #include <limits>
+#include <string>
 
 #include "os/file.hpp"
 #include "os/win32_path.hpp"
@@ -102,10 +103,24 @@ std::expected<File, OsError> File::create_new(const std::string& path) {
 }
 
 std::expected<File, OsError> File::create_new_private(const std::string& path) {
-  // A protected list that grants the file's owner everything and no one
-  // else anything: nothing is inherited from the folder.
+  // A protected list that grants this user everything and no one else
+  // anything: nothing is inherited from the folder.
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::unexpected(last_error());
+  alignas(TOKEN_USER) char user_buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  const bool have_user = GetTokenInformation(token, TokenUser, user_buffer, sizeof user_buffer, &size);
+  const OsError token_error = last_error();
+  CloseHandle(token);
+  if (!have_user) return std::unexpected(token_error);
+  wchar_t* sid = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user_buffer)->User.Sid, &sid)) {
+    return std::unexpected(last_error());
+  }
+  const std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+  LocalFree(sid);
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &descriptor, nullptr)) {
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
     return std::unexpected(last_error());
   }
   SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
