@@ -178,7 +178,16 @@ int publish(int argc, char** argv, int first) {
                        " given");
   }
   tools::PublishOptions options;
-  for (const std::string& key : words.all("--sign")) options.signing_keys.emplace_back(key);
+  for (const std::string& key : words.all("--sign")) {
+    // Judged before the build is read: a wrong key file is the commonest slip.
+    const auto pem = tools::read_whole_file(fs::path(key));
+    if (!pem) return usage_error("--sign " + pem.error());
+    if (!tools::public_key_of(*pem)) {
+      return usage_error("--sign " + key + " is not an Ed25519 private key in PEM form: give the private key that "
+                         "keygen made, not its .pub.pem");
+    }
+    options.signing_keys.emplace_back(key);
+  }
   if (const auto sequence = words.last("--sequence")) {
     std::uint64_t value = 0;
     if (!parse_number(*sequence, value)) return usage_error("--sequence takes a whole number, not \"" + *sequence + "\"");

@@ -78,6 +78,7 @@ TEST_P(ToolRefuses, WithTheFix) {
   ASSERT_EQ(run_tool({"--sequence", "100", in.string(), release.string(), "1.0.0"}, work.path()).exit_code, 0);
   write_file(work.path() / "other" / "Tolva.exe", "other content");
   write_file(work.path() / "taken", "a file already there");
+  ASSERT_TRUE(make_key_pair(work.path() / "key"));
   const std::string pointer = read_file(pointer_path(release));
 
   std::vector<std::string> args;
@@ -134,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "the build: put the release folder elsewhere"},
         Refusal{"MalformedVersion", {"$WORK/other", "$REL", "1.02.0"}, 2,
                 "the version \"1.02.0\" must look like 1.2.3 (three whole numbers, no leading zeros)" + kHelpHint},
+        Refusal{"SigningWithThePublicHalf", {"--sign", "$WORK/key.pub.pem", "$WORK/other", "$REL", "1.1.0"}, 2,
+                "--sign $WORK/key.pub.pem is not an Ed25519 private key in PEM form: give the private key that "
+                "keygen made, not its .pub.pem" + kHelpHint},
         Refusal{"UnknownOption", {"--sigh", "key", "$WORK/other", "$REL", "1.1.0"}, 2,
                 "unknown option --sigh for publish" + kHelpHint},
         Refusal{"TooFewWords", {"$WORK/other", "$REL"}, 2,
