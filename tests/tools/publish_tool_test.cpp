@@ -201,11 +201,14 @@ class Check : public ::testing::Test {
  protected:
   void SetUp() override {
     make_build(input.path(), {{"Tolva.exe", "AAAABBBB"}, {"data/x.txt", "CCCCDD"}});
-    PublishOptions options{input.path(), release.path(), "1.0.0", 4, {kBuiltInKey}};
-    const auto published = publish_release(options);
+    ASSERT_NO_FATAL_FAILURE(publish());
+    keys.push_back(read_file(kBuiltInKey.string() + ".pub.pem"));
+  }
+  // Also the fix the problems name for pieces: what was stored is judged again.
+  void publish() {
+    const auto published = publish_release({input.path(), release.path(), "1.0.0", 4, {kBuiltInKey}});
     ASSERT_TRUE(published) << published.error();
     build = published->build;
-    keys.push_back(read_file(kBuiltInKey.string() + ".pub.pem"));
   }
   std::vector<std::string> problems() const { return check_release(release.path(), keys, seconds_now()).problems; }
   fs::path piece(std::string_view content) const { return piece_path(release.path(), digest_of(content)); }
@@ -233,6 +236,8 @@ TEST_F(Check, APieceCorrupted) {
   const ToolRun run = run_tool({"check", "--key", kBuiltInKey.string() + ".pub.pem", release.string()}, input.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("Setup would refuse this release: 1 problem"), std::string::npos) << run.out;
+  ASSERT_NO_FATAL_FAILURE(publish());
+  EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 
 TEST_F(Check, APieceMissing) {
@@ -251,6 +256,8 @@ TEST_F(Check, APieceRenamed) {
                             "piece " + digest_of("CCCC") +
                                 " (of data/x.txt) holds other content than its name says (SHA-256 " +
                                 digest_of("AAAA") + "): publish the build again to write it afresh"}));
+  ASSERT_NO_FATAL_FAILURE(publish());
+  EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 
 TEST_F(Check, ASignatureWrong) {

@@ -21,6 +21,7 @@
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
 #include "os/path.hpp"
+#include "publisher/release_check.hpp"
 #include "publisher/release_signing.hpp"
 
 namespace tolva::tools {
@@ -268,7 +269,9 @@ std::expected<Plan, std::string> plan_release(const PublishOptions& options) {
       std::string digest = download::sha256_hex(piece);
       chunks.push_back(json::array({digest, piece.size()}));
       ++published.pieces;
-      if (seen.insert(digest).second && !fs::exists(piece_path(options.output, digest))) {
+      // A piece already stored counts only when Setup would take it: publishing
+      // again is how a damaged one is mended.
+      if (seen.insert(digest).second && !read_stored_piece(options.output, digest, static_cast<std::uint32_t>(piece.size()))) {
         published.new_bytes += piece.size();
         plan.new_pieces.push_back({index, at, static_cast<std::uint32_t>(piece.size()), std::move(digest)});
       }

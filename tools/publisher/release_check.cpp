@@ -50,32 +50,37 @@ void check_signature(ReleaseCheck& check, const fs::path& document_path, const s
 // problem with it.
 std::expected<std::string, std::string> read_piece(const fs::path& release_folder, const list::PieceRef& piece,
                                                    std::string_view file) {
-  const std::string name = piece.sha256.hex();
-  const std::string where = "piece " + name + " (of " + std::string(file) + ")";
-  const auto body = read_whole_file(piece_path(release_folder, name));
-  if (!body) return std::unexpected(where + " is missing from downloads/chunks: " + std::string(kRepublish));
-  if (body->size() > std::uint64_t{piece.size} + kPieceBodyAllowance) {
-    return std::unexpected(where + " is stored in " + std::to_string(body->size()) + " bytes, more than Setup takes: " +
+  auto bytes = read_stored_piece(release_folder, piece.sha256.hex(), piece.size);
+  if (!bytes) {
+    return std::unexpected("piece " + piece.sha256.hex() + " (of " + std::string(file) + ") " + bytes.error() + ": " +
                            std::string(kRepublish));
-  }
-  std::string bytes;
-  bytes.reserve(piece.size + 1);
-  if (auto unpacked = download::unpack_gzip_member(*body, std::size_t{piece.size} + 1, bytes); !unpacked) {
-    return std::unexpected(where + " is damaged (" + unpacked.error() + "): " + std::string(kRepublish));
-  }
-  if (bytes.size() != piece.size) {
-    return std::unexpected(where + " unpacks to " + std::to_string(bytes.size()) + " bytes" +
-                           (bytes.size() > piece.size ? " or more" : "") + ", not " + std::to_string(piece.size) +
-                           ": " + std::string(kRepublish));
-  }
-  if (download::sha256_of(bytes) != piece.sha256) {
-    return std::unexpected(where + " holds other content than its name says (SHA-256 " + download::sha256_hex(bytes) +
-                           "): " + std::string(kRepublish));
   }
   return bytes;
 }
 
 }  // namespace
+
+std::expected<std::string, std::string> read_stored_piece(const fs::path& release_folder, const std::string& sha256,
+                                                          std::uint32_t size) {
+  const auto body = read_whole_file(piece_path(release_folder, sha256));
+  if (!body) return std::unexpected("is missing from downloads/chunks");
+  if (body->size() > std::uint64_t{size} + kPieceBodyAllowance) {
+    return std::unexpected("is stored in " + std::to_string(body->size()) + " bytes, more than Setup takes");
+  }
+  std::string bytes;
+  bytes.reserve(std::size_t{size} + 1);
+  if (auto unpacked = download::unpack_gzip_member(*body, std::size_t{size} + 1, bytes); !unpacked) {
+    return std::unexpected("is damaged (" + unpacked.error() + ")");
+  }
+  if (bytes.size() != size) {
+    return std::unexpected("unpacks to " + std::to_string(bytes.size()) + " bytes" + (bytes.size() > size ? " or more" : "") +
+                           ", not " + std::to_string(size));
+  }
+  if (const std::string digest = download::sha256_hex(bytes); digest != sha256) {
+    return std::unexpected("holds other content than its name says (SHA-256 " + digest + ")");
+  }
+  return bytes;
+}
 
 ReleaseCheck check_release(const fs::path& release_folder, std::span<const std::string> public_keys,
                            std::int64_t now) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -25,5 +26,10 @@ struct ReleaseCheck {
 // SHA-256; every file's SHA-256 over its pieces.
 ReleaseCheck check_release(const std::filesystem::path& release_folder, std::span<const std::string> public_keys,
                            std::int64_t now);
+
+// A stored piece's unpacked bytes as Setup would take them, or what is wrong
+// with it ("is missing from downloads/chunks", "is damaged (...)", ...).
+std::expected<std::string, std::string> read_stored_piece(const std::filesystem::path& release_folder,
+                                                          const std::string& sha256, std::uint32_t size);
 
 }  // namespace tolva::tools
