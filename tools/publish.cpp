@@ -49,7 +49,7 @@ constexpr std::string_view kHelp = R"(tolva-publish: makes the release folder th
 
   tolva-publish status RELEASE_DIR          (also --status RELEASE_DIR)
       The live pointer's version, sequence and expiry; exits 1 when re-signing
-      is due (within 7 days, or past).
+      is due (within 7 days, or past). Only the pointer: check judges the rest.
 
   tolva-publish check [--key PUBLIC.pem]... RELEASE_DIR
       Everything a Setup checks, before users do: both signatures against the

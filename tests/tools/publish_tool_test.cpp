@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -258,6 +259,22 @@ TEST_F(Check, APieceRenamed) {
                                 digest_of("AAAA") + "): publish the build again to write it afresh"}));
   ASSERT_NO_FATAL_FAILURE(publish());
   EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+// While the pointer is swapped, a Setup may read the old pointer with the
+// new signature file: that still matches, and a third publication drops it.
+TEST_F(Check, ThePointersNewSignatureAlsoVouchesForTheOneItReplaces) {
+  const std::string first = read_file(pointer_path(release.path()));
+  ASSERT_NO_FATAL_FAILURE(publish());
+  const std::string second = read_file(pointer_path(release.path()));
+  const std::string signature = read_file(release.path() / "downloads" / "rollout.json.sig");
+  EXPECT_TRUE(list::check_release_signature(list::signed_pointer_message(first), signature, keys));
+  EXPECT_TRUE(list::check_release_signature(list::signed_pointer_message(second), signature, keys));
+  ASSERT_NO_FATAL_FAILURE(publish());
+  const std::string third = read_file(release.path() / "downloads" / "rollout.json.sig");
+  EXPECT_FALSE(list::check_release_signature(list::signed_pointer_message(first), third, keys));
+  EXPECT_TRUE(list::check_release_signature(list::signed_pointer_message(second), third, keys));
+  EXPECT_EQ(std::count(third.begin(), third.end(), '\n'), 2);
 }
 
 TEST_F(Check, ASignatureWrong) {
