@@ -45,7 +45,18 @@ LOG_LIMIT = 1000
 REASONS = {200: "OK", 302: "Found", 400: "Bad Request", 404: "Not Found",
            500: "Internal Server Error", 503: "Service Unavailable"}
 ACTIONS = {"status", "body", "stall_headers", "stall_body", "truncate", "corrupt",
-           "big_header", "interim_headers", "redirect", "redirect_loop", "close", "trickle", "reset"}
+           "big_header", "interim_headers", "redirect", "redirect_loop", "close", "trickle", "reset",
+           "logon"}
+# An NTLM challenge (type 2) of the proxy's choosing: Unicode, NTLM, target
+# information with only its end marker, a fixed server challenge.
+NTLM_CHALLENGE = __import__("base64").b64encode(
+    b"NTLMSSP\0" + (2).to_bytes(4, "little")
+    + (0).to_bytes(2, "little") * 2 + (48).to_bytes(4, "little")   # target name: empty, at 48
+    + (0x00808205).to_bytes(4, "little")                            # flags
+    + bytes.fromhex("0123456789abcdef") + bytes(8)                  # challenge, reserved
+    + (4).to_bytes(2, "little") * 2 + (48).to_bytes(4, "little")   # target information: 4 bytes at 48
+    + bytes(8)                                                      # version
+    + bytes(4))                                                     # MsvAvEOL
 # A client that names this server so (through SNI) gets a failed TLS handshake.
 REFUSED_NAME_PREFIX = "tls-refused."
 
@@ -475,6 +486,9 @@ class Server:
             if rule and rule["action"] == "status":
                 client.sendall(b"HTTP/1.1 %d Refused\r\nContent-Length: 0\r\n\r\n" % int(rule.get("code", 403)))
                 return
+            if rule and rule["action"] == "logon":
+                self.ask_for_logon(client, reader, headers)
+                return
             port = int(target.rpartition(":")[2]) if target else 0
             upstream = socket.create_connection((self.host, port))
             client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
@@ -492,6 +506,36 @@ class Server:
             pass
         finally:
             client.close()
+
+    def ask_for_logon(self, client, reader, headers):
+        """A proxy that wants the client's Windows logon: asks for Negotiate or
+        NTLM, answers a first NTLM message with a challenge of its own, and
+        lets nothing through. Every request of the connection is logged under
+        "CONNECT", so a test sees what the client offered."""
+        while True:
+            offered = headers.get("proxy-authorization", "")
+            if offered.startswith("NTLM ") and not offered.startswith("NTLM TlRMTVNTUAAD"):
+                asks = [b"NTLM " + NTLM_CHALLENGE]
+            elif not offered:
+                asks = [b"Negotiate", b"NTLM"]
+            else:
+                client.sendall(b"HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n"
+                               b"Connection: close\r\n\r\n")
+                return
+            client.sendall(b"HTTP/1.1 407 Proxy Authentication Required\r\n"
+                           + b"".join(b"Proxy-Authenticate: " + ask + b"\r\n" for ask in asks)
+                           + b"Content-Length: 0\r\n\r\n")
+            request = reader.readline(MAX_LINE).decode("latin-1").split()
+            if not request:
+                return
+            headers = {}
+            while True:
+                line = reader.readline(MAX_LINE).decode("latin-1").strip()
+                if not line:
+                    break
+                name, _, value = line.partition(":")
+                headers[name.strip().lower()] = value.strip()
+            self.state.record("CONNECT", request[1] if len(request) == 3 else "", headers)
 
     def accept(self, listener, context, kind=Connection):
         while True:

@@ -76,9 +76,10 @@ ProxySetting proxy_from_environment() {
   return proxy;
 }
 
-unsigned long proxy_sign_ins(std::string_view proxy) {
+unsigned long proxy_sign_ins(std::string_view proxy, bool logon) {
   if (proxy.empty()) return CURLAUTH_NONE;
   if (proxy_carries_sign_in(proxy)) return CURLAUTH_ANY;
+  if (!logon) return CURLAUTH_NONE;
   // Without a password of its own, only schemes that sign in as the logged-on
   // user: Negotiate (Kerberos) or NTLM through Windows' SSPI. Nothing is
   // asked of the user or kept.
@@ -87,16 +88,16 @@ unsigned long proxy_sign_ins(std::string_view proxy) {
   return CURLAUTH_NONE;
 }
 
-void apply_proxy(CURL* easy, const std::string& proxy, const std::string& no_proxy) {
+void apply_proxy(CURL* easy, const std::string& proxy, const std::string& no_proxy, bool logon) {
   // An explicit empty proxy also keeps libcurl from reading the variables in
   // its own order.
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
   curl_easy_setopt(easy, CURLOPT_NOPROXY, no_proxy.empty() ? nullptr : no_proxy.c_str());
-  const unsigned long schemes = proxy_sign_ins(proxy);
+  const unsigned long schemes = proxy_sign_ins(proxy, logon);
   curl_easy_setopt(easy, CURLOPT_PROXYAUTH, schemes == CURLAUTH_NONE ? CURLAUTH_BASIC : schemes);
   // An empty user and password tell SSPI to use the logged-on user's own.
-  const bool logon = schemes == (CURLAUTH_NEGOTIATE | CURLAUTH_NTLM);
-  curl_easy_setopt(easy, CURLOPT_PROXYUSERPWD, logon ? ":" : nullptr);
+  const bool windows_logon = schemes == (CURLAUTH_NEGOTIATE | CURLAUTH_NTLM);
+  curl_easy_setopt(easy, CURLOPT_PROXYUSERPWD, windows_logon ? ":" : nullptr);
 }
 
 bool split_url(std::string_view text, UrlHost& out, std::string& detail) {

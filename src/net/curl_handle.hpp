@@ -34,12 +34,13 @@ ProxySetting proxy_from_environment();
 
 // Sends the easy handle's requests through the proxy URL, or direct when it
 // is empty; no_proxy as libcurl reads it. The proxy's sign-in is the one the
-// URL carries, else the user's own Windows logon where libcurl can use it.
-void apply_proxy(CURL* easy, const std::string& proxy, const std::string& no_proxy);
+// URL carries, else, when logon allows it, the user's own Windows logon where
+// libcurl can use it.
+void apply_proxy(CURL* easy, const std::string& proxy, const std::string& no_proxy, bool logon);
 
 // The sign-in schemes that apply_proxy offers this proxy (CURLAUTH_ bits);
 // none when there is nothing to sign in with.
-unsigned long proxy_sign_ins(std::string_view proxy);
+unsigned long proxy_sign_ins(std::string_view proxy, bool logon);
 
 // Scheme, host and port of a URL as libcurl reads it; the port defaults by
 // scheme, the scheme is in lower case.

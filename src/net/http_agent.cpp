@@ -19,9 +19,11 @@ namespace {
 constexpr int kMaxRedirects = 10;
 constexpr long kMaxIdleConnections = 10;
 constexpr long kIdleSeconds = 15;
+// The connect timeouts that a route's proxies may take together.
+constexpr int kProxyTurnsBudget = 2;
 // What libcurl and this transfer's callbacks observed, for the wording.
 CurlResult observed(const WatchedOutcome& outcome, const Transfer& t, const char* error_buffer,
-                    const std::string& proxy) {
+                    const RouteProxy& proxy) {
   CurlResult result;
   result.code = outcome.code;
   result.stop = outcome.stop;
@@ -41,8 +43,8 @@ CurlResult observed(const WatchedOutcome& outcome, const Transfer& t, const char
   result.refused = t.refused;
   result.body_limit = t.limit;
   result.header_bytes = t.header_bytes;
-  result.proxy = proxy;
-  result.proxy_sign_ins = proxy_sign_ins(proxy);
+  result.proxy = proxy.url;
+  result.proxy_sign_ins = proxy_sign_ins(proxy.url, proxy.logon);
   return result;
 }
 
@@ -149,14 +151,18 @@ struct HttpAgent::Impl {
     UrlHost host;
     std::string detail;
     if (!split_url(url, host, detail)) return std::unexpected(HttpError{HttpErrorKind::BadUri, detail});
-    const ProxyRoute route = proxies->route_for(url);
+    const ProxyRoute route = proxies->route_for(url, cancel);
+    if (cancel.load()) return std::unexpected(HttpError{HttpErrorKind::Cancelled, {}});
     if (!route.usable) return std::unexpected(HttpError{HttpErrorKind::InvalidProxy, {}});
 
+    // Proxies that can't be reached are passed over, within one budget for
+    // them all, so that a long list can't hold the request for long.
+    const auto budget_end = std::chrono::steady_clock::now() + kProxyTurnsBudget * settings.timings.connect_timeout;
     std::expected<std::optional<std::string>, HttpError> result;
     for (std::size_t i = 0; i < route.proxies.size(); ++i) {
       result = attempt(easy, url, host, route.proxies[i], route.no_proxy, body_limit, sink, cancel);
       const bool next = !result && result.error().kind == HttpErrorKind::ProxyUnreachable;
-      if (!next || i + 1 == route.proxies.size()) break;
+      if (!next || i + 1 == route.proxies.size() || std::chrono::steady_clock::now() >= budget_end) break;
     }
     if (!result && !route.script_problem.empty() && going_without_failed(result.error().kind)) {
       return std::unexpected(HttpError{HttpErrorKind::ProxyScriptFailed, route.script_problem +
@@ -173,7 +179,7 @@ struct HttpAgent::Impl {
   }
 
   std::expected<std::optional<std::string>, HttpError> attempt(CURL* easy, const std::string& url,
-                                                               const UrlHost& host, const std::string& proxy,
+                                                               const UrlHost& host, const RouteProxy& proxy,
                                                                const std::string& no_proxy, std::uint64_t body_limit,
                                                                const BodySink& sink,
                                                                const std::atomic<bool>& cancel) {
@@ -183,7 +189,7 @@ struct HttpAgent::Impl {
     // time, and may not work on a network that needs the proxy.
     CurlList resolved;
     // With the environment's exceptions libcurl may go direct after all.
-    if (resolves_names_here(proxy) || !no_proxy.empty()) {
+    if (resolves_names_here(proxy.url) || !no_proxy.empty()) {
       if (const std::string entry = resolver->resolve_entry(host.host, host.port, cancel); !entry.empty()) {
         resolved.reset(curl_slist_append(nullptr, entry.c_str()));
       }
@@ -192,7 +198,7 @@ struct HttpAgent::Impl {
 
     Transfer transfer{&sink, body_limit, easy};
     char error_buffer[CURL_ERROR_SIZE] = {};
-    apply_proxy(easy, proxy, no_proxy);
+    apply_proxy(easy, proxy.url, no_proxy, proxy.logon);
     curl_easy_setopt(easy, CURLOPT_RESOLVE, resolved.get());
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);

@@ -90,10 +90,25 @@ SecureDns::SecureDns(std::vector<std::string> endpoints, std::chrono::millisecon
 
 std::string SecureDns::resolve_entry(std::string_view host, long port, const std::atomic<bool>& cancel) {
   if (is_ip_literal(host) || os::ascii_lowercase(host) == "localhost") return {};
+  const std::string key = os::ascii_lowercase(host);
   std::vector<std::string> addresses;
+  bool known = false;
   {
     std::lock_guard lock(found_mutex_);
-    const std::string key = os::ascii_lowercase(host);
+    if (const auto found = found_.find(key); found != found_.end()) {
+      addresses = found->second;
+      known = true;
+    }
+  }
+  if (!known) {
+    // An endpoint's way out may wait for a proxy script's answer: found
+    // before the cache lock, which every other request needs, and kept by
+    // the proxy choice for the lookup itself.
+    for (const std::string& endpoint : endpoints_) {
+      proxies_->route_for(endpoint, cancel);
+      if (cancel.load()) return {};
+    }
+    std::lock_guard lock(found_mutex_);
     if (const auto found = found_.find(key); found != found_.end()) {
       addresses = found->second;
     } else {
@@ -116,7 +131,8 @@ std::vector<std::string> SecureDns::lookup_doh(std::string_view name, const std:
     const std::string& endpoint = endpoints_[i];
     if (cancel.load()) return {};
     if (unreachable_[i]) continue;
-    const ProxyRoute route = proxies_->route_for(endpoint);
+    const ProxyRoute route = proxies_->route_for(endpoint, cancel);
+    if (cancel.load()) return {};
     if (!route.usable) continue;
     CurlHandle handle = new_curl_handle(/*https_only=*/true);
     CURL* easy = handle.get();
@@ -134,7 +150,7 @@ std::vector<std::string> SecureDns::lookup_doh(std::string_view name, const std:
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     // A lookup is only ever a first try: the first way of the route serves.
-    apply_proxy(easy, route.proxies.front(), route.no_proxy);
+    apply_proxy(easy, route.proxies.front().url, route.no_proxy, route.proxies.front().logon);
     const CurlMulti multi = new_curl_multi();
     const WatchedOutcome outcome = run_watched(multi.get(), easy, TransferWatch{.cancel = &cancel});
     if (outcome.stop != WatchStop::None || outcome.code != CURLE_OK) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,21 @@ inline constexpr std::uint32_t kConnectionAutoDetect = 0x8;
 std::string encode_connection_settings(const UserProxyConfig& config);
 UserProxyConfig decode_connection_settings(std::string_view record);
 
+// A script's answer for one address: the proxies it names, in its order, each
+// "host:port", or none for a direct connection; and whether the script was
+// found by detection on the network, which anyone on that network can answer,
+// rather than at the address the user set.
+struct ProxyScriptAnswer {
+  std::vector<std::string> proxies;
+  bool detected = false;
+};
+
+// How long WinHTTP may wait at each step of fetching a script (name lookup,
+// connection, request, answer).
+inline constexpr int kProxyScriptStepTimeoutMs = 10000;
+
 // Runs proxy scripts through WinHTTP, which fetches and caches the script for
-// the life of this object. Safe to call from one thread at a time.
+// the life of this object. Safe to call from several threads at once.
 class ProxyScript {
  public:
   explicit ProxyScript(std::string_view user_agent);
@@ -47,17 +61,18 @@ class ProxyScript {
   ProxyScript(const ProxyScript&) = delete;
   ProxyScript& operator=(const ProxyScript&) = delete;
 
-  // The proxies the script names for the address, in its order, each
-  // "host:port"; an empty list for a direct connection. With auto_detect the
-  // script is looked for on the network first, then taken from script_url.
-  // The error is a short reason in lower case, or empty when detection alone
-  // was asked for and found no script: the usual case, as Windows detects by
-  // default, and nothing to tell the user.
-  std::expected<std::vector<std::string>, std::string> proxies_for(std::string_view url, bool auto_detect,
-                                                                   std::string_view script_url);
+  // What the script says of the address. With auto_detect the script is
+  // looked for on the network first, then taken from script_url. Only a
+  // script from script_url may ask for the user's Windows logon while it is
+  // fetched. The error is a short reason in lower case, or empty when
+  // detection alone was asked for and found no script: the usual case, as
+  // Windows detects by default, and nothing to tell the user.
+  std::expected<ProxyScriptAnswer, std::string> proxies_for(std::string_view url, bool auto_detect,
+                                                            std::string_view script_url);
 
  private:
   std::string user_agent_;
+  std::mutex session_mutex_;  // held only while the session is made
   void* session_ = nullptr;
 };
 

@@ -17,8 +17,7 @@ ProxyScript::ProxyScript(std::string_view user_agent) : user_agent_(user_agent) 
 
 ProxyScript::~ProxyScript() = default;
 
-std::expected<std::vector<std::string>, std::string> ProxyScript::proxies_for(std::string_view, bool,
-                                                                              std::string_view) {
+std::expected<ProxyScriptAnswer, std::string> ProxyScript::proxies_for(std::string_view, bool, std::string_view) {
   return std::unexpected(std::string("proxy scripts run only on Windows"));
 }
 

@@ -1,5 +1,6 @@
-// The current user's registry (HKEY_CURRENT_USER). On Linux a folder-backed
-// stand-in under shell_standin_root() serves the same calls.
+// The current user's registry (HKEY_CURRENT_USER), and the machine's
+// (HKEY_LOCAL_MACHINE) where administrators set policies. On Linux a
+// folder-backed stand-in under shell_standin_root() serves the same calls.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +12,17 @@
 
 namespace tolva::os {
 
+enum class RegistryHive : std::uint8_t { CurrentUser, LocalMachine };
+
 class RegistryKey {
  public:
-  // Opens the key under HKEY_CURRENT_USER, creating it and missing parents,
-  // with read and write access (0x2001F).
-  static std::expected<RegistryKey, OsError> create(const std::string& subkey);
+  // Opens the key, creating it and missing parents, with read and write
+  // access (0x2001F).
+  static std::expected<RegistryKey, OsError> create(const std::string& subkey,
+                                                    RegistryHive hive = RegistryHive::CurrentUser);
   // Opens an existing key, for reading or for reading and writing (0x2001F).
-  static std::expected<RegistryKey, OsError> open(const std::string& subkey, bool writable);
+  static std::expected<RegistryKey, OsError> open(const std::string& subkey, bool writable,
+                                                  RegistryHive hive = RegistryHive::CurrentUser);
 
   ~RegistryKey();
   RegistryKey(RegistryKey&& other) noexcept;

@@ -43,8 +43,8 @@ std::string escape_name(std::string_view name) {
   return out;
 }
 
-std::string key_folder(std::string_view subkey) {
-  std::string folder = shell_standin_root() + "/registry/HKCU";
+std::string key_folder(std::string_view subkey, RegistryHive hive = RegistryHive::CurrentUser) {
+  std::string folder = shell_standin_root() + (hive == RegistryHive::LocalMachine ? "/registry/HKLM" : "/registry/HKCU");
   std::size_t start = 0;
   while (start <= subkey.size()) {
     const std::size_t end = std::min(subkey.find('\\', start), subkey.size());
@@ -93,8 +93,8 @@ std::expected<StoredValue, OsError> read_value(const std::string& folder, std::s
 
 }  // namespace
 
-std::expected<RegistryKey, OsError> RegistryKey::create(const std::string& subkey) {
-  std::string folder = key_folder(subkey);
+std::expected<RegistryKey, OsError> RegistryKey::create(const std::string& subkey, RegistryHive hive) {
+  std::string folder = key_folder(subkey, hive);
   auto created = create_directories(folder);
   if (!created) return std::unexpected(created.error());
   RegistryKey key;
@@ -102,8 +102,8 @@ std::expected<RegistryKey, OsError> RegistryKey::create(const std::string& subke
   return key;
 }
 
-std::expected<RegistryKey, OsError> RegistryKey::open(const std::string& subkey, bool) {
-  std::string folder = key_folder(subkey);
+std::expected<RegistryKey, OsError> RegistryKey::open(const std::string& subkey, bool, RegistryHive hive) {
+  std::string folder = key_folder(subkey, hive);
   if (path_kind(folder) != PathKind::Folder) return std::unexpected(errno_error(ENOENT));
   RegistryKey key;
   key.folder_ = std::move(folder);

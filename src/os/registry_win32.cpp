@@ -16,13 +16,15 @@ OsError invalid_name() { return error_from_code(ERROR_INVALID_NAME); }
 
 HKEY as_key(void* key) { return static_cast<HKEY>(key); }
 
+HKEY root_of(RegistryHive hive) { return hive == RegistryHive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
 }  // namespace
 
-std::expected<RegistryKey, OsError> RegistryKey::create(const std::string& subkey) {
+std::expected<RegistryKey, OsError> RegistryKey::create(const std::string& subkey, RegistryHive hive) {
   const auto wide = utf8_to_wide(subkey);
   if (!wide) return std::unexpected(invalid_name());
   HKEY key = nullptr;
-  const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, wide->c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+  const LSTATUS status = RegCreateKeyExW(root_of(hive), wide->c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                         kReadWrite, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
   RegistryKey result;
@@ -30,12 +32,12 @@ std::expected<RegistryKey, OsError> RegistryKey::create(const std::string& subke
   return result;
 }
 
-std::expected<RegistryKey, OsError> RegistryKey::open(const std::string& subkey, bool writable) {
+std::expected<RegistryKey, OsError> RegistryKey::open(const std::string& subkey, bool writable, RegistryHive hive) {
   const auto wide = utf8_to_wide(subkey);
   if (!wide) return std::unexpected(invalid_name());
   HKEY key = nullptr;
   const LSTATUS status =
-      RegOpenKeyExW(HKEY_CURRENT_USER, wide->c_str(), 0, writable ? kReadWrite : KEY_READ, &key);
+      RegOpenKeyExW(root_of(hive), wide->c_str(), 0, writable ? kReadWrite : KEY_READ, &key);
   if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
   RegistryKey result;
   result.key_ = key;

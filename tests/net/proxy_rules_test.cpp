@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "net/proxy_choice.hpp"
 #include "net/proxy_rules.hpp"
@@ -91,12 +95,52 @@ TEST(ProxyRules, ConnectionSettingsRecordRoundTrips) {
 struct ScriptStandIn {
   std::map<std::string, std::vector<std::string>> answers;  // by URL
   std::string failure;
-  int runs = 0;
+  bool detected = false;  // found by detection rather than at the address set
+  std::atomic<int> runs = 0;
   ProxyScriptRun run() {
-    return [this](std::string_view url) -> std::expected<std::vector<std::string>, std::string> {
+    return [this](std::string_view url) -> std::expected<os::ProxyScriptAnswer, std::string> {
       ++runs;
       if (!failure.empty()) return std::unexpected(failure);
-      return answers[std::string(url)];
+      return os::ProxyScriptAnswer{answers[std::string(url)], detected};
+    };
+  }
+};
+
+std::vector<std::string> urls(const ProxyRoute& route) {
+  std::vector<std::string> out;
+  for (const RouteProxy& proxy : route.proxies) out.push_back(proxy.url);
+  return out;
+}
+
+std::vector<bool> logons(const ProxyRoute& route) {
+  std::vector<bool> out;
+  for (const RouteProxy& proxy : route.proxies) out.push_back(proxy.logon);
+  return out;
+}
+
+// A script that answers only when the test lets it, and says when it was asked.
+struct HeldScript {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool asked = false;
+  bool released = false;
+  ~HeldScript() { release(); }
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  void wait_until_asked() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return asked; });
+  }
+  ProxyScriptRun run() {
+    return [this](std::string_view) -> std::expected<os::ProxyScriptAnswer, std::string> {
+      std::unique_lock lock(mutex);
+      asked = true;
+      changed.notify_all();
+      changed.wait(lock, [this] { return released; });
+      return os::ProxyScriptAnswer{{"late.proxy:3128"}, false};
     };
   }
 };
@@ -109,7 +153,7 @@ TEST(ProxyChoice, TheVariablesWinOverTheSettings) {
   sources.script = script.run();
   ProxyChoice choice(std::move(sources));
   const ProxyRoute route = choice.route_for("https://releases.tolva.test/x");
-  EXPECT_EQ(route.proxies, std::vector<std::string>{"http://env.proxy:3128"});
+  EXPECT_EQ(urls(route), std::vector<std::string>{"http://env.proxy:3128"});
   EXPECT_EQ(script.runs, 0);
 }
 
@@ -122,11 +166,11 @@ TEST(ProxyChoice, AScriptIsAskedOncePerHostAndItsOrderKept) {
   sources.script = script.run();
   ProxyChoice choice(std::move(sources));
   const std::vector<std::string> both{"http://first.proxy:3128", "http://second.proxy:3128"};
-  EXPECT_EQ(choice.route_for("https://releases.tolva.test/a").proxies, both);
-  EXPECT_EQ(choice.route_for("https://RELEASES.tolva.test/b").proxies, both);
+  EXPECT_EQ(urls(choice.route_for("https://releases.tolva.test/a")), both);
+  EXPECT_EQ(urls(choice.route_for("https://RELEASES.tolva.test/b")), both);
   EXPECT_EQ(script.runs, 1);
   // The script's DIRECT: no proxy, and not the manual one either.
-  EXPECT_EQ(choice.route_for("https://1.1.1.1/dns-query").proxies, std::vector<std::string>{""});
+  EXPECT_EQ(urls(choice.route_for("https://1.1.1.1/dns-query")), std::vector<std::string>{""});
   EXPECT_EQ(script.runs, 2);
 }
 
@@ -138,13 +182,13 @@ TEST(ProxyChoice, AFailedScriptFallsBackToTheManualProxyForTheRun) {
   sources.script = script.run();
   ProxyChoice choice(std::move(sources));
   ProxyRoute route = choice.route_for("https://releases.tolva.test/a");
-  EXPECT_EQ(route.proxies, std::vector<std::string>{"http://manual.proxy:8080"});
+  EXPECT_EQ(urls(route), std::vector<std::string>{"http://manual.proxy:8080"});
   EXPECT_EQ(route.script_problem, script.failure);
   route = choice.route_for("https://cdn.tolva.test/b");
-  EXPECT_EQ(route.proxies, std::vector<std::string>{"http://manual.proxy:8080"});
+  EXPECT_EQ(urls(route), std::vector<std::string>{"http://manual.proxy:8080"});
   // The manual proxy's exceptions still hold.
   route = choice.route_for("https://intranet/c");
-  EXPECT_EQ(route.proxies, std::vector<std::string>{""});
+  EXPECT_EQ(urls(route), std::vector<std::string>{""});
   EXPECT_EQ(script.runs, 1);
 }
 
@@ -154,14 +198,14 @@ TEST(ProxyChoice, DetectionThatFindsNothingIsNoProblem) {
   ScriptStandIn script;
   ProxySources sources;
   sources.user = {true, "", "", ""};
-  sources.script = [&script](std::string_view) -> std::expected<std::vector<std::string>, std::string> {
+  sources.script = [&script](std::string_view) -> std::expected<os::ProxyScriptAnswer, std::string> {
     ++script.runs;
     return std::unexpected(std::string());
   };
   ProxyChoice choice(std::move(sources));
   for (const char* url : {"https://releases.tolva.test/a", "https://cdn.tolva.test/b"}) {
     const ProxyRoute route = choice.route_for(url);
-    EXPECT_EQ(route.proxies, std::vector<std::string>{""});
+    EXPECT_EQ(urls(route), std::vector<std::string>{""});
     EXPECT_TRUE(route.script_problem.empty()) << route.script_problem;
   }
   EXPECT_EQ(script.runs, 1);
@@ -170,9 +214,95 @@ TEST(ProxyChoice, DetectionThatFindsNothingIsNoProblem) {
 TEST(ProxyChoice, WithoutAnySettingEveryRequestGoesDirect) {
   ProxyChoice choice{ProxySources{}};
   const ProxyRoute route = choice.route_for("https://releases.tolva.test/a");
-  EXPECT_EQ(route.proxies, std::vector<std::string>{""});
+  EXPECT_EQ(urls(route), std::vector<std::string>{""});
   EXPECT_TRUE(route.usable);
   EXPECT_TRUE(route.script_problem.empty());
+}
+
+// The Windows logon goes only to a proxy that the user or an administrator
+// named: whoever answers detection on a network names proxies of their own.
+TEST(ProxyChoice, TheLogonGoesOnlyToProxiesTheUserOrAnAdministratorNamed) {
+  const std::string url = "https://releases.tolva.test/a";
+  struct Case {
+    const char* name;
+    bool auto_detect;
+    const char* script_url;
+    bool detected;
+    const char* logon_hosts;
+    std::vector<bool> logon;
+  };
+  const Case cases[] = {
+      {"a script at the address the user set", false, "http://wpad.corp/proxy.pac", false, "", {true, true}},
+      {"a detected script", true, "", true, "", {false, false}},
+      {"a detected script, the first proxy on the administrator's list", true, "", true, "*.corp.example:8080",
+       {true, false}},
+      {"a detected script, the list naming another port", true, "", true, "first.corp.example:3128", {false, false}},
+      {"a detected script, the list naming plain host names", true, "", true, "<local>", {false, true}},
+  };
+  for (const Case& c : cases) {
+    ScriptStandIn script;
+    script.detected = c.detected;
+    script.answers[url] = {"first.corp.example:8080", "second:8080"};
+    ProxySources sources;
+    sources.user = {c.auto_detect, c.script_url, "", ""};
+    sources.script = script.run();
+    sources.logon_hosts = c.logon_hosts;
+    ProxyChoice choice(std::move(sources));
+    EXPECT_EQ(logons(choice.route_for(url)), c.logon) << c.name;
+  }
+
+  ProxySources manual;
+  manual.user = {true, "", "manual.proxy:8080", ""};
+  manual.script = [](std::string_view) -> std::expected<os::ProxyScriptAnswer, std::string> {
+    return std::unexpected(std::string());
+  };
+  EXPECT_EQ(ProxyChoice(std::move(manual)).route_for(url).proxies,
+            (std::vector<RouteProxy>{{"http://manual.proxy:8080", true}}));
+  ProxySources environment;
+  environment.environment = ProxySetting{"http://env.proxy:3128", "", true};
+  EXPECT_EQ(ProxyChoice(std::move(environment)).route_for(url).proxies,
+            (std::vector<RouteProxy>{{"http://env.proxy:3128", true}}));
+}
+
+TEST(ProxyChoice, AScriptsLongListIsCut) {
+  ScriptStandIn script;
+  script.answers["https://releases.tolva.test/a"] = {"a:1", "b:1", "c:1", "d:1", "e:1"};
+  ProxySources sources;
+  sources.user = {false, "http://wpad/proxy.pac", "", ""};
+  sources.script = script.run();
+  ProxyChoice choice(std::move(sources));
+  EXPECT_EQ(urls(choice.route_for("https://releases.tolva.test/a")),
+            (std::vector<std::string>{"http://a:1", "http://b:1", "http://c:1"}));
+}
+
+// A script's server that never answers holds neither a cancelled request nor
+// any other request for longer than the choice waits.
+TEST(ProxyChoice, ASlowScriptIsLeftBehindOnCancelAndAfterItsTimeLimit) {
+  HeldScript script;
+  ProxySources sources;
+  sources.user = {false, "http://wpad/proxy.pac", "manual.proxy:8080", ""};
+  sources.script = script.run();
+  sources.script_time_limit = std::chrono::milliseconds(300);
+  ProxyChoice choice(std::move(sources));
+
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> returned{false};
+  std::thread request([&] {
+    choice.route_for("https://releases.tolva.test/a", cancel);
+    returned = true;
+  });
+  script.wait_until_asked();
+  EXPECT_FALSE(returned.load());
+  cancel = true;
+  request.join();  // hangs here if cancel can't reach the wait
+
+  // The next request waits out the time limit, then goes the way Windows
+  // goes without a script, and so does every later one at once.
+  ProxyRoute route = choice.route_for("https://releases.tolva.test/b");
+  EXPECT_EQ(urls(route), std::vector<std::string>{"http://manual.proxy:8080"});
+  EXPECT_EQ(route.script_problem, "the proxy script took too long to answer");
+  route = choice.route_for("https://releases.tolva.test/a");
+  EXPECT_EQ(route.script_problem, "the proxy script took too long to answer");
 }
 
 }  // namespace

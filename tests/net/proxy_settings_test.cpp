@@ -102,8 +102,9 @@ TEST_F(ProxySettingsTest, AProxyScriptDecidesPerHost) {
 // NTLM as the logged-on user (SSPI); without Windows there is no such logon.
 TEST_F(ProxySettingsTest, TheWindowsLogonCanAnswerAProxy) {
   const unsigned long expected = testing::is_windows_build() ? (CURLAUTH_NEGOTIATE | CURLAUTH_NTLM) : CURLAUTH_NONE;
-  EXPECT_EQ(proxy_sign_ins("http://" + squid.address()), expected);
-  EXPECT_EQ(proxy_sign_ins(squid.signin_url()), CURLAUTH_ANY);
+  EXPECT_EQ(proxy_sign_ins("http://" + squid.address(), /*logon=*/true), expected);
+  EXPECT_EQ(proxy_sign_ins("http://" + squid.address(), /*logon=*/false), CURLAUTH_NONE);
+  EXPECT_EQ(proxy_sign_ins(squid.signin_url(), /*logon=*/false), CURLAUTH_ANY);
 }
 
 TEST_F(ProxySettingsTest, AScriptThatCantBeFetchedFallsBackAsWindowsDoes) {

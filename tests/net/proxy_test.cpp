@@ -4,6 +4,7 @@
 #include "net/proxy_choice.hpp"
 #include "net/secure_dns.hpp"
 #include "os/environment.hpp"
+#include "support/stand_in.hpp"
 #include "support/test_proxy.hpp"
 #include "support/test_server.hpp"
 
@@ -138,8 +139,8 @@ TEST_F(ProxyTest, TheVariablesWinOverTheSettings) {
 TEST_F(ProxyTest, AScriptsProxiesAreTriedInTurn) {
   ProxySources sources;
   sources.user.script_url = "http://127.0.0.1:1/proxy.pac";
-  sources.script = [this](std::string_view) -> std::expected<std::vector<std::string>, std::string> {
-    return std::vector<std::string>{closed_address(), squid.address()};
+  sources.script = [this](std::string_view) -> std::expected<os::ProxyScriptAnswer, std::string> {
+    return os::ProxyScriptAnswer{{closed_address(), squid.address()}, false};
   };
   EXPECT_EQ(fetch_proxied(by_proxy_only_name(), std::make_shared<ProxyChoice>(std::move(sources))),
             "through the tunnel");
@@ -149,7 +150,7 @@ TEST_F(ProxyTest, AScriptThatFailsFallsBackAndSaysSoWhenThatFailsToo) {
   ProxySources sources;
   sources.user.script_url = "http://127.0.0.1:1/proxy.pac";
   sources.user.proxy = squid.address();
-  sources.script = [](std::string_view) -> std::expected<std::vector<std::string>, std::string> {
+  sources.script = [](std::string_view) -> std::expected<os::ProxyScriptAnswer, std::string> {
     return std::unexpected(std::string("the proxy script couldn't be fetched"));
   };
   EXPECT_EQ(fetch_proxied(by_proxy_only_name(), std::make_shared<ProxyChoice>(sources)), "through the tunnel");
@@ -172,6 +173,50 @@ TEST_F(ProxyTest, LookupsTakeTheProxyChoiceToo) {
   EXPECT_EQ(dns.resolve_entry("cdn.tolva.test", 443, cancel), "cdn.tolva.test:443:127.0.0.1");
   EXPECT_EQ(server.count("CONNECT"), 1);
   EXPECT_EQ(server.count("/doh-1"), 1);
+}
+
+// A proxy that asks for the Windows logon, as one named by whoever answers
+// proxy detection on a café's network would: it learns nothing of the user
+// unless the user or an administrator named it.
+TEST_F(ProxyTest, OnlyANamedProxyIsOfferedTheWindowsLogon) {
+  const std::string address = "127.0.0.1:" + std::to_string(server.proxy_port());
+  const std::string refused = "the proxy " + address + " asks for a sign-in Setup can't give";
+  auto offered = [this] {
+    for (const auto& request : server.log("CONNECT")) {
+      if (request["headers"].contains("proxy-authorization")) return true;
+    }
+    return false;
+  };
+  auto detected_script = [address](std::string logon_hosts) {
+    ProxySources sources;
+    sources.user.auto_detect = true;
+    sources.logon_hosts = std::move(logon_hosts);
+    sources.script = [address](std::string_view) -> std::expected<os::ProxyScriptAnswer, std::string> {
+      return os::ProxyScriptAnswer{{address}, /*detected=*/true};
+    };
+    return std::make_shared<ProxyChoice>(std::move(sources));
+  };
+  struct Case {
+    const char* name;
+    std::shared_ptr<ProxyChoice> proxies;
+    bool named;
+  };
+  const Case cases[] = {
+      {"found by detection", detected_script(""), false},
+      {"found by detection, another host on the administrator's list", detected_script("proxy.corp.example"), false},
+      {"found by detection and on the administrator's list", detected_script("127.0.0.1"), true},
+      {"the user's manual proxy", manual(address), true},
+  };
+  for (const Case& c : cases) {
+    server.reset();
+    server.add_rule({{"path", "CONNECT"}, {"action", "logon"}});
+    const std::string text = fetch_proxied(server.url("/proxied"), c.proxies);
+    EXPECT_GE(server.count("CONNECT"), 1) << c.name;
+    // Only Windows has a logon to offer.
+    const bool logon = c.named && testing::is_windows_build();
+    EXPECT_EQ(offered(), logon) << c.name;
+    if (!logon) EXPECT_EQ(text, refused) << c.name;
+  }
 }
 
 }  // namespace
