@@ -508,8 +508,8 @@ class Server:
             client.close()
 
     def ask_for_logon(self, client, reader, headers):
-        """A proxy that wants the client's Windows logon: asks for Negotiate or
-        NTLM, answers a first NTLM message with a challenge of its own, and
+        """A proxy that wants the client's Windows logon: asks for NTLM,
+        answers a first NTLM message with a challenge of its own, and
         lets nothing through. Every request of the connection is logged under
         "CONNECT", so a test sees what the client offered."""
         while True:
@@ -517,7 +517,7 @@ class Server:
             if offered.startswith("NTLM ") and not offered.startswith("NTLM TlRMTVNTUAAD"):
                 asks = [b"NTLM " + NTLM_CHALLENGE]
             elif not offered:
-                asks = [b"Negotiate", b"NTLM"]
+                asks = [b"NTLM"]
             else:
                 client.sendall(b"HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n"
                                b"Connection: close\r\n\r\n")
