@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "net/certificate_dates.hpp"
 #include "net/proxy_rules.hpp"
 #include "net/root_certificates.hpp"
 #include "net/tls_stack.hpp"
@@ -48,6 +49,7 @@ CurlHandle new_curl_handle(bool https_only) {
   curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
   curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
   curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &blob);
+  check_dates_last(easy);
   return handle;
 }
 

@@ -1,5 +1,7 @@
 #include "net/curl_result.hpp"
 
+#include "net/certificate_dates.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -87,7 +89,8 @@ HttpError classify(const CurlResult& r) {
       return make(HttpErrorKind::Other);
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT: return make(HttpErrorKind::BadUri);
-    case CURLE_PEER_FAILED_VERIFICATION: return make(HttpErrorKind::Certificate);
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return make(is_date_fault(r.verify_result) ? HttpErrorKind::CertificateDates : HttpErrorKind::Certificate);
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR: return make(HttpErrorKind::Io);
     case CURLE_PROXY: return make(HttpErrorKind::ProxyConnect);

@@ -18,6 +18,7 @@ struct CurlResult {
   std::string detail;      // libcurl's error text
   long status = 0;         // of the last response
   long proxy_status = 0;   // the proxy's answer to CONNECT
+  long verify_result = 0;  // OpenSSL's verdict on the server's certificate chain
   std::string proxy;       // the proxy's URL, empty for a direct connection
   unsigned long proxy_sign_ins = 0;       // the schemes Setup could sign in with
   unsigned long proxy_sign_ins_asked = 0;  // the schemes the proxy asked for

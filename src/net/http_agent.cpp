@@ -30,6 +30,7 @@ CurlResult observed(const WatchedOutcome& outcome, const Transfer& t, const char
   result.detail = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(outcome.code);
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &result.status);
   curl_easy_getinfo(t.easy, CURLINFO_HTTP_CONNECTCODE, &result.proxy_status);
+  curl_easy_getinfo(t.easy, CURLINFO_SSL_VERIFYRESULT, &result.verify_result);
   long asked = 0;
   curl_easy_getinfo(t.easy, CURLINFO_PROXYAUTH_AVAIL, &asked);
   result.proxy_sign_ins_asked = static_cast<unsigned long>(asked);

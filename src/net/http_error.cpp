@@ -8,6 +8,11 @@ namespace {
 constexpr std::string_view kUntrustedCertificate =
     "something on this network answered in its place with a certificate Setup can't trust. "
     "A network filter or proxy may be blocking it; try another network";
+// A chain whose only fault is its dates: far more often this computer's clock
+// than anyone on the network.
+constexpr std::string_view kCertificateDates =
+    "this computer's date looks wrong, so the server's certificate can't be checked. "
+    "Correct the date and time in Windows' settings, then try again";
 
 // The caller wraps the text in a sentence of its own, with its full stop, and
 // the window shows it on one line: the client's detail keeps neither line
@@ -62,6 +67,7 @@ std::string client_description(const HttpError& error) {
              std::to_string(kMaxResponseHeaderBytes);
     case HttpErrorKind::Tls: return std::string(kTlsStack) + ": " + without_stack_name(detail);
     case HttpErrorKind::Certificate: return "invalid peer certificate: " + detail;
+    case HttpErrorKind::CertificateDates: return "certificate dates: " + detail;
     case HttpErrorKind::Protocol: return "protocol: " + detail;
     case HttpErrorKind::BadUri: return "bad uri: " + detail;
     case HttpErrorKind::Http: return "http: " + detail;
@@ -81,6 +87,7 @@ std::string client_description(const HttpError& error) {
 
 std::string describe_http_error(const HttpError& error) {
   if (error.kind == HttpErrorKind::Status) return "the server answered " + std::to_string(error.number);
+  if (error.kind == HttpErrorKind::CertificateDates) return std::string(kCertificateDates);
   std::string description = client_description(error);
   if (description.find("invalid peer certificate") != std::string::npos) return std::string(kUntrustedCertificate);
   return description;

@@ -20,6 +20,7 @@ enum class HttpErrorKind : std::uint8_t {
   HeaderTooBig,
   Tls,               // the TLS handshake or record layer failed
   Certificate,       // the server's certificate is not vouched for by the built-in roots
+  CertificateDates,  // the server's chain is sound but for dates that don't cover this moment
   Protocol,          // a malformed or cut-short response
   BadUri,
   Http,
