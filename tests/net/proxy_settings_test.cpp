@@ -5,6 +5,10 @@
 // reads them from a registry of its own and runs no scripts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "net/curl_handle.hpp"
 #include "net/http_agent.hpp"
 #include "os/environment.hpp"
@@ -117,6 +121,27 @@ TEST_F(ProxySettingsTest, AScriptThatCantBeFetchedFallsBackAsWindowsDoes) {
   EXPECT_TRUE(text.starts_with(testing::is_windows_build() ? "the proxy script couldn't be fetched"
                                                            : "proxy scripts run only on Windows"))
       << text;
+}
+
+// A script's server that takes its time, as one behind a dead network path
+// does, holds neither a cancelled request nor the run: WinHTTP alone would
+// wait out its own timeouts, 30 seconds and more.
+TEST_F(ProxySettingsTest, CancelDoesntWaitForAProxyScript) {
+  if (!testing::is_windows_build()) GTEST_SKIP() << "proxy scripts run only on Windows";
+  server.add_rule({{"path", "/slow.pac"}, {"action", "stall_headers"}, {"seconds", 120}});
+  use_settings({false, server.plain_base_url() + "/slow.pac", "", ""});
+  const HttpAgent agent(server.base_url(), AgentSettings{{}, {server.url("/doh-1")}, nullptr});
+  std::atomic<bool> cancel{false};
+  std::expected<void, HttpError> got;
+  std::thread request([&] { got = agent.get(server.url("/proxied"), 1000, [](auto) { return true; }, cancel); });
+  while (server.count("/slow.pac") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto cancelled_at = std::chrono::steady_clock::now();
+  cancel = true;
+  request.join();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().kind, HttpErrorKind::Cancelled);
+  // Far below any of WinHTTP's own timeouts, however loaded the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::seconds(10));
 }
 
 }  // namespace
