@@ -51,13 +51,14 @@ constexpr std::string_view kHelp = R"(tolva-publish: makes the release folder th
       The live pointer's version, sequence and expiry; exits 1 when re-signing
       is due (within 7 days, or past). Only the pointer: check judges the rest.
 
-  tolva-publish check [--key PUBLIC.pem]... RELEASE_DIR
+  tolva-publish check [--key PUBLIC.pem]... RELEASE_DIR|https://SERVER
       Everything a Setup checks, before users do: both signatures against the
       public keys given, the pointer's expiry, the manifest by Setup's own
       reader, every piece present, within its size, unpacking to its size and
       its name's SHA-256, every file's SHA-256. Exits 0 only when a Setup built
       with those keys (or, without --key, with none) would install the release.
-      Works as well on a mirror's copy of the folder.
+      Works as well on a mirror's copy of the folder, or on what a server or
+      mirror serves, given its base address (the one Setup is built with).
 
   tolva-publish diff [--in RELEASE_DIR] BUILD_A BUILD_B
       Files added, removed and changed from A to B, the pieces they share, and
@@ -266,7 +267,7 @@ int status(int argc, char** argv, int first) {
 int check(int argc, char** argv, int first) {
   const Words words = read_words(argc, argv, first, {"--key"}, {}, "check");
   if (!words.error.empty()) return usage_error(words.error);
-  if (words.positional.size() != 1) return usage_error("check takes RELEASE_DIR");
+  if (words.positional.size() != 1) return usage_error("check takes RELEASE_DIR or an https:// address");
   std::vector<std::string> keys;
   for (const std::string& path : words.all("--key")) {
     auto key = tools::read_whole_file(fs::path(path));
@@ -276,7 +277,10 @@ int check(int argc, char** argv, int first) {
     }
     keys.push_back(std::move(*key));
   }
-  const tools::ReleaseCheck result = tools::check_release(fs::path(words.positional[0]), keys, tools::seconds_now());
+  const std::string& place = words.positional[0];
+  if (place.starts_with("http://")) return usage_error("Setup fetches releases over https only: give an https:// address");
+  const auto source = place.starts_with("https://") ? tools::server_source(place) : tools::folder_source(fs::path(place));
+  const tools::ReleaseCheck result = tools::check_release(*source, keys, tools::seconds_now());
   for (const std::string& note : result.notes) std::printf("ok: %s\n", note.c_str());
   for (const std::string& problem : result.problems) std::printf("PROBLEM: %s\n", problem.c_str());
   if (!result.installable()) {

@@ -49,6 +49,13 @@ void make_build(const fs::path& folder, const std::vector<std::pair<std::string,
   for (const auto& [path, content] : files) write_file(folder / path, content);
 }
 
+// The test server's folder outlives each test: a release of its own each time.
+void empty_served_folder() {
+  const fs::path served = testing::TestServer::get().served_folder();
+  fs::remove_all(served / "downloads");
+  fs::remove(served / std::string(kHistoryFile));
+}
+
 std::set<std::string> files_under(const fs::path& folder) {
   std::set<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -244,21 +251,37 @@ TEST_F(Check, APieceCorrupted) {
 TEST_F(Check, APieceMissing) {
   fs::remove(piece("DD"));
   EXPECT_EQ(problems(), std::vector<std::string>{"piece " + digest_of("DD") +
-                                                 " (of data/x.txt) is missing from downloads/chunks: publish the build "
-                                                 "again to write it afresh"});
+                                                 " (of data/x.txt) is missing: publish the build again to write it "
+                                                 "afresh"});
 }
 
 TEST_F(Check, APieceRenamed) {
   fs::rename(piece("AAAA"), piece("CCCC"));
   EXPECT_EQ(problems(), (std::vector<std::string>{
                             "piece " + digest_of("AAAA") +
-                                " (of Tolva.exe) is missing from downloads/chunks: publish the build again to write it "
-                                "afresh",
+                                " (of Tolva.exe) is missing: publish the build again to write it afresh",
                             "piece " + digest_of("CCCC") +
                                 " (of data/x.txt) holds other content than its name says (SHA-256 " +
                                 digest_of("AAAA") + "): publish the build again to write it afresh"}));
   ASSERT_NO_FATAL_FAILURE(publish());
   EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+// What a server serves is checked as Setup fetches it.
+TEST_F(Check, WhatAServerServes) {
+  const auto& server = testing::TestServer::get();
+  empty_served_folder();
+  const auto published = publish_release({input.path(), server.served_folder(), "1.0.0", 4, {kBuiltInKey}});
+  ASSERT_TRUE(published) << published.error();
+  const auto served = server_source(server.base_url());
+  const ReleaseCheck good = check_release(*served, keys, seconds_now());
+  EXPECT_EQ(good.problems, std::vector<std::string>{});
+  EXPECT_EQ(good.build, published->build);
+  fs::remove(piece_path(server.served_folder(), digest_of("DD")));
+  EXPECT_EQ(check_release(*served, keys, seconds_now()).problems,
+            std::vector<std::string>{"piece " + digest_of("DD") +
+                                     " (of data/x.txt) couldn't be fetched (the server answered 404): publish the "
+                                     "build again to write it afresh"});
 }
 
 // While the pointer is swapped, a Setup may read the old pointer with the
@@ -399,6 +422,7 @@ class KeygenKey : public testing::InstallTest {};
 
 TEST_F(KeygenKey, IsOwnerOnlyAndInstallsThroughSetup) {
   EXPECT_EQ(fs::status(kBuiltInKey).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  empty_served_folder();
   const TempFolder work;
   make_build(work.path() / "in", {{"Tolva.exe", "the app"}, {"data.txt", "its data"}});
   const ToolRun run = run_tool({"--sign", kBuiltInKey.string(), (work.path() / "in").string(), server.served_folder(), "1.0.0"},

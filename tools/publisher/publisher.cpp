@@ -253,6 +253,7 @@ std::expected<Plan, std::string> plan_release(const PublishOptions& options) {
 
   Plan plan;
   plan.version = options.version;
+  const auto stored = folder_source(options.output);
   Published& published = plan.published;
   json files = json::array();
   std::set<std::string> seen;
@@ -271,7 +272,7 @@ std::expected<Plan, std::string> plan_release(const PublishOptions& options) {
       ++published.pieces;
       // A piece already stored counts only when Setup would take it: publishing
       // again is how a damaged one is mended.
-      if (seen.insert(digest).second && !read_stored_piece(options.output, digest, static_cast<std::uint32_t>(piece.size()))) {
+      if (seen.insert(digest).second && !read_stored_piece(*stored, digest, static_cast<std::uint32_t>(piece.size()))) {
         published.new_bytes += piece.size();
         plan.new_pieces.push_back({index, at, static_cast<std::uint32_t>(piece.size()), std::move(digest)});
       }

@@ -1,5 +1,6 @@
 #include "publisher/release_check.hpp"
 
+#include <atomic>
 #include <map>
 
 #include "download/gzip_member.hpp"
@@ -8,6 +9,8 @@
 #include "list/release_freshness.hpp"
 #include "list/release_pointer.hpp"
 #include "list/release_signature.hpp"
+#include "net/fetch_bytes.hpp"
+#include "net/http_agent.hpp"
 #include "publisher/publisher.hpp"
 
 namespace tolva::tools {
@@ -21,20 +24,55 @@ constexpr std::size_t kPiecesListed = 20;
 constexpr std::uint64_t kPieceBodyAllowance = 4096;
 constexpr std::string_view kRepublish = "publish the build again to write it afresh";
 
-// The document's signature file, checked as Setup checks it.
-void check_signature(ReleaseCheck& check, const fs::path& document_path, const std::string& name,
-                     const std::string& message, std::span<const std::string> keys) {
-  fs::path signature_path = document_path;
-  signature_path += std::string(list::kSignatureSuffix);
-  const std::string signature_name = name + std::string(list::kSignatureSuffix);
-  const auto signature = read_whole_file(signature_path);
-  if (!signature) {
-    check.problems.push_back(signature_name + " is missing: publish with --sign KEY.pem, or copy it beside " + name);
-    return;
+class FolderSource final : public ReleaseSource {
+ public:
+  explicit FolderSource(fs::path folder) : folder_(std::move(folder)) {}
+  std::expected<std::string, std::string> read(const std::string& path, std::uint64_t limit) const override {
+    std::error_code error;
+    const fs::path file = folder_ / fs::path(path);
+    if (!fs::exists(file, error)) return std::unexpected("is missing");
+    const auto size = fs::file_size(file, error);
+    if (!error && size > limit) return std::unexpected("is larger than the " + std::to_string(limit) + " bytes Setup takes");
+    auto bytes = read_whole_file(file);
+    if (!bytes) return std::unexpected("can't be read");
+    return bytes;
   }
-  if (signature->size() > list::kSignatureFileLimit) {
-    check.problems.push_back(signature_name + " is larger than the " + std::to_string(list::kSignatureFileLimit) +
-                             " bytes Setup takes: " + std::string(kRepublish));
+  std::string name() const override { return as_utf8(folder_); }
+
+ private:
+  fs::path folder_;
+};
+
+class ServerSource final : public ReleaseSource {
+ public:
+  // The system's resolver: the publisher's own machine needs no other.
+  explicit ServerSource(std::string base_url)
+      : base_url_(std::move(base_url)), agent_(base_url_, net::AgentSettings{{}, {}, {}}) {}
+  std::expected<std::string, std::string> read(const std::string& path, std::uint64_t limit) const override {
+    auto bytes = net::fetch_bytes(agent_, base_url_ + "/" + path, limit, cancel_);
+    if (!bytes) return std::unexpected("couldn't be fetched (" + bytes.error() + ")");
+    return bytes;
+  }
+  std::string name() const override { return base_url_; }
+
+ private:
+  std::string base_url_;
+  net::HttpAgent agent_;
+  std::atomic<bool> cancel_{false};
+};
+
+std::string manifest_name(const std::string& build) {
+  return "downloads/builds/" + build + "/files-" + std::string(list::kPlatformKey) + ".json";
+}
+
+// The document's signature file, checked as Setup checks it.
+void check_signature(ReleaseCheck& check, const ReleaseSource& source, const std::string& name,
+                     const std::string& message, std::span<const std::string> keys) {
+  const std::string signature_name = name + std::string(list::kSignatureSuffix);
+  const auto signature = source.read(signature_name, list::kSignatureFileLimit);
+  if (!signature) {
+    check.problems.push_back(signature_name + " " + signature.error() + ": publish with --sign KEY.pem, and copy it " +
+                             "beside " + name);
     return;
   }
   if (auto checked = list::check_release_signature(message, *signature, keys); !checked) {
@@ -48,9 +86,9 @@ void check_signature(ReleaseCheck& check, const fs::path& document_path, const s
 
 // The bytes of one piece as Setup would take them from the server, or the
 // problem with it.
-std::expected<std::string, std::string> read_piece(const fs::path& release_folder, const list::PieceRef& piece,
+std::expected<std::string, std::string> read_piece(const ReleaseSource& source, const list::PieceRef& piece,
                                                    std::string_view file) {
-  auto bytes = read_stored_piece(release_folder, piece.sha256.hex(), piece.size);
+  auto bytes = read_stored_piece(source, piece.sha256.hex(), piece.size);
   if (!bytes) {
     return std::unexpected("piece " + piece.sha256.hex() + " (of " + std::string(file) + ") " + bytes.error() + ": " +
                            std::string(kRepublish));
@@ -60,13 +98,20 @@ std::expected<std::string, std::string> read_piece(const fs::path& release_folde
 
 }  // namespace
 
-std::expected<std::string, std::string> read_stored_piece(const fs::path& release_folder, const std::string& sha256,
+std::unique_ptr<ReleaseSource> folder_source(const fs::path& release_folder) {
+  return std::make_unique<FolderSource>(release_folder);
+}
+
+std::unique_ptr<ReleaseSource> server_source(const std::string& base_url) {
+  std::string base = base_url;
+  while (base.ends_with('/')) base.pop_back();
+  return std::make_unique<ServerSource>(std::move(base));
+}
+
+std::expected<std::string, std::string> read_stored_piece(const ReleaseSource& source, const std::string& sha256,
                                                           std::uint32_t size) {
-  const auto body = read_whole_file(piece_path(release_folder, sha256));
-  if (!body) return std::unexpected("is missing from downloads/chunks");
-  if (body->size() > std::uint64_t{size} + kPieceBodyAllowance) {
-    return std::unexpected("is stored in " + std::to_string(body->size()) + " bytes, more than Setup takes");
-  }
+  const auto body = source.read("downloads/chunks/" + sha256 + ".gz", std::uint64_t{size} + kPieceBodyAllowance);
+  if (!body) return std::unexpected(body.error());
   std::string bytes;
   bytes.reserve(std::size_t{size} + 1);
   if (auto unpacked = download::unpack_gzip_member(*body, std::size_t{size} + 1, bytes); !unpacked) {
@@ -84,22 +129,21 @@ std::expected<std::string, std::string> read_stored_piece(const fs::path& releas
 
 ReleaseCheck check_release(const fs::path& release_folder, std::span<const std::string> public_keys,
                            std::int64_t now) {
+  return check_release(FolderSource(release_folder), public_keys, now);
+}
+
+ReleaseCheck check_release(const ReleaseSource& source, std::span<const std::string> public_keys, std::int64_t now) {
   ReleaseCheck check;
   const bool signed_release = !public_keys.empty();
   const std::string pointer_name = "downloads/rollout.json";
-  const auto pointer = read_whole_file(pointer_path(release_folder));
+  const auto pointer = source.read(pointer_name, list::kReleasePointerLimit);
   if (!pointer) {
-    check.problems.push_back(pointer_name + " is missing: publish a build into " + as_utf8(release_folder) +
-                             ", or check the folder that holds downloads/");
-    return check;
-  }
-  if (pointer->size() > list::kReleasePointerLimit) {
-    check.problems.push_back(pointer_name + " is larger than Setup takes: publish again");
+    check.problems.push_back(pointer_name + " " + pointer.error() + ": publish a build into " + source.name() +
+                             ", or give the place that holds downloads/");
     return check;
   }
   if (signed_release) {
-    check_signature(check, pointer_path(release_folder), pointer_name, list::signed_pointer_message(*pointer),
-                    public_keys);
+    check_signature(check, source, pointer_name, list::signed_pointer_message(*pointer), public_keys);
   } else {
     check.notes.push_back("signatures not checked (no --key given); every shipped Setup checks them");
   }
@@ -126,28 +170,22 @@ ReleaseCheck check_release(const fs::path& release_folder, std::span<const std::
     }
   }
 
-  const fs::path manifest_file = manifest_path(release_folder, live->build);
-  const std::string manifest_name =
-      "downloads/builds/" + live->build + "/files-" + std::string(list::kPlatformKey) + ".json";
-  const auto manifest = read_whole_file(manifest_file);
+  const std::string manifest_file = manifest_name(live->build);
+  const auto manifest = source.read(manifest_file, list::kManifestLimit);
   if (!manifest) {
-    check.problems.push_back(manifest_name + " is missing: copy the build's manifest before its pointer, or publish again");
-    return check;
-  }
-  if (manifest->size() > list::kManifestLimit) {
-    check.problems.push_back(manifest_name + " is larger than Setup takes");
+    check.problems.push_back(manifest_file + " " + manifest.error() +
+                             ": copy the build's manifest before its pointer, or publish again");
     return check;
   }
   if (signed_release) {
-    check_signature(check, manifest_file, manifest_name, list::signed_manifest_message(live->build, *manifest),
-                    public_keys);
+    check_signature(check, source, manifest_file, list::signed_manifest_message(live->build, *manifest), public_keys);
   }
   const auto files = list::read_build_manifest(*manifest, live->build);
   if (!files) {
-    check.problems.push_back(manifest_name + ": " + files.error() + ": publish the build again from its folder");
+    check.problems.push_back(manifest_file + ": " + files.error() + ": publish the build again from its folder");
     return check;
   }
-  check.notes.push_back(manifest_name + " passes Setup's reader: " + std::to_string(files->files.size()) + " files, " +
+  check.notes.push_back(manifest_file + " passes Setup's reader: " + std::to_string(files->files.size()) + " files, " +
                         std::to_string(files->total_size) + " bytes");
 
   // Each distinct piece is judged once; a file's digest is taken over its
@@ -159,7 +197,7 @@ ReleaseCheck check_release(const fs::path& release_folder, std::span<const std::
     download::Sha256 digest;
     bool whole = true;
     for (const list::PieceRef& piece : files->pieces_of(file)) {
-      const auto bytes = read_piece(release_folder, piece, path);
+      const auto bytes = read_piece(source, piece, path);
       const auto [place, first] = judged.emplace(piece, bool(bytes));
       if (!bytes) {
         whole = false;
