@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <optional>
 
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
@@ -62,23 +63,29 @@ std::expected<void, os::OsError> write_uninstall_entry(const std::string& instal
 std::expected<void, std::string> register_with_windows(const std::string& install_folder, const list::LiveBuild& live,
                                                        std::uint32_t size_kib, bool desktop_shortcut) {
   os::initialize_com();
-  for (const auto& [folder, wanted] : {std::pair{os::KnownFolder::Programs, true},
-                                      std::pair{os::KnownFolder::Desktop, desktop_shortcut}}) {
-    // A known folder Windows can't name only loses its shortcut.
-    const auto location = os::known_folder(folder);
-    if (!location) continue;
-    const std::string shortcut = os::join_path(*location, kShortcutName);
-    if (!wanted) continue;
+  // A Start menu without its Programs folder (a new profile, a clean-up tool)
+  // gets it: Windows names only folders that exist.
+  std::optional<std::string> no_start_menu;
+  if (const auto programs = os::known_folder(os::KnownFolder::Programs, /*create=*/true)) {
+    const std::string shortcut = os::join_path(*programs, kShortcutName);
     if (auto made = os::retry_while_locked([&] { return create_shortcut(shortcut, install_folder); }); !made) {
-      // The desktop is where this is most often refused (a desktop on a
-      // share that is offline, a folder guarded against new files), and Tolva
-      // is whole without that shortcut: the Start menu's finds it. Failing
-      // the install for it would leave the user with nothing to show for a
-      // finished download.
-      if (folder == os::KnownFolder::Desktop) continue;
       return std::unexpected("Couldn't create " + shortcut + ": " + made.error().message);
     }
+  } else {
+    no_start_menu = std::string(kNoStartMenuText) + programs.error().message;
   }
+  bool desktop_made = false;
+  if (desktop_shortcut) {
+    // The desktop is where this is most often refused (a desktop on a share
+    // that is offline, a folder guarded against new files), and Tolva is
+    // whole without that shortcut while the Start menu has one.
+    if (const auto desktop = os::known_folder(os::KnownFolder::Desktop)) {
+      const std::string shortcut = os::join_path(*desktop, kShortcutName);
+      desktop_made = os::retry_while_locked([&] { return create_shortcut(shortcut, install_folder); }).has_value();
+    }
+  }
+  // Without either shortcut the user would have nothing to start Tolva from.
+  if (no_start_menu && !desktop_made) return std::unexpected(*no_start_menu);
   if (auto written = write_uninstall_entry(install_folder, live, size_kib); !written) {
     return std::unexpected("Couldn't add Tolva to Apps & features: " + os::registry_message(written.error()));
   }

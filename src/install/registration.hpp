@@ -13,6 +13,9 @@ namespace tolva::install {
 
 inline constexpr std::string_view kShortcutName = "Tolva.lnk";
 inline constexpr std::string_view kAppUserModelId = "io.tolva.desktop";
+// When Windows can't name (or make) the Start menu's Programs folder and no
+// desktop shortcut could stand in; the system's message follows.
+inline constexpr std::string_view kNoStartMenuText = "Couldn't find the Start menu's Programs folder: ";
 inline constexpr std::string_view kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tolva";
 
 // Whether the Apps & features entry names this folder as Tolva's install.
@@ -34,6 +37,8 @@ std::expected<void, os::OsError> write_uninstall_entry(const std::string& instal
                                                        std::uint32_t size_kib);
 
 // The Start-menu shortcut, the desktop one when asked for, then the entry.
+// A desktop shortcut that can't be made is passed over only when the Start
+// menu has one: never success with neither.
 std::expected<void, std::string> register_with_windows(const std::string& install_folder, const list::LiveBuild& live,
                                                        std::uint32_t size_kib, bool desktop_shortcut);
 

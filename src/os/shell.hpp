@@ -17,7 +17,10 @@ void initialize_com();
 
 enum class KnownFolder : std::uint8_t { UserProgramFiles, Programs, Desktop };
 
-std::expected<std::string, OsError> known_folder(KnownFolder folder);
+// The folder's path. Windows answers only for a folder that exists: with
+// `create`, one that is missing is made first (KF_FLAG_CREATE), with the
+// access the system gives that folder.
+std::expected<std::string, OsError> known_folder(KnownFolder folder, bool create = false);
 
 struct Shortcut {
   std::string target;

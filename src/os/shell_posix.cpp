@@ -1,6 +1,8 @@
 // The shell stand-in: known folders under one root folder, shortcuts as small
 // JSON files. A marker file "<name>.unavailable" beside the known folders
-// makes that folder unavailable, as a desktop can be on Windows.
+// makes that folder unavailable, as a desktop can be on Windows; a marker
+// "<name>.missing" makes it a folder not made yet, which only a caller that
+// asks for it to be created gets (the marker then goes).
 #include <cerrno>
 #include <mutex>
 #include <optional>
@@ -65,10 +67,15 @@ std::string shell_standin_root() {
   return std::string(kDefaultRoot);
 }
 
-std::expected<std::string, OsError> known_folder(KnownFolder folder) {
+std::expected<std::string, OsError> known_folder(KnownFolder folder, bool create) {
   const std::string known = shell_standin_root() + "/known/";
   const std::string name(folder_name(folder));
   if (path_kind(known + name + ".unavailable") != PathKind::Missing) return std::unexpected(errno_error(ENOENT));
+  const std::string missing = known + name + ".missing";
+  if (path_kind(missing) != PathKind::Missing) {
+    if (!create) return std::unexpected(errno_error(ENOENT));
+    if (auto removed = remove_path(missing); !removed) return std::unexpected(removed.error());
+  }
   std::string path = known + name;
   auto created = create_directories(path);
   if (!created) return std::unexpected(created.error());

@@ -60,9 +60,9 @@ const KNOWNFOLDERID& folder_id(KnownFolder folder) {
 
 void initialize_com() { (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
 
-std::expected<std::string, OsError> known_folder(KnownFolder folder) {
+std::expected<std::string, OsError> known_folder(KnownFolder folder, bool create) {
   wchar_t* path = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(folder_id(folder), 0, nullptr, &path);
+  const HRESULT hr = SHGetKnownFolderPath(folder_id(folder), create ? KF_FLAG_CREATE : 0, nullptr, &path);
   if (FAILED(hr)) {
     CoTaskMemFree(path);
     return failure(hr);

@@ -142,6 +142,70 @@ TEST_F(InstallRunTest, ADesktopShortcutThatCantBeMadeDoesntFailTheInstall) {
   fs::remove_all(programs);
 }
 
+// A Start menu whose Programs folder isn't there yet (Windows names only
+// folders that exist) gets it, and its shortcut: with a desktop that refuses
+// the shortcut too, the install once succeeded with neither.
+TEST_F(InstallRunTest, AMissingStartMenuFolderIsMadeForItsShortcut) {
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne));
+  const fs::path programs = os::known_folder(os::KnownFolder::Programs).value();
+  // Under Wine the prefix's own folder goes aside for the test and comes back.
+  const fs::path aside = programs.string() + ".aside";
+  if (testing::is_windows_build()) {
+    fs::rename(programs, aside);
+  } else {
+    fs::remove_all(programs);
+    write_file(programs.parent_path() / "Programs.missing", "");
+  }
+  struct Restore {
+    fs::path programs, aside;
+    ~Restore() {
+      if (!fs::exists(aside)) return;
+      std::error_code ignored;
+      fs::remove_all(programs, ignored);
+      fs::rename(aside, programs, ignored);
+    }
+  } restore{programs, aside};
+  ASSERT_FALSE(os::known_folder(os::KnownFolder::Programs)) << "the Programs folder is still there";
+  const std::string desktop = shortcut_in(os::KnownFolder::Desktop);
+  fs::create_directories(fs::path(desktop) / "mine");
+
+  const auto installed = install();
+  ASSERT_TRUE(installed) << installed.error();
+  const auto shortcut = os::load_shortcut((programs / "Tolva.lnk").string());
+  ASSERT_TRUE(shortcut) << shortcut.error().text();
+  EXPECT_EQ(shortcut->target, os::join_path(folder(), "Tolva.exe"));
+  EXPECT_TRUE(install::is_registered_at(folder()));
+  fs::remove_all(desktop);
+}
+
+// A Start-menu folder Windows can't name at all: the desktop shortcut, when
+// there is one, stands in; without any shortcut the install fails before the
+// entry is written.
+TEST_F(InstallRunTest, NoShortcutAtAllFailsTheInstall) {
+  if (testing::is_windows_build()) GTEST_SKIP() << "a known folder made unavailable through the stand-in";
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne));
+  const fs::path known = fs::path(os::known_folder(os::KnownFolder::Desktop).value()).parent_path();
+  write_file(known / "Programs.unavailable", "");
+  struct Case {
+    bool desktop_option;
+    bool desktop_refuses;
+    bool succeeds;
+  };
+  for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+    forget_registration();
+    const std::string desktop = shortcut_in(os::KnownFolder::Desktop);
+    if (c.desktop_refuses) fs::create_directories(fs::path(desktop) / "mine");
+    const auto result = install(c.desktop_option);
+    EXPECT_EQ(result.has_value(), c.succeeds) << c.desktop_option << c.desktop_refuses;
+    EXPECT_EQ(install::is_registered_at(folder()), c.succeeds);
+    if (!c.succeeds && !result) {
+      EXPECT_TRUE(result.error().starts_with(kNoStartMenuText)) << result.error();
+    }
+    if (c.succeeds) EXPECT_TRUE(os::load_shortcut(desktop));
+    fs::remove_all(desktop);
+  }
+}
+
 TEST_F(InstallRunTest, NewerBuildRetiresTheOldOnesAndLeftovers) {
   tools::Published one;
   ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "1.0.0", &one));
