@@ -50,6 +50,30 @@ void remove_probes_left_behind(const std::string& folder_path) {
   }
 }
 
+std::size_t utf16_units(const std::string& text) {
+  const auto wide = os::utf8_to_utf16(text);
+  return wide ? wide->size() : text.size();
+}
+
+// What the launcher starts below the folder: app\<build id>\Tolva.exe, with
+// the build's folder as its working folder. In short form the build id is a
+// name of at most eight characters; "app" and "Tolva.exe" are short already.
+constexpr std::size_t kBuildProgramTail = 1 + kAppFolder.size() + 1 + list::kBuildIdLength + 1 + kRootExecutable.size();
+constexpr std::size_t kShortBuildProgramTail = 1 + kAppFolder.size() + 1 + 8 + 1 + kRootExecutable.size();
+
+// Whether Windows can start the builds' programs from the folder: as their
+// paths stand, or in the short form Windows hands over for a longer one,
+// which only a volume that keeps short names has. The probe, whose name is
+// no short name, tells: without short names it keeps its own.
+bool builds_can_start(const std::string& folder, const std::string& probe) {
+  const std::size_t longest = os::longest_startable_path();
+  if (utf16_units(folder) + kBuildProgramTail <= longest) return true;
+  const auto short_probe = os::short_path_name(probe);
+  const auto short_folder = os::short_path_name(folder);
+  if (!short_probe || !short_folder || last_component(*short_probe) == last_component(probe)) return false;
+  return utf16_units(*short_folder) + kShortBuildProgramTail <= longest;
+}
+
 }  // namespace
 
 std::string others_can_change_text(const std::string& folder) {
@@ -154,7 +178,9 @@ std::expected<void, std::string> check_folder_writable(const std::string& folder
   if (!file) return std::unexpected(folder_failure(folder, file.error()));
   file->close();
   fault_point("probe");
+  const bool startable = builds_can_start(folder, probe);
   (void)os::remove_file(probe);
+  if (!startable) return std::unexpected(std::string(kFolderTooDeep));
   return {};
 }
 

@@ -7,6 +7,10 @@
 namespace tolva::install {
 
 inline constexpr std::string_view kNotAFullPath = "Setup can only work on a folder given as a full path.";
+// Windows starts no program from a path beyond its classic limit unless the
+// volume keeps short names for it.
+inline constexpr std::string_view kFolderTooDeep =
+    "That folder's path is too long for Windows to start Tolva from it. Pick a shorter one.";
 
 // A full path: on Windows with a drive or a network share and a root.
 bool is_full_path(const std::string& folder);
@@ -48,7 +52,8 @@ std::string others_can_change_text(const std::string& folder);
 
 // Creates the folder (the user's alone, as every missing parent) and proves it
 // writable with a probe file; an existing folder that others may change, or
-// one below a folder that others may change, is refused.
+// one below a folder that others may change, is refused, and so is one so
+// deep that Windows couldn't start the builds' programs in it.
 std::expected<void, std::string> check_folder_writable(const std::string& folder);
 
 }  // namespace tolva::install

@@ -40,6 +40,18 @@ struct ChildProgram {
   bool under_desktop_shell = false;
 };
 
+// The longest path of a program, or of its working folder, that the system
+// starts, in UTF-16 units: on Windows the classic limit, whatever the form
+// of the path (a longer one is handed over in its short form, where the
+// volume keeps one).
+std::size_t longest_startable_path();
+
+// The path of something that exists in the short (8.3) form the volume keeps
+// for it; a name without a short form (short names off, or already short)
+// stays as it is. Linux has no short names: the path itself. nullopt when the
+// path can't be looked up.
+std::optional<std::string> short_path_name(const std::string& path);
+
 // Whether a desktop shell runs that a child can be started under
 // (ChildProgram::under_desktop_shell).
 bool desktop_shell_running();

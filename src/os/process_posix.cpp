@@ -116,6 +116,13 @@ std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid(
 
 bool desktop_shell_running() { return false; }
 
+std::size_t longest_startable_path() { return PATH_MAX - 1; }
+
+std::optional<std::string> short_path_name(const std::string& path) {
+  if (::access(path.c_str(), F_OK) != 0) return std::nullopt;
+  return path;
+}
+
 std::expected<std::uint32_t, OsError> start_process(const ChildProgram& child) {
   auto pid = spawn(child);
   if (!pid) return std::unexpected(pid.error());

@@ -7,6 +7,7 @@
 
 #include "os/process.hpp"
 #include "os/text.hpp"
+#include "os/win32_path.hpp"
 
 namespace tolva::os {
 namespace {
@@ -92,18 +93,22 @@ const wchar_t* as_wide(const std::u16string& text) { return reinterpret_cast<con
 // (8.3) form where the volume keeps one, and as it is otherwise.
 constexpr std::size_t kLongestProcessPath = MAX_PATH - 12;
 
-std::u16string startable_path(std::u16string path) {
-  if (path.size() <= kLongestProcessPath) return path;
+// The short form of an existing path, without the long-path prefix.
+std::optional<std::u16string> short_form(const std::u16string& path) {
   const std::u16string long_form =
       path.starts_with(u"\\\\") ? u"\\\\?\\UNC\\" + path.substr(2) : u"\\\\?\\" + path;
-  std::wstring short_form(path.size() + 1, L'\0');
-  const DWORD length = GetShortPathNameW(reinterpret_cast<const wchar_t*>(long_form.c_str()), short_form.data(),
-                                         static_cast<DWORD>(short_form.size()));
-  if (length == 0 || length >= short_form.size()) return path;
-  short_form.resize(length);
-  std::u16string shortened(short_form.begin(), short_form.end());
-  if (shortened.starts_with(u"\\\\?\\")) shortened.erase(0, 4);
-  return shortened.size() <= kLongestProcessPath ? shortened : path;
+  std::wstring shortened(long_form.size() + 1, L'\0');
+  const DWORD length = GetShortPathNameW(reinterpret_cast<const wchar_t*>(long_form.c_str()), shortened.data(),
+                                         static_cast<DWORD>(shortened.size()));
+  if (length == 0 || length >= shortened.size()) return std::nullopt;
+  shortened.resize(length);
+  return without_long_path_prefix(std::u16string(shortened.begin(), shortened.end()));
+}
+
+std::u16string startable_path(std::u16string path) {
+  if (path.size() <= kLongestProcessPath) return path;
+  const auto shortened = short_form(path);
+  return shortened && shortened->size() <= kLongestProcessPath ? *shortened : path;
 }
 
 // The child's process and thread handles; the caller closes them.
@@ -155,6 +160,16 @@ std::expected<PROCESS_INFORMATION, OsError> create_process(const ChildProgram& c
 }
 
 }  // namespace
+
+std::size_t longest_startable_path() { return kLongestProcessPath; }
+
+std::optional<std::string> short_path_name(const std::string& path) {
+  const auto wide = utf8_to_utf16(path);
+  if (!wide) return std::nullopt;
+  const auto shortened = short_form(*wide);
+  if (!shortened) return std::nullopt;
+  return utf16_to_utf8(*shortened);
+}
 
 bool desktop_shell_running() { return GetShellWindow() != nullptr; }
 

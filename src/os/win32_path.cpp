@@ -36,4 +36,10 @@ std::optional<std::wstring> win32_path(std::string_view path) {
   return std::wstring(wide->begin(), wide->end());
 }
 
+std::u16string without_long_path_prefix(std::u16string path) {
+  if (path.starts_with(u"\\\\?\\UNC\\")) return path.replace(0, 8, u"\\\\");
+  if (path.starts_with(u"\\\\?\\")) path.erase(0, 4);
+  return path;
+}
+
 }  // namespace tolva::os

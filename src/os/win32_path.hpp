@@ -13,4 +13,10 @@ namespace tolva::os {
 // normalise. nullopt when the text is not valid UTF-8.
 std::optional<std::wstring> win32_path(std::string_view path);
 
+// The same path without the long-path prefix, for calls that don't take it:
+// "\\?\UNC\server\share\x" is "\\server\share\x" (dropping only "\\?\" would
+// leave a path relative to the working folder), "\\?\C:\x" is "C:\x". Any
+// other path comes back as it is.
+std::u16string without_long_path_prefix(std::u16string path);
+
 }  // namespace tolva::os

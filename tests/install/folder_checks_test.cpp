@@ -94,6 +94,47 @@ TEST(CheckFolderWritable, CreatesTheFolderAndLeavesNoProbe) {
   EXPECT_TRUE(result.error().ends_with(")")) << result.error();
 }
 
+// A folder so deep that Windows couldn't start the build's program in it is
+// refused at the check, not after the download with every start opening
+// Repair. Long paths are started in their short form where the volume keeps
+// short names (Wine makes them up for every long name); the longest path
+// Linux starts is PATH_MAX, which the test folders reach the same way.
+TEST(CheckFolderWritable, AFolderTooDeepForItsProgramsToStartIsRefused) {
+  TempFolder root;
+  const std::size_t longest = os::longest_startable_path();
+  // Components of 40 characters: long names, whose short forms are 8 or so.
+  const auto folder_of = [&](std::size_t length) {
+    fs::path folder = root.path();
+    while (folder.string().size() + 41 <= length) folder /= std::string(40, 'd');
+    const std::size_t rest = length - folder.string().size();
+    if (rest > 1) folder /= std::string(rest - 1, 'e');
+    return folder;
+  };
+  // app\<build id>\Tolva.exe below it is 55 more.
+  const fs::path fits = folder_of(longest - 55);
+  ASSERT_EQ(fits.string().size(), longest - 55);
+  const auto fine = check_folder_writable(fits.string());
+  EXPECT_TRUE(fine) << fine.error();
+
+  // Too long as it stands; on Windows still fine in short form.
+  const fs::path deeper = folder_of(longest - 54);
+  const auto deeper_result = check_folder_writable(deeper.string());
+  if (testing::is_windows_build()) {
+    EXPECT_TRUE(deeper_result) << deeper_result.error();
+  } else {
+    EXPECT_EQ(deeper_result, std::unexpected(std::string(kFolderTooDeep)));
+  }
+  EXPECT_FALSE(fs::exists(deeper / (".tolva-setup-" + std::to_string(os::current_process_id()))));
+
+  if (testing::is_windows_build()) {
+    // Too long even in short form: six times as deep as the limit.
+    fs::path deepest = root.path();
+    while (deepest.string().size() < 6 * longest) deepest /= std::string(40, 'f');
+    const auto refused = check_folder_writable(deepest.string());
+    EXPECT_EQ(refused, std::unexpected(std::string(kFolderTooDeep)));
+  }
+}
+
 // Another user of the PC must not be able to replace what the shortcuts
 // start: a folder Setup makes is the user's alone.
 TEST(CheckFolderWritable, AFolderItMakesIsTheUsersAlone) {
