@@ -1,5 +1,9 @@
 #include "install/install_location.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "install/current_file.hpp"
 #include "install/fault_point.hpp"
 #include "install/layout.hpp"
@@ -8,6 +12,7 @@
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
 #include "os/folder_access.hpp"
+#include "os/locked_retry.hpp"
 #include "os/normalize_path.hpp"
 #include "os/process.hpp"
 #include "os/shell.hpp"
@@ -120,8 +125,21 @@ bool holds_install(const std::string& folder) {
 }
 
 bool is_in_use(const std::string& file) {
-  const auto opened = os::File::open_for_writing(file);
-  return !opened && os::error_kind(opened.error()) == os::ErrorKind::SharingViolation;
+  // A scanner or an indexer that reads the file for a moment keeps others
+  // from writing it just as a running program does; only the program holds
+  // on. Where the system names the holders, a running program is told at
+  // once; a hold by anything else is waited out as every file step waits.
+  const auto deadline = std::chrono::steady_clock::now() + os::kLockedRetryTime;
+  std::chrono::milliseconds pause = os::kLockedFirstPause;
+  while (true) {
+    const auto opened = os::File::open_for_writing(file);
+    if (opened || os::error_kind(opened.error()) != os::ErrorKind::SharingViolation) return false;
+    if (os::program_runs_from(file).value_or(false)) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return true;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, os::kLockedLongestPause);
+  }
 }
 
 bool is_running_from(const std::string& folder) {

@@ -40,7 +40,9 @@ bool same_folder(const std::string& a, const std::string& b);
 bool holds_install(const std::string& folder);
 
 // True only when the file is open in a way that forbids writing to it (a
-// program started from it is running).
+// program started from it is running): at once when the system names a
+// running program of the file among its holders, otherwise only when the
+// hold lasts as long as a file step waits for one.
 bool is_in_use(const std::string& file);
 
 // Tolva runs from one of the folder's builds (or, in a legacy install, from

@@ -52,6 +52,13 @@ std::size_t longest_startable_path();
 // path can't be looked up.
 std::optional<std::string> short_path_name(const std::string& path);
 
+// Whether a program started from the file runs now, as far as the system can
+// tell from who holds the file: on Windows the processes the Restart Manager
+// names for it, on Linux every process's program. False when the holders are
+// other programs (a scanner reading it); nullopt when the system can't say
+// (Wine's Restart Manager answers, but never names anyone).
+std::optional<bool> program_runs_from(const std::string& file);
+
 // Whether a desktop shell runs that a child can be started under
 // (ChildProgram::under_desktop_shell).
 bool desktop_shell_running();

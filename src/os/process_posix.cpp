@@ -1,6 +1,8 @@
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +117,27 @@ std::expected<std::string, OsError> own_executable_path() {
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
 bool desktop_shell_running() { return false; }
+
+std::optional<bool> program_runs_from(const std::string& file) {
+  struct stat wanted {};
+  if (::stat(file.c_str(), &wanted) != 0) return std::nullopt;
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return std::nullopt;
+  bool runs = false;
+  while (const dirent* entry = ::readdir(processes)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    struct stat program {};
+    // The program the link names; other users' processes can't be looked
+    // at, and none of them runs from this user's install.
+    const std::string exe = std::string("/proc/") + entry->d_name + "/exe";
+    if (::stat(exe.c_str(), &program) == 0 && program.st_dev == wanted.st_dev && program.st_ino == wanted.st_ino) {
+      runs = true;
+      break;
+    }
+  }
+  ::closedir(processes);
+  return runs;
+}
 
 std::size_t longest_startable_path() { return PATH_MAX - 1; }
 

@@ -1,8 +1,11 @@
 #include <windows.h>
+#include <restartmanager.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "os/process.hpp"
@@ -169,6 +172,103 @@ std::optional<std::string> short_path_name(const std::string& path) {
   const auto shortened = short_form(*wide);
   if (!shortened) return std::nullopt;
   return utf16_to_utf8(*shortened);
+}
+
+namespace {
+
+// The Restart Manager is not among the libraries Windows always loads from
+// its own folder: looked up there, and only there, when first needed.
+struct RestartManager {
+  decltype(&RmStartSession) start = nullptr;
+  decltype(&RmRegisterResources) add = nullptr;
+  decltype(&RmGetList) list = nullptr;
+  decltype(&RmEndSession) end = nullptr;
+  bool loaded() const { return start && add && list && end; }
+};
+
+const RestartManager& restart_manager() {
+  static const RestartManager api = [] {
+    RestartManager found;
+    if (HMODULE library = LoadLibraryExW(L"rstrtmgr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+      const auto get = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+            reinterpret_cast<void*>(GetProcAddress(library, name)));
+      };
+      get(found.start, "RmStartSession");
+      get(found.add, "RmRegisterResources");
+      get(found.list, "RmGetList");
+      get(found.end, "RmEndSession");
+    }
+    return found;
+  }();
+  return api;
+}
+
+// The volume and file index, which every spelling of one file shares.
+std::optional<std::tuple<DWORD, DWORD, DWORD>> file_identity(const wchar_t* path) {
+  HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return std::tuple{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+// The process is the one the Restart Manager named (not another that got its
+// id since) and runs the file.
+bool runs_file(const RM_UNIQUE_PROCESS& named, const std::tuple<DWORD, DWORD, DWORD>& file) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, named.dwProcessId);
+  if (process == nullptr) return false;
+  FILETIME created{}, ended{}, kernel{}, user{};
+  std::wstring image(32768, L'\0');
+  DWORD length = static_cast<DWORD>(image.size());
+  const bool same_process = GetProcessTimes(process, &created, &ended, &kernel, &user) &&
+                            CompareFileTime(&created, &named.ProcessStartTime) == 0;
+  const bool imaged = same_process && QueryFullProcessImageNameW(process, 0, image.data(), &length);
+  CloseHandle(process);
+  if (!imaged) return false;
+  image.resize(length);
+  return file_identity(image.c_str()) == file;
+}
+
+}  // namespace
+
+std::optional<bool> program_runs_from(const std::string& file) {
+  const RestartManager& rm = restart_manager();
+  const auto wide = utf8_to_utf16(file);
+  if (!rm.loaded() || !wide) return std::nullopt;
+  const std::wstring path(wide->begin(), wide->end());
+  const auto identity = file_identity(path.c_str());
+  if (!identity) return std::nullopt;
+  DWORD session = 0;
+  WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+  if (rm.start(&session, 0, key) != ERROR_SUCCESS) return std::nullopt;
+  std::optional<bool> runs;
+  LPCWSTR files[] = {path.c_str()};
+  if (rm.add(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
+    std::vector<RM_PROCESS_INFO> holders(4);
+    // The list may grow between asking its length and reading it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      UINT needed = 0;
+      UINT count = static_cast<UINT>(holders.size());
+      DWORD reasons = 0;
+      const DWORD listed = rm.list(session, &needed, &count, holders.data(), &reasons);
+      if (listed == ERROR_MORE_DATA) {
+        holders.resize(needed + 4);
+        continue;
+      }
+      // Nobody named though the file is held: the system can't say (Wine's
+      // Restart Manager names no one, ever).
+      if (listed != ERROR_SUCCESS || count == 0) break;
+      runs = std::any_of(holders.begin(), holders.begin() + count,
+                         [&](const RM_PROCESS_INFO& holder) { return runs_file(holder.Process, *identity); });
+      break;
+    }
+  }
+  rm.end(session);
+  return runs;
 }
 
 bool desktop_shell_running() { return GetShellWindow() != nullptr; }

@@ -276,6 +276,34 @@ TEST(IsRunningFrom, BuildRunningYesRootRunningOnlyForLegacy) {
   EXPECT_FALSE(is_in_use((folder / "missing.exe").string()));
 }
 
+// A scanner that reads a build's Tolva.exe for a moment, letting others only
+// read it meanwhile, is no running Tolva: the check waits the hold out, as
+// every file step does, rather than stop the update at once.
+TEST(IsRunningFrom, AScannersBriefHoldIsWaitedOut) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Linux has no sharing modes: only a running program keeps a file from being written";
+#else
+  TempFolder root;
+  const fs::path folder = root.path() / "Tolva";
+  const fs::path build_exe = folder / "app" / kBuildId / "Tolva.exe";
+  write_file(build_exe, "MZ a build's program");
+  HANDLE hold = CreateFileW(build_exe.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+  std::atomic<bool> asking{false};
+  std::thread scanner([&] {
+    // The hold outlasts the first look, whenever that comes.
+    testing::wait_until([&] { return asking.load(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    CloseHandle(hold);
+  });
+  asking = true;
+  const bool running = is_running_from(folder.string());
+  scanner.join();
+  EXPECT_FALSE(running);
+#endif
+}
+
 // After the hand-over the old uninstaller leaves resources behind, and the
 // root Tolva.exe is Setup's own copy: once a current file names a build, the
 // folder is no longer legacy, and a repair from that copy is not refused.

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <nlohmann/json.hpp>
 
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
 #include "os/text.hpp"
+#include "os/wine.hpp"
 #include "os_test_support.hpp"
 #include "support/temp_folder.hpp"
 
@@ -217,6 +220,18 @@ TEST_F(ProcessTest, RunningProgramFileIsInUse) {
   const auto while_running = File::open_for_writing(held);
   ASSERT_FALSE(while_running);
   EXPECT_EQ(error_kind(while_running.error()), ErrorKind::SharingViolation) << while_running.error().text();
+  // Who holds it tells a running program from a reader: the Restart
+  // Manager on Windows, whose list under Wine is always empty.
+  const auto runs = program_runs_from(held);
+  if (!runs && wine_version()) {
+    std::cout << "Wine's Restart Manager names no holders: a hold is waited out instead\n";
+  } else {
+    EXPECT_EQ(runs, std::optional<bool>(true));
+    const auto reader = File::open_for_reading(child_program_path());
+    ASSERT_TRUE(reader);
+    EXPECT_NE(program_runs_from(child_program_path()), std::optional<bool>(true));
+  }
+  EXPECT_EQ(program_runs_from(utf8(temp_.path() / "missing.exe")), std::nullopt);
 
   testing::write_text(stop, "");
   const auto report = read_report(from_utf8(report_));
