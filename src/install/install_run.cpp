@@ -53,6 +53,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   // Before anything else: the current build, if a killed swap left it aside,
   // so that a run that fails from here on still leaves a launchable app.
   (void)restore_current_build(folder);
+  remove_root_executables_aside(folder);
   fault_point("legacy");
   if (auto legacy = run_legacy_uninstaller(folder, context.cancel_flag()); !legacy) return legacy;
   fault_point("fetch");

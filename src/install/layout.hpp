@@ -1,6 +1,7 @@
 // The names inside an install folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ inline constexpr std::string_view kTrashSuffix = ".trash";
 inline constexpr std::string_view kTemporarySuffix = ".tmp";
 inline constexpr std::string_view kProbePrefix = ".tolva-setup-";
 inline constexpr std::string_view kFolderName = "Tolva";
+// A root executable that was running when a newer one took its name:
+// "Tolva.exe.", the process id of the Setup that moved it, ".old".
+inline constexpr std::string_view kRootAsideSuffix = ".old";
 
 inline std::string app_folder(std::string_view install_folder) { return os::join_path(install_folder, kAppFolder); }
 
@@ -42,6 +46,22 @@ inline bool is_build_entry_name(std::string_view name) {
 inline bool is_probe_name(std::string_view name) {
   if (!name.starts_with(kProbePrefix) || name.size() == kProbePrefix.size()) return false;
   for (const char c : name.substr(kProbePrefix.size())) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+inline std::string root_executable_aside_name(std::uint32_t process_id) {
+  return std::string(kRootExecutable) + "." + std::to_string(process_id) + std::string(kRootAsideSuffix);
+}
+
+inline bool is_root_executable_aside_name(std::string_view name) {
+  const std::size_t prefix = kRootExecutable.size() + 1;
+  if (name.size() <= prefix + kRootAsideSuffix.size() || !name.starts_with(kRootExecutable) ||
+      name[kRootExecutable.size()] != '.' || !name.ends_with(kRootAsideSuffix)) {
+    return false;
+  }
+  for (const char c : name.substr(prefix, name.size() - prefix - kRootAsideSuffix.size())) {
     if (c < '0' || c > '9') return false;
   }
   return true;

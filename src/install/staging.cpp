@@ -238,10 +238,38 @@ std::expected<void, std::string> install_root_executable(const std::string& inst
     if (!copy) return fail(copy.error());
     if (auto flushed = copy->flush(); !flushed) return fail(flushed.error());
   }
-  if (auto renamed = os::retry_while_locked([&] { return os::rename_path(temporary, target); }); !renamed) {
-    return fail(renamed.error());
+  auto renamed = os::rename_path(temporary, target);
+  if (!renamed && os::is_momentary(renamed.error())) {
+    // A running program can't be replaced, but it can be renamed: the
+    // root executable of an open Repair or Uninstall window goes aside, for
+    // a later run to delete once it has ended, and the new one takes its name.
+    const std::string aside =
+        os::join_path(install_folder, root_executable_aside_name(os::current_process_id()));
+    if (os::path_kind(aside) == os::PathKind::Missing && os::rename_path(target, aside)) {
+      fault_point("root executable: old aside");
+      renamed = os::retry_while_locked([&] { return os::rename_path(temporary, target); });
+      if (!renamed) {
+        (void)os::rename_path(aside, target);
+        return fail(renamed.error());
+      }
+      (void)os::remove_path(aside);  // gone now unless it still runs
+      return {};
+    }
+    renamed = os::retry_while_locked([&] { return os::rename_path(temporary, target); });
   }
+  if (!renamed) return fail(renamed.error());
   return {};
+}
+
+void remove_root_executables_aside(const std::string& install_folder) {
+  const auto folder = os::Folder::open(install_folder);
+  if (!folder) return;
+  const auto entries = folder->list();
+  if (!entries) return;
+  for (const os::FolderEntry& entry : *entries) {
+    // One still running stays until a later run.
+    if (entry.valid_unicode && is_root_executable_aside_name(entry.name)) (void)folder->remove(entry.name);
+  }
 }
 
 std::expected<void, std::string> write_current(const std::string& install_folder, const std::string& build_id) {

@@ -37,8 +37,14 @@ std::expected<void, std::string> check_build_in_place(const std::string& build_f
 // True when the current build's folder is there (now or already).
 bool restore_current_build(const std::string& install_folder);
 
-// Copies the running Setup to <folder>\Tolva.exe, unless it is that file.
+// Copies the running Setup to <folder>\Tolva.exe, unless it is that file. A
+// Tolva.exe that is running (an open Repair or Uninstall window) goes aside
+// as "Tolva.exe.<process id>.old" and the copy takes its place.
 std::expected<void, std::string> install_root_executable(const std::string& install_folder);
+
+// Deletes the root executables set aside by earlier runs; one that still runs
+// stays.
+void remove_root_executables_aside(const std::string& install_folder);
 
 // Replaces the current file with the build id and a line feed.
 std::expected<void, std::string> write_current(const std::string& install_folder, const std::string& build_id);

@@ -48,10 +48,13 @@ bool remove_install_names(const std::string& folder_path) {
       std::string(install::kRootExecutable),
       std::string(install::kRootExecutable) + std::string(install::kTemporarySuffix),
   };
-  // Write probes left by a Setup that was stopped during its check.
+  // Write probes left by a Setup that was stopped during its check, and
+  // root executables an update set aside while they ran.
   if (const auto entries = folder->list()) {
     for (const os::FolderEntry& entry : *entries) {
-      if (entry.valid_unicode && install::is_probe_name(entry.name)) names.push_back(entry.name);
+      if (entry.valid_unicode && (install::is_probe_name(entry.name) || install::is_root_executable_aside_name(entry.name))) {
+        names.push_back(entry.name);
+      }
     }
   }
   for (const std::string& name : names) {

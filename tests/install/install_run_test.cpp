@@ -8,6 +8,8 @@
 #include "os/text.hpp"
 #include "os/wine.hpp"
 #include "support/stand_in.hpp"
+#include "support/waiting.hpp"
+#include "install/install_location.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +205,42 @@ TEST_F(InstallRunTest, NoShortcutAtAllFailsTheInstall) {
     }
     if (c.succeeds) EXPECT_TRUE(os::load_shortcut(desktop));
     fs::remove_all(desktop);
+  }
+}
+
+// An open Repair or Uninstall window runs the root Tolva.exe, which Windows
+// won't let an update replace but lets it rename: the running one goes aside
+// and the new one takes its name; a later run deletes the old once it has
+// ended. (Linux replaces a running program's name as any other.)
+TEST_F(InstallRunTest, ARunningRootExecutableIsSetAsideForTheNewOne) {
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne));
+  ASSERT_TRUE(install());
+  const fs::path root_exe = folder_path() / "Tolva.exe";
+  testing::place_stand_in(root_exe, "hold 120");
+  testing::HeldStandIn held(root_exe);
+  ASSERT_TRUE(os::start_process(os::ChildProgram{.program = root_exe.string(), .arguments = {u"--uninstall"}}));
+  ASSERT_TRUE(testing::wait_for_stand_in(root_exe).ran);
+
+  const auto updated = install();
+  ASSERT_TRUE(updated) << updated.error();
+  const auto self = os::own_executable_path();
+  ASSERT_TRUE(self);
+  EXPECT_EQ(read_file(root_exe), read_file(*self));
+  std::vector<std::string> aside;
+  for (const auto& entry : fs::directory_iterator(folder_path())) {
+    if (install::is_root_executable_aside_name(entry.path().filename().string())) {
+      aside.push_back(entry.path().filename().string());
+    }
+  }
+  if (testing::is_windows_build()) {
+    ASSERT_EQ(aside.size(), 1u) << "the running one, aside";
+    // Once it has ended, the next run deletes it.
+    held.release();
+    ASSERT_TRUE(testing::wait_until([&] { return !install::is_in_use((folder_path() / aside[0]).string()); }));
+    ASSERT_TRUE(install());
+    EXPECT_FALSE(fs::exists(folder_path() / aside[0]));
+  } else {
+    EXPECT_TRUE(aside.empty());
   }
 }
 
