@@ -243,13 +243,15 @@ std::expected<void, std::string> install_root_executable(const std::string& inst
     // A running program can't be replaced, but it can be renamed: the
     // root executable of an open Repair or Uninstall window goes aside, for
     // a later run to delete once it has ended, and the new one takes its name.
-    const std::string aside =
-        os::join_path(install_folder, root_executable_aside_name(os::current_process_id()));
-    if (os::path_kind(aside) == os::PathKind::Missing && os::rename_path(target, aside)) {
+    const std::string aside_name = root_executable_aside_name(os::current_process_id());
+    const std::string aside = os::join_path(install_folder, aside_name);
+    const auto folder = os::Folder::open(install_folder);
+    // A rename that never replaces: whatever has the name already stays.
+    if (folder && folder->rename(kRootExecutable, aside_name)) {
       fault_point("root executable: old aside");
       renamed = os::retry_while_locked([&] { return os::rename_path(temporary, target); });
       if (!renamed) {
-        (void)os::rename_path(aside, target);
+        (void)folder->rename(aside_name, kRootExecutable);
         return fail(renamed.error());
       }
       (void)os::remove_path(aside);  // gone now unless it still runs

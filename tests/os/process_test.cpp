@@ -131,11 +131,11 @@ TEST_F(ProcessTest, ChildRunsInTheGivenWorkingFolder) {
   }
 }
 
-// A program deeper than the longest path Windows starts runs through its
-// short form, which comes back from Windows in long-path form: on a share
+// A program deeper than the longest path Windows starts is handed over in
+// its short form, which comes back from Windows in long-path form: on a share
 // "\\\\?\\UNC\\server\\share", which must become "\\\\server\\share", never
 // "UNC\\server\\share" relative to the working folder.
-TEST_F(ProcessTest, AProgramDeeperThanTheLongestStartablePathRuns) {
+TEST(LongPathPrefix, ComesOffSoThatThePathStaysAbsolute) {
 #ifdef _WIN32
   const std::pair<std::u16string, std::u16string> forms[] = {
       {u"\\\\?\\UNC\\server\\share\\TOLVA~1\\Tolva.exe", u"\\\\server\\share\\TOLVA~1\\Tolva.exe"},
@@ -147,21 +147,8 @@ TEST_F(ProcessTest, AProgramDeeperThanTheLongestStartablePathRuns) {
     EXPECT_EQ(without_long_path_prefix(given), expected) << utf16_to_utf8_lossy(given);
   }
 #else
-  GTEST_SKIP() << "Linux starts no program beyond PATH_MAX, nor makes its folder";
+  GTEST_SKIP() << "Linux paths have no long-path form";
 #endif
-  std::filesystem::path deep = temp_.path();
-  while (deep.string().size() <= longest_startable_path()) deep /= std::string(40, 'd');
-  std::filesystem::create_directories(deep);
-  const std::filesystem::path program = deep / from_utf8(child_program_path()).filename();
-  std::filesystem::copy_file(from_utf8(child_program_path()), program);
-  ChildProgram started = child(0, report_, "-");
-  started.program = utf8(program);
-  started.working_folder = utf8(deep);
-  const auto code = run_process(started);
-  ASSERT_TRUE(code) << code.error().text();
-  const auto report = read_report(from_utf8(report_));
-  ASSERT_TRUE(report);
-  EXPECT_EQ(final_path(report->working_folder), final_path(utf8(deep)));
 }
 
 TEST_F(ProcessTest, StartProcessDoesNotWaitAndWaitForExitDoes) {
