@@ -38,6 +38,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   const std::string folder = resolve_folder_link(*canonical);
   RunContext& context = *job.context;
 
+  context.step("install folder " + folder);
   const auto lock = lock_install_folder(folder);
   if (!lock) return std::unexpected(lock.error());
   if (auto writable = check_folder_writable(folder); !writable) return writable;
@@ -65,6 +66,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   const auto stopped = [&](const std::string& error) {
     return std::unexpected(context.cancel_flag() ? std::string(download::kCancelledText) : error);
   };
+  context.step("asking for the live release");
   const auto live = list::fetch_live_build(*agent, job.base_url, context.cancel_flag());
   if (!live) return stopped(live.error());
   // Never back to a release older than the one installed here, nor from a
@@ -73,6 +75,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
     return std::unexpected(fresh.error());
   }
   context.publish_live_build(*live);
+  context.step("reading the file list of build " + live->build);
   const auto files = list::fetch_build_files(*agent, job.base_url, *live, context.cancel_flag());
   if (!files) return stopped(files.error());
 
@@ -83,6 +86,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   // staging folder with it unless it has become the build folder.
   StagingGuard guard{*staging};
   fault_point("download");
+  context.step("downloading " + std::to_string(files->total_size) + " bytes into " + *staging);
   const auto downloaded =
       download::download_build(*agent, job.base_url, *files, *staging, context.progress_counters(),
                                context.cancel_flag(), installed_builds(folder, live->build));
@@ -92,11 +96,13 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   }
   guard.dismiss();
   fault_point("root executable");
+  context.step("build " + live->build + " in place");
   if (auto root = install_root_executable(folder); !root) return root;
   if (auto whole = check_build_in_place(build_folder(folder, live->build), *files); !whole) return whole;
   fault_point("current");
   if (auto current = write_current(folder, live->build); !current) return current;
   fault_point("register");
+  context.step("registering Tolva " + live->version + " with Windows");
   const std::uint32_t size_kib = estimated_size_kib(folder, files->total_size);
   if (auto registered = register_with_windows(folder, *live, size_kib, job.desktop_shortcut); !registered) {
     return registered;

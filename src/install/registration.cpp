@@ -43,6 +43,8 @@ std::expected<void, os::OsError> write_uninstall_entry(const std::string& instal
       {"DisplayIcon", root},
       {"InstallLocation", install_folder},
       {"UninstallString", "\"" + root + "\" --uninstall"},
+      // What deployment tools run to remove Tolva without a window.
+      {"QuietUninstallString", "\"" + root + "\" --uninstall --silent"},
   };
   for (const auto& [name, value] : strings) {
     if (auto set = key->set_string(name, value); !set) return std::unexpected(set.error());

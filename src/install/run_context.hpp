@@ -32,6 +32,8 @@ class RunContext {
   virtual void publish_live_build(list::LiveBuild live) = 0;
   // Replaces any earlier hand-over.
   virtual void leave_removal(RemovalHandOver hand_over) = 0;
+  // A step of the run has begun, in words for the log; from the run's thread.
+  virtual void step(std::string_view /*what*/) {}
 
  protected:
   ~RunContext() = default;

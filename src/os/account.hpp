@@ -19,4 +19,9 @@ struct OtherAccount {
 // says nothing, since Windows without UAC and Wine run everything elevated.
 std::optional<OtherAccount> other_account_than_desktop();
 
+// Whether this process runs as the local system account, as a deployment
+// tool's "system context" starts programs: that account's profile is no
+// person's, and nothing per user installed there would reach anyone.
+bool running_as_system_account();
+
 }  // namespace tolva::os

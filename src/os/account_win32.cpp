@@ -23,6 +23,18 @@ SidBytes copy_sid(PSID sid) {
 }
 
 std::optional<SidBytes> own_user() {
+#ifdef TOLVA_TEST_SEAMS
+  // A test names the account Setup runs as ("S-1-5-18"): under Wine every
+  // program runs as the one user.
+  if (const auto pretend = environment_variable("TOLVA_TEST_OWN_ACCOUNT")) {
+    const auto sid_text = utf8_to_wide(*pretend);
+    PSID sid = nullptr;
+    if (!sid_text || !ConvertStringSidToSidW(sid_text->c_str(), &sid)) return std::nullopt;
+    SidBytes copy = copy_sid(sid);
+    LocalFree(sid);
+    return copy;
+  }
+#endif
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::nullopt;
   DWORD size = 0;
@@ -111,6 +123,11 @@ std::optional<OtherAccount> other_account_than_desktop() {
   auto session = session_user();
   if (!own || !session || EqualSid(as_sid(*own), as_sid(session->sid))) return std::nullopt;
   return OtherAccount{account_name(*own), wide_to_utf8(session->name).value_or(std::string())};
+}
+
+bool running_as_system_account() {
+  auto own = own_user();
+  return own && IsWellKnownSid(as_sid(*own), WinLocalSystemSid);
 }
 
 }  // namespace tolva::os

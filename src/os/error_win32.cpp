@@ -27,4 +27,11 @@ OsError last_error() { return error_from_code(GetLastError()); }
 
 OsError no_room_error() { return error_from_code(ERROR_DISK_FULL); }
 
+bool names_no_room(std::string_view line) {
+  for (const DWORD code : {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL, ERROR_DISK_QUOTA_EXCEEDED}) {
+    if (line.find("(os error " + std::to_string(code) + ")") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace tolva::os

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "install/install_run.hpp"
+#include "install/run_outcome.hpp"
 #include "install/uninstall_run.hpp"
 #include "os/account.hpp"
 #include "scene/scene_textures.hpp"
@@ -38,8 +39,12 @@ struct RunActions {
 };
 RunActions real_run_actions();
 
+// How long a passive window shows a failure before it closes itself.
+inline constexpr double kPassiveFailureSeconds = 5.0;
+
 struct App {
   RunMode mode = RunMode::Install;
+  Face face = Face::Window;
   std::string base_url;
   std::string server;  // the base URL's server name, shown in texts
   InstallOptions options;
@@ -53,19 +58,41 @@ struct App {
   scene::SceneTextures textures;
   void* native_window = nullptr;
   bool close_requested = false;
+  // How the last run that ended ended; the exit code is its.
+  std::optional<install::RunResult> last_result;
+  // Passive: whether the run has been started, and when its failure showed.
+  bool passive_started = false;
+  std::optional<double> failure_shown_at;
 };
 
 // The title bar's text for a run mode.
 std::string_view window_title(RunMode mode);
 
-App make_app(const WindowStart& start, std::string base_url, std::shared_ptr<SetupState> state);
+App make_app(const RunStart& start, std::string base_url, std::shared_ptr<SetupState> state);
 
 // Starts the worker of the run mode; false (and Failed) when the folder text
 // gives no install folder.
 bool start_run(App& app);
 
 // Collects an ended worker and sets the status from its outcome; after a
-// successful install it starts the app and asks the window to close.
+// successful install it starts the app (in the window face only) and asks
+// the window to close.
 void poll_worker(App& app);
+
+// The passive face, once a frame before poll_worker: starts the run at once,
+// and closes the window after its end (a failure after
+// kPassiveFailureSeconds of being shown). now is the window's clock.
+void passive_frame(App& app, double now);
+
+// The silent face: the same run as the window's button, on the same worker,
+// waited for here; the clean-up copy follows a successful uninstall.
+install::RunResult run_without_window(App& app);
+
+// The typed result of a worker's end.
+install::RunResult result_of(const WorkerOutcome& outcome);
+
+// The process's exit code after the window: the run that was still going
+// when it closed, else the last run that ended, else cancelled.
+int window_exit_code(const App& app, const std::optional<WorkerOutcome>& still_running);
 
 }  // namespace tolva::ui

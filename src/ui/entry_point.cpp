@@ -4,7 +4,9 @@
 #include <variant>
 
 #include "net/tls_stack.hpp"
+#include "install/current_file.hpp"
 #include "os/account.hpp"
+#include "os/console.hpp"
 #include "os/desktop.hpp"
 #include "os/process.hpp"
 #include "scene/scene_drawing.hpp"
@@ -30,6 +32,7 @@ class SetupWindow final : public WindowClient {
   }
   void frame() override { draw_frame(app_, *textures_); }
   bool wants_close() const override { return app_.close_requested; }
+  const App& app() const { return app_; }
 
  private:
   App app_;
@@ -56,6 +59,50 @@ int wind_down(SetupState& state, const std::expected<void, std::string>& window_
   return 1;
 }
 
+namespace {
+
+std::string_view mode_name(RunMode mode) {
+  switch (mode) {
+    case RunMode::Install: return "install";
+    case RunMode::Repair: return "repair";
+    case RunMode::Uninstall: return "uninstall";
+  }
+  return "install";
+}
+
+std::string_view face_name(Face face) {
+  switch (face) {
+    case Face::Window: return "window";
+    case Face::Passive: return "passive";
+    case Face::Silent: return "silent";
+  }
+  return "window";
+}
+
+// What this folder held before the run, for the log.
+std::string installed_before(const std::string& folder) {
+  const auto build = install::read_current_build_id(folder);
+  if (!build) return "nothing installed in " + folder;
+  return "installed in " + folder + ": build " + *build;
+}
+
+int finish(const install::RunResult& result, RunLog* log) {
+  if (log) {
+    std::string line = "outcome: " + std::string(install::outcome_name(result.outcome)) + ", exit code " +
+                       std::to_string(result.exit_code());
+    if (!result.message.empty()) line += ": " + result.message;
+    log->line(line);
+  }
+  return result.exit_code();
+}
+
+int refuse_command_line(const std::string& reason) {
+  os::write_to_console(reason + "\n" + std::string(kSeeHelp) + "\n", os::ConsoleStream::Error);
+  return install::kExitBadCommandLine;
+}
+
+}  // namespace
+
 int run_setup(int argc, char** argv, std::string base_url) {
   net::start_tls_stack();
   const os::SplitCommandLine command_line = os::own_command_line(argc, argv);
@@ -63,20 +110,60 @@ int run_setup(int argc, char** argv, std::string base_url) {
   const Behaviour behaviour = choose_behaviour(command_line.arguments, own_path);
   if (const auto* cleanup = std::get_if<CleanupExit>(&behaviour)) return cleanup->exit_code;
   if (std::holds_alternative<LauncherStarted>(behaviour)) return 0;
+  if (std::holds_alternative<ShowHelp>(behaviour)) {
+    os::write_to_console(kHelpText, os::ConsoleStream::Output);
+    return 0;
+  }
+  if (const auto* bad = std::get_if<BadCommandLine>(&behaviour)) return refuse_command_line(bad->reason);
 
-  const WindowStart& start = std::get<WindowStart>(behaviour);
+  RunStart start = std::get<RunStart>(behaviour);
   auto state = std::make_shared<SetupState>();
-  std::expected<void, std::string> result;
-  {
-    App app = make_app(start, std::move(base_url), state);
+  if (start.log_file) {
+    auto log = RunLog::open(*start.log_file);
+    if (!log) return refuse_command_line(log.error());
+    state->log = std::move(*log);
+  }
+  RunLog* log = state->log.get();
+  if (log) {
+    log->line("Tolva Setup " + std::string(kSetupVersion) + ": " + std::string(mode_name(start.mode)) + ", " +
+              std::string(face_name(start.face)) + ", release server " + base_url);
+  }
+  App app = make_app(start, std::move(base_url), state);
+  // A folder given on the command line is checked before anything shows, as
+  // the folder field's text would be.
+  if (start.chosen_folder && !resolve_install_folder(app.options)) {
+    const std::string reason = "--install-dir needs a full folder path: " + *start.chosen_folder;
+    refuse_command_line(reason);
+    return finish({install::Outcome::BadCommandLine, reason}, log);
+  }
+  if (log) {
+    const std::optional<std::string> folder = resolve_install_folder(app.options);
+    if (folder) log->line(installed_before(*folder));
+  }
+
+  if (start.face == Face::Silent) return finish(run_without_window(app), log);
+
+  if (start.face == Face::Window && !os::running_as_system_account()) {
     app.other_account = os::other_account_than_desktop();
     if (app.other_account && !own_path.empty() && os::desktop_shell_running()) {
       app.actions.start_as_signed_in = start_again_as_signed_in(own_path, command_line.arguments);
     }
-    SetupWindow window(std::move(app));
-    result = run_window(WindowSetup{std::string(window_title(start.mode)), scene::window_icon()}, window);
   }
-  return wind_down(*state, result);
+  std::expected<void, std::string> window_result;
+  std::optional<install::RunResult> last_result;
+  {
+    SetupWindow window(std::move(app));
+    window_result = run_window(WindowSetup{std::string(window_title(start.mode)), scene::window_icon()}, window);
+    last_result = window.app().last_result;
+  }
+  const std::optional<WorkerOutcome> still_running = wind_down_state(*state);
+  if (!window_result) {
+    os::show_error_box(std::string(kMessageCaption), std::string(kWindowFailedText) + window_result.error());
+    return finish({install::Outcome::WindowFailed, std::string(kWindowFailedText) + window_result.error()}, log);
+  }
+  if (still_running) return finish(result_of(*still_running), log);
+  if (last_result) return finish(*last_result, log);
+  return finish({install::Outcome::Cancelled, "The window was closed before the end."}, log);
 }
 
 }  // namespace tolva::ui

@@ -10,6 +10,8 @@ namespace tolva::ui {
 
 inline constexpr std::string_view kWindowFailedText = "Tolva Setup couldn't open its window: ";
 inline constexpr std::string_view kMessageCaption = "Tolva Setup";
+inline constexpr std::string_view kSeeHelp = "Setup --help lists its options.";
+inline constexpr std::string_view kSetupVersion = "0.1.0";
 
 // Chooses the behaviour and runs it; the window modes open the window and
 // install from base_url.

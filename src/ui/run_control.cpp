@@ -2,7 +2,9 @@
 
 #include "install/legacy_uninstaller.hpp"
 #include "list/release_pointer.hpp"
+#include "os/account.hpp"
 #include "ui/app.hpp"
+#include "ui/wind_down.hpp"
 
 namespace tolva::ui {
 
@@ -16,20 +18,31 @@ std::string_view window_title(RunMode mode) {
   return mode == RunMode::Uninstall ? "Uninstall Tolva" : "Tolva Setup";
 }
 
-App make_app(const WindowStart& start, std::string base_url, std::shared_ptr<SetupState> state) {
+App make_app(const RunStart& start, std::string base_url, std::shared_ptr<SetupState> state) {
   App app;
   app.mode = start.mode;
+  app.face = start.face;
   while (base_url.ends_with('/')) base_url.pop_back();
   app.server = list::server_name(base_url);
   app.base_url = std::move(base_url);
   std::optional<std::string> fixed;
   if (start.mode != RunMode::Install) fixed = start.install_folder;
   app.options = initial_install_options(fixed);
+  // The command line's folder is the folder field's text, resolved as typed.
+  if (start.chosen_folder && !fixed) app.options.folder_text = *start.chosen_folder;
+  app.options.desktop_shortcut = start.desktop_shortcut;
   app.state = std::move(state);
   return app;
 }
 
 bool start_run(App& app) {
+  // Refused before anything is touched: the system account's profile and
+  // registry are nobody's.
+  if (os::running_as_system_account()) {
+    app.status = {StatusKind::Failed, std::string(install::kSystemAccountText)};
+    app.last_result = install::RunResult::failed(app.status.message);
+    return false;
+  }
   std::shared_ptr<SetupState> state = app.state;
   state->progress.bytes_in_all.store(0);
   state->clear_live_build();
@@ -43,6 +56,7 @@ bool start_run(App& app) {
   } else {
     if (!folder) {
       app.status = {StatusKind::Failed, std::string(kChooseFullPath)};
+      app.last_result = install::RunResult::failed(app.status.message);
       return false;
     }
     body = [run = app.actions.install,
@@ -55,9 +69,15 @@ bool start_run(App& app) {
   return true;
 }
 
+install::RunResult result_of(const WorkerOutcome& outcome) {
+  if (auto failure = outcome.failure_text()) return install::RunResult::failed(std::move(*failure));
+  return install::RunResult::done();
+}
+
 void poll_worker(App& app) {
   std::optional<WorkerOutcome> outcome = app.state->worker.collect_if_ended();
   if (!outcome) return;
+  app.last_result = result_of(*outcome);
   if (auto failure = outcome->failure_text()) {
     app.status = {StatusKind::Failed, std::move(*failure)};
     return;
@@ -66,15 +86,43 @@ void poll_worker(App& app) {
     app.status = {StatusKind::Done, {}};
     return;
   }
-  const std::optional<std::string> folder = resolve_install_folder(app.options);
-  const auto launched = folder ? app.actions.launch(*folder) : std::expected<void, std::string>(
-                                                                   std::unexpect, std::string(kChooseFullPath));
-  if (!launched) {
-    app.status = {StatusKind::Failed, launched.error()};
-    return;
+  // Nobody may be at the screen to meet the app: only the window face starts it.
+  if (app.face == Face::Window) {
+    const std::optional<std::string> folder = resolve_install_folder(app.options);
+    const auto launched = folder ? app.actions.launch(*folder) : std::expected<void, std::string>(
+                                                                     std::unexpect, std::string(kChooseFullPath));
+    if (!launched) {
+      app.status = {StatusKind::Failed, launched.error()};
+      app.last_result = install::RunResult::failed(launched.error());
+      return;
+    }
   }
   app.close_requested = true;
   app.status = {StatusKind::Working, {}};
+}
+
+void passive_frame(App& app, double now) {
+  if (!app.passive_started && app.status.kind == StatusKind::Idle) {
+    app.passive_started = true;
+    start_run(app);
+  }
+  if (app.status.kind == StatusKind::Done) app.close_requested = true;
+  if (app.status.kind != StatusKind::Failed) return;
+  if (!app.failure_shown_at) app.failure_shown_at = now;
+  if (now - *app.failure_shown_at >= kPassiveFailureSeconds) app.close_requested = true;
+}
+
+install::RunResult run_without_window(App& app) {
+  if (!start_run(app)) return install::RunResult::failed(app.status.message);
+  const std::optional<WorkerOutcome> outcome = app.state->worker.wait_for_end();
+  start_cleanup_copy(*app.state);
+  return outcome ? result_of(*outcome) : install::RunResult::failed(std::string(kUnexpectedProblem));
+}
+
+int window_exit_code(const App& app, const std::optional<WorkerOutcome>& still_running) {
+  if (still_running) return result_of(*still_running).exit_code();
+  if (app.last_result) return app.last_result->exit_code();
+  return install::kExitCancelled;
 }
 
 }  // namespace tolva::ui

@@ -1,5 +1,7 @@
 #include "ui/run_mode.hpp"
 
+#include <algorithm>
+
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "ui/cleanup_mode.hpp"
@@ -7,6 +9,91 @@
 #include "ui/launcher.hpp"
 
 namespace tolva::ui {
+namespace {
+
+constexpr std::u16string_view kValueOptions[] = {kInstallDirOption, kLogOption};
+constexpr std::u16string_view kFlagOptions[] = {kUninstallOption, kSilentOption,  kPassiveOption,
+                                                kNoDesktopShortcutOption, kHelpOption};
+
+std::string shown(std::u16string_view argument) { return os::utf16_to_utf8_lossy(argument); }
+
+BadCommandLine bad(std::string reason) { return BadCommandLine{std::move(reason)}; }
+
+// "--log=FILE" gives the option and its value; "--log" the option alone.
+std::pair<std::u16string_view, std::optional<std::u16string_view>> split_option(std::u16string_view argument) {
+  const std::size_t equals = argument.find(u'=');
+  if (equals == std::u16string_view::npos || !argument.starts_with(u"--")) return {argument, std::nullopt};
+  return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+bool is_value_option(std::u16string_view name) {
+  return std::ranges::find(kValueOptions, name) != std::end(kValueOptions);
+}
+bool is_flag_option(std::u16string_view name) {
+  return std::ranges::find(kFlagOptions, name) != std::end(kFlagOptions);
+}
+
+}  // namespace
+
+bool is_setup_option(const os::Argument& argument) {
+  const auto [name, value] = split_option(argument);
+  return is_value_option(name) || (is_flag_option(name) && !value);
+}
+
+Behaviour read_setup_options(std::span<const os::Argument> arguments, RunMode mode, std::string install_folder) {
+  RunStart start{mode, std::move(install_folder)};
+  std::vector<std::u16string_view> seen;
+  bool help = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const auto [name, inline_value] = split_option(arguments[i]);
+    if (!is_value_option(name) && !(is_flag_option(name) && !inline_value)) {
+      return bad("Setup doesn't know the option " + shown(arguments[i]) + ".");
+    }
+    if (std::ranges::find(seen, name) != seen.end()) return bad(shown(name) + " was given twice.");
+    seen.push_back(name);
+    std::optional<std::string> value;
+    if (is_value_option(name)) {
+      std::u16string_view text;
+      if (inline_value) {
+        text = *inline_value;
+      } else if (i + 1 < arguments.size()) {
+        text = arguments[++i];
+      }
+      // An empty value, or none, is what a variable left unset in a script gives.
+      if (text.empty()) return bad(shown(name) + " needs a value after it.");
+      value = os::utf16_to_utf8(text);
+      if (!value) return bad("The value of " + shown(name) + " isn't valid text.");
+    }
+    if (name == kUninstallOption) {
+      start.mode = RunMode::Uninstall;
+    } else if (name == kSilentOption) {
+      start.face = Face::Silent;
+    } else if (name == kPassiveOption) {
+      start.face = Face::Passive;
+    } else if (name == kNoDesktopShortcutOption) {
+      start.desktop_shortcut = false;
+    } else if (name == kHelpOption) {
+      help = true;
+    } else if (name == kInstallDirOption) {
+      start.chosen_folder = std::move(value);
+    } else if (name == kLogOption) {
+      start.log_file = std::move(value);
+    }
+  }
+  if (help) return ShowHelp{};
+  const auto given = [&](std::u16string_view option) { return std::ranges::find(seen, option) != seen.end(); };
+  if (given(kSilentOption) && given(kPassiveOption)) return bad("--silent and --passive can't be given together.");
+  if (start.mode == RunMode::Uninstall) {
+    for (const std::u16string_view install_only : {kInstallDirOption, kNoDesktopShortcutOption}) {
+      if (given(install_only)) return bad(shown(install_only) + " can't be given with --uninstall.");
+    }
+  } else if (start.mode == RunMode::Repair && start.chosen_folder) {
+    // An install's own Tolva.exe works on its own folder only.
+    return bad("--install-dir can't be given to Tolva.exe of an install; it works on its own folder.");
+  }
+  return start;
+}
+
 Behaviour choose_behaviour(std::span<const os::Argument> arguments, const std::string& own_path) {
   if (!arguments.empty() && arguments[0] == kRemoveDirOption) return CleanupExit{run_cleanup(arguments)};
 
@@ -19,16 +106,34 @@ Behaviour choose_behaviour(std::span<const os::Argument> arguments, const std::s
   }
   const std::string_view own_name =
       separator == std::string::npos ? std::string_view(own_path) : std::string_view(own_path).substr(separator + 1);
+  const bool as_root_executable = os::equals_ascii_case_insensitive(own_name, install::kRootExecutable);
+  // An install's Tolva.exe repairs its own folder; any other copy installs.
+  const auto mode_of_own_copy = [&] {
+    return as_root_executable && install::holds_install(install::resolve_folder_link(own_folder))
+               ? std::pair{RunMode::Repair, own_folder}
+               : std::pair{RunMode::Install, std::string()};
+  };
 
-  if (!arguments.empty() && arguments[0] == kUninstallOption) return WindowStart{RunMode::Uninstall, own_folder};
-  if (os::equals_ascii_case_insensitive(own_name, install::kRootExecutable)) {
+  // Setup's options come before the launcher's pass-through: a command line
+  // that begins with one is Setup's own, whatever the file's name.
+  if (!arguments.empty() && is_setup_option(arguments[0])) {
+    const bool uninstall = std::ranges::find(arguments, os::Argument(kUninstallOption)) != arguments.end();
+    if (uninstall) return read_setup_options(arguments, RunMode::Uninstall, own_folder);
+    auto [mode, folder] = mode_of_own_copy();
+    return read_setup_options(arguments, mode, std::move(folder));
+  }
+  if (as_root_executable) {
     if (launch_current_build(own_folder, arguments)) return LauncherStarted{};
     // A download renamed Tolva.exe, far from any install, is the installer.
-    if (install::holds_install(install::resolve_folder_link(own_folder))) {
-      return WindowStart{RunMode::Repair, own_folder};
-    }
+    auto [mode, folder] = mode_of_own_copy();
+    return RunStart{mode, std::move(folder)};
   }
-  return WindowStart{RunMode::Install, {}};
+  // A switch Setup doesn't know ("/S", "--quiet") must not open a window that
+  // waits for a person who isn't there.
+  if (!arguments.empty() && (arguments[0].starts_with(u"-") || arguments[0].starts_with(u"/"))) {
+    return bad("Setup doesn't know the option " + shown(arguments[0]) + ".");
+  }
+  return RunStart{RunMode::Install, {}};
 }
 
 }  // namespace tolva::ui

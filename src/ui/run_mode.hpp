@@ -1,8 +1,9 @@
-// Which of its behaviours the program takes, from its first argument and its
+// Which of its behaviours the program takes, from its command line and its
 // own file name.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -13,23 +14,69 @@ namespace tolva::ui {
 
 enum class RunMode : std::uint8_t { Install, Repair, Uninstall };
 
-struct WindowStart {
+// What is shown and asked while a run goes: everything (the window), nothing
+// that needs a person (the window, which starts and closes by itself), or
+// nothing at all (no window).
+enum class Face : std::uint8_t { Window, Passive, Silent };
+
+struct RunStart {
   RunMode mode;
   std::string install_folder;  // fixed for Repair and Uninstall; empty for Install
+  Face face = Face::Window;
+  // --install-dir, as given (Install only); the run resolves it as the folder
+  // field's text.
+  std::optional<std::string> chosen_folder;
+  bool desktop_shortcut = true;
+  std::optional<std::string> log_file;
 };
 struct CleanupExit {
   int exit_code;
 };
 struct LauncherStarted {};
+struct ShowHelp {};
+// A command line Setup can't use, and why, in a sentence.
+struct BadCommandLine {
+  std::string reason;
+};
 
-using Behaviour = std::variant<CleanupExit, LauncherStarted, WindowStart>;
+using Behaviour = std::variant<CleanupExit, LauncherStarted, RunStart, ShowHelp, BadCommandLine>;
 
 inline constexpr std::u16string_view kUninstallOption = u"--uninstall";
 inline constexpr std::u16string_view kRemoveDirOption = u"--remove-dir";
+inline constexpr std::u16string_view kSilentOption = u"--silent";
+inline constexpr std::u16string_view kPassiveOption = u"--passive";
+inline constexpr std::u16string_view kInstallDirOption = u"--install-dir";
+inline constexpr std::u16string_view kNoDesktopShortcutOption = u"--no-desktop-shortcut";
+inline constexpr std::u16string_view kLogOption = u"--log";
+inline constexpr std::u16string_view kHelpOption = u"--help";
 
-// Clean-up mode and the launcher run here to their end; the window modes are
-// returned for the caller to open. own_path may be empty when the system
+inline constexpr std::string_view kHelpText =
+    "Tolva Setup installs Tolva for the person signed in, or removes it.\n"
+    "\n"
+    "  --silent               no window: install, update or repair, and don't start Tolva\n"
+    "  --passive              the window with its progress, started and closed without input\n"
+    "  --install-dir FOLDER   install into FOLDER (a full path) instead of the usual folder\n"
+    "  --no-desktop-shortcut  add no shortcut to the desktop\n"
+    "  --log FILE             write the run's steps and outcome to FILE\n"
+    "  --uninstall            remove Tolva (with --silent: without a question or a window)\n"
+    "  --help                 show this text\n"
+    "\n"
+    "Exit codes: 0 done, 1602 cancelled, 1603 failed, 1605 not installed, 1618 another Setup\n"
+    "is working on the folder, 1620 the release failed its checks, 1639 bad command line,\n"
+    "112 disk full, 12029 the release server couldn't be reached, 15618 Tolva is running\n"
+    "from the folder, 50 started as the system account, 1 the window couldn't open.\n";
+
+// Clean-up mode and the launcher run here to their end; the runs are
+// returned for the caller to start. own_path may be empty when the system
 // can't say.
 Behaviour choose_behaviour(std::span<const os::Argument> arguments, const std::string& own_path);
+
+// Setup's own options, as a command line that begins with one of them; the
+// mode and fixed folder come from the caller.
+Behaviour read_setup_options(std::span<const os::Argument> arguments, RunMode mode, std::string install_folder);
+
+// Whether an argument is one of Setup's options (so that Tolva.exe keeps it
+// instead of passing it to the app).
+bool is_setup_option(const os::Argument& argument);
 
 }  // namespace tolva::ui

@@ -174,6 +174,7 @@ ImRect content_rectangle(ImVec2 window_size) {
 }
 
 void draw_frame(App& app, const scene::TextureManager& textures) {
+  if (app.face == Face::Passive) passive_frame(app, ImGui::GetTime());
   poll_worker(app);
 
   const ImVec2 size = ImGui::GetIO().DisplaySize;

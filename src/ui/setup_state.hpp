@@ -11,6 +11,7 @@
 #include "download/progress.hpp"
 #include "install/run_context.hpp"
 #include "list/release_pointer.hpp"
+#include "ui/run_log.hpp"
 #include "ui/worker.hpp"
 
 namespace tolva::ui {
@@ -26,10 +27,17 @@ class SetupState final : public install::RunContext {
   // Set once, by the entry point, after the window has gone; never cleared.
   std::atomic<bool> cancel{false};
 
+  // Set before the first run when the command line asked for a log.
+  std::shared_ptr<RunLog> log;
+
   download::ProgressCounters& progress_counters() override { return progress; }
+  void step(std::string_view what) override {
+    if (log) log->line(what);
+  }
   const std::atomic<bool>& cancel_flag() const override { return cancel; }
 
   void publish_live_build(list::LiveBuild live) override {
+    if (log) log->line("live release: Tolva " + live.version + ", build " + live.build);
     std::lock_guard lock(live_build_mutex_);
     live_build_ = std::move(live);
   }

@@ -7,9 +7,14 @@
 
 namespace tolva::ui {
 
-void wind_down_state(SetupState& state) {
+std::optional<WorkerOutcome> wind_down_state(SetupState& state) {
   state.cancel = true;
-  state.worker.wait_and_drop();
+  std::optional<WorkerOutcome> outcome = state.worker.wait_for_end();
+  start_cleanup_copy(state);
+  return outcome;
+}
+
+void start_cleanup_copy(SetupState& state) {
   const auto hand_over = state.take_removal();
   if (!hand_over) return;
   const auto folder = os::utf8_to_utf16(hand_over->install_folder);

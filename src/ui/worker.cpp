@@ -51,10 +51,13 @@ std::optional<WorkerOutcome> WorkerSlot::collect_if_ended() {
   return std::move(*ended->outcome);
 }
 
-void WorkerSlot::wait_and_drop() {
+std::optional<WorkerOutcome> WorkerSlot::wait_for_end() {
   std::lock_guard lock(mutex_);
-  if (running_ && running_->thread.joinable()) running_->thread.join();
+  if (!running_) return std::nullopt;
+  if (running_->thread.joinable()) running_->thread.join();
+  std::optional<WorkerOutcome> outcome = std::move(*running_->outcome);
   running_.reset();
+  return outcome;
 }
 
 }  // namespace tolva::ui

@@ -44,7 +44,10 @@ class WorkerSlot {
   // Takes the worker out and waits for it however long it takes; its outcome
   // is dropped. The slot's lock is held meanwhile, which is safe because
   // workers never take it.
-  void wait_and_drop();
+  void wait_and_drop() { (void)wait_for_end(); }
+  // The same, keeping the outcome: what a window closed during a run ended
+  // with; nullopt when no worker was in the slot.
+  std::optional<WorkerOutcome> wait_for_end();
 
  private:
   struct Running;

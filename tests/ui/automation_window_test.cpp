@@ -317,7 +317,7 @@ class ScriptedWindow final : public WindowClient {
 };
 
 App make_window_app(RunMode mode, const std::string& folder) {
-  App app = make_app(WindowStart{mode, mode == RunMode::Install ? std::string() : folder}, "https://127.0.0.1:9/",
+  App app = make_app(RunStart{mode, mode == RunMode::Install ? std::string() : folder}, "https://127.0.0.1:9/",
                      std::make_shared<SetupState>());
   if (mode == RunMode::Install) app.options.folder_text = folder;
   app.actions.launch = [](const std::string&) -> Result { return {}; };

@@ -61,7 +61,7 @@ bool whole(float pixels) { return std::abs(pixels - std::round(pixels)) < 1e-3f;
 bool on_pixel_middle(float pixels) { return whole(pixels - 0.5f); }
 
 App welcome_app() {
-  App app = make_app(WindowStart{RunMode::Install, ""}, "https://127.0.0.1:9/", std::make_shared<SetupState>());
+  App app = make_app(RunStart{RunMode::Install, ""}, "https://127.0.0.1:9/", std::make_shared<SetupState>());
   app.options.folder_text = "/home/ada/.local/share/Tolva";
   return app;
 }

@@ -85,9 +85,9 @@ TEST_F(LauncherTest, NoUsableCurrentFileMeansRepair) {
   write_file(folder.path() / "current", kBuildId + "\n\n");
   const std::string own = os::join_path(folder.string(), "Tolva.exe");
   const auto behaviour = choose_behaviour({}, own);
-  ASSERT_TRUE(std::holds_alternative<WindowStart>(behaviour));
-  EXPECT_EQ(std::get<WindowStart>(behaviour).mode, RunMode::Repair);
-  EXPECT_EQ(std::get<WindowStart>(behaviour).install_folder, folder.string());
+  ASSERT_TRUE(std::holds_alternative<RunStart>(behaviour));
+  EXPECT_EQ(std::get<RunStart>(behaviour).mode, RunMode::Repair);
+  EXPECT_EQ(std::get<RunStart>(behaviour).install_folder, folder.string());
 }
 
 // A download renamed to Tolva.exe in a folder without an install is the
@@ -96,8 +96,8 @@ TEST(ChooseBehaviour, RepairOnlyWhereAnInstallIs) {
   TempFolder downloads;
   write_file(downloads.path() / "notes.txt", "x");
   const auto behaviour = choose_behaviour({}, os::join_path(downloads.string(), "Tolva.exe"));
-  ASSERT_TRUE(std::holds_alternative<WindowStart>(behaviour));
-  EXPECT_EQ(std::get<WindowStart>(behaviour).mode, RunMode::Install);
+  ASSERT_TRUE(std::holds_alternative<RunStart>(behaviour));
+  EXPECT_EQ(std::get<RunStart>(behaviour).mode, RunMode::Install);
 }
 
 // The folder of a program at the top of a drive is the drive's root, spelled
@@ -106,8 +106,8 @@ TEST(ChooseBehaviour, TheOwnFolderOfAProgramAtADrivesRoot) {
   const std::string own = testing::is_windows_build() ? "E:\\Tolva.exe" : "/Tolva.exe";
   const std::vector<os::Argument> uninstall = {u"--uninstall"};
   const auto behaviour = choose_behaviour(uninstall, own);
-  ASSERT_TRUE(std::holds_alternative<WindowStart>(behaviour));
-  EXPECT_EQ(std::get<WindowStart>(behaviour).install_folder, testing::is_windows_build() ? "E:\\" : "/");
+  ASSERT_TRUE(std::holds_alternative<RunStart>(behaviour));
+  EXPECT_EQ(std::get<RunStart>(behaviour).install_folder, testing::is_windows_build() ? "E:\\" : "/");
 }
 
 TEST_F(LauncherTest, ChoosingTheBehaviour) {
@@ -116,19 +116,19 @@ TEST_F(LauncherTest, ChoosingTheBehaviour) {
   const std::vector<os::Argument> shouting = {u"--Uninstall"};
 
   const auto first = choose_behaviour(uninstall, as_launcher);
-  ASSERT_TRUE(std::holds_alternative<WindowStart>(first));
-  EXPECT_EQ(std::get<WindowStart>(first).mode, RunMode::Uninstall);
-  EXPECT_EQ(std::get<WindowStart>(first).install_folder, folder.string());
+  ASSERT_TRUE(std::holds_alternative<RunStart>(first));
+  EXPECT_EQ(std::get<RunStart>(first).mode, RunMode::Uninstall);
+  EXPECT_EQ(std::get<RunStart>(first).install_folder, folder.string());
 
   EXPECT_TRUE(std::holds_alternative<LauncherStarted>(choose_behaviour(shouting, as_launcher)));
   EXPECT_EQ(testing::wait_for_stand_in(build_exe()).arguments, std::vector<std::string>{"--Uninstall"});
 
   const auto download_copy = choose_behaviour({}, os::join_path(folder.string(), "Tolva (1).exe"));
-  ASSERT_TRUE(std::holds_alternative<WindowStart>(download_copy));
-  EXPECT_EQ(std::get<WindowStart>(download_copy).mode, RunMode::Install);
+  ASSERT_TRUE(std::holds_alternative<RunStart>(download_copy));
+  EXPECT_EQ(std::get<RunStart>(download_copy).mode, RunMode::Install);
 
   const std::vector<os::Argument> late = {u"x", u"--uninstall"};
-  EXPECT_EQ(std::get<WindowStart>(choose_behaviour(late, os::join_path(folder.string(), "setup.exe"))).mode,
+  EXPECT_EQ(std::get<RunStart>(choose_behaviour(late, os::join_path(folder.string(), "setup.exe"))).mode,
             RunMode::Install);
   const std::vector<os::Argument> cleanup = {u"--remove-dir"};
   EXPECT_EQ(std::get<CleanupExit>(choose_behaviour(cleanup, as_launcher)).exit_code, 2);

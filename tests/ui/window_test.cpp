@@ -56,7 +56,7 @@ struct FakeRuns {
 };
 
 App make_test_app(RunMode mode, const std::string& folder, FakeRuns& runs) {
-  App app = make_app(WindowStart{mode, mode == RunMode::Install ? std::string() : folder}, "https://127.0.0.1:9/",
+  App app = make_app(RunStart{mode, mode == RunMode::Install ? std::string() : folder}, "https://127.0.0.1:9/",
                      std::make_shared<SetupState>());
   if (mode == RunMode::Install) app.options.folder_text = folder;
   app.actions = runs.actions();
