@@ -68,6 +68,7 @@ TEST_F(InstallRunTest, FreshInstallLaysOutRegistersAndPublishes) {
   EXPECT_EQ(key->get_string("DisplayIcon"), root);
   EXPECT_EQ(key->get_string("InstallLocation"), folder());
   EXPECT_EQ(key->get_string("UninstallString"), "\"" + root + "\" --uninstall");
+  EXPECT_EQ(key->get_string("QuietUninstallString"), "\"" + root + "\" --uninstall --silent");
   EXPECT_EQ(key->get_dword("NoModify"), 1u);
   EXPECT_EQ(key->get_dword("NoRepair"), 1u);
   EXPECT_EQ(key->get_dword("EstimatedSize"), (fs::file_size(root) + published.total_size) / 1024);

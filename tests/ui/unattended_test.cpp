@@ -1,0 +1,336 @@
+// Setup without a person at the window: the command line, the outcome of a
+// run and its exit code, the passive and silent faces, and the log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "download/parallel_download.hpp"
+#include "install/folder_lock.hpp"
+#include "install/run_outcome.hpp"
+#include "os/environment.hpp"
+#include "os/error.hpp"
+#include "os/text.hpp"
+#include "support/install_fixture.hpp"
+#include "support/stand_in.hpp"
+#include "support/temp_folder.hpp"
+#include "ui/app.hpp"
+#include "ui/run_log.hpp"
+#include "ui/run_mode.hpp"
+
+namespace tolva::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using install::Outcome;
+
+std::vector<os::Argument> arguments_of(std::initializer_list<std::u16string_view> list) {
+  return {list.begin(), list.end()};
+}
+
+struct CommandLineCase {
+  std::vector<std::u16string_view> arguments;
+  // "help", "bad", or the run: mode, face, folder, shortcut, log
+  std::string kind;
+  RunMode mode = RunMode::Install;
+  Face face = Face::Window;
+  std::optional<std::string> folder;
+  bool desktop_shortcut = true;
+  std::optional<std::string> log;
+};
+
+TEST(CommandLine, SetupsOwnOptions) {
+  const std::vector<CommandLineCase> cases = {
+      {{}, "run"},
+      {{u"--silent"}, "run", RunMode::Install, Face::Silent},
+      {{u"--passive"}, "run", RunMode::Install, Face::Passive},
+      {{u"--silent", u"--install-dir", u"D:\\Apps", u"--no-desktop-shortcut", u"--log", u"C:\\s.log"},
+       "run", RunMode::Install, Face::Silent, "D:\\Apps", false, "C:\\s.log"},
+      {{u"--install-dir=D:\\A b", u"--log=x.log"}, "run", RunMode::Install, Face::Window, "D:\\A b", true, "x.log"},
+      {{u"--uninstall", u"--silent"}, "run", RunMode::Uninstall, Face::Silent},
+      {{u"--silent", u"--uninstall"}, "run", RunMode::Uninstall, Face::Silent},
+      {{u"--uninstall", u"--passive", u"--log", u"u.log"}, "run", RunMode::Uninstall, Face::Passive, {}, true, "u.log"},
+      {{u"--help"}, "help"},
+      {{u"--silent", u"--help"}, "help"},
+      {{u"--silent", u"--passive"}, "bad"},
+      {{u"--silent", u"--silent"}, "bad"},
+      {{u"--silent", u"--quiet"}, "bad"},
+      {{u"--silent", u"/S"}, "bad"},
+      {{u"--install-dir"}, "bad"},
+      {{u"--install-dir="}, "bad"},
+      {{u"--log", u""}, "bad"},
+      {{u"--silent=yes"}, "bad"},
+      {{u"--uninstall", u"--install-dir", u"D:\\Apps"}, "bad"},
+      {{u"--uninstall", u"--no-desktop-shortcut"}, "bad"},
+      {{u"--uninstall", u"extra"}, "bad"},
+      // A switch of another installer must not open a window that waits.
+      {{u"/S"}, "bad"},
+      {{u"-s"}, "bad"},
+      {{u"--Silent"}, "bad"},
+      // What isn't an option is still passed over, as it always was.
+      {{u"x", u"--silent"}, "run"},
+  };
+  const std::string own = testing::is_windows_build() ? "C:\\Downloads\\tolva-setup.exe" : "/tmp/tolva-setup";
+  for (const CommandLineCase& c : cases) {
+    std::string shown;
+    for (const auto argument : c.arguments) shown += os::utf16_to_utf8_lossy(argument) + " ";
+    SCOPED_TRACE(shown);
+    std::vector<os::Argument> arguments(c.arguments.begin(), c.arguments.end());
+    const Behaviour behaviour = choose_behaviour(arguments, own);
+    if (c.kind == "help") {
+      EXPECT_TRUE(std::holds_alternative<ShowHelp>(behaviour));
+    } else if (c.kind == "bad") {
+      ASSERT_TRUE(std::holds_alternative<BadCommandLine>(behaviour));
+      EXPECT_FALSE(std::get<BadCommandLine>(behaviour).reason.empty());
+    } else {
+      ASSERT_TRUE(std::holds_alternative<RunStart>(behaviour));
+      const RunStart& start = std::get<RunStart>(behaviour);
+      EXPECT_EQ(start.mode, c.mode);
+      EXPECT_EQ(start.face, c.face);
+      EXPECT_EQ(start.chosen_folder, c.folder);
+      EXPECT_EQ(start.desktop_shortcut, c.desktop_shortcut);
+      EXPECT_EQ(start.log_file, c.log);
+    }
+  }
+}
+
+TEST(CommandLine, ReasonsNameWhatWasWrong) {
+  const std::string own = testing::is_windows_build() ? "C:\\Downloads\\tolva-setup.exe" : "/tmp/tolva-setup";
+  const auto reason = [&](std::initializer_list<std::u16string_view> list) {
+    const auto behaviour = choose_behaviour(arguments_of(list), own);
+    return std::holds_alternative<BadCommandLine>(behaviour) ? std::get<BadCommandLine>(behaviour).reason : "";
+  };
+  EXPECT_EQ(reason({u"/S"}), "Setup doesn't know the option /S.");
+  EXPECT_EQ(reason({u"--log", u"a", u"--log", u"b"}), "--log was given twice.");
+  EXPECT_EQ(reason({u"--silent", u"--install-dir"}), "--install-dir needs a value after it.");
+  EXPECT_EQ(reason({u"--passive", u"--silent"}), "--silent and --passive can't be given together.");
+}
+
+// The runs' own texts, as they build them, and the row each lands in.
+TEST(Outcome, EveryFailureHasItsRowAndCode) {
+  const std::string disk_full = "Couldn't create C:\\T\\app\\x.partial\\a.bin: " + os::no_room_error().text();
+  const std::vector<std::tuple<std::string, Outcome, int>> cases = {
+      {std::string(install::kFolderBusy), Outcome::FolderBusy, 1618},
+      {std::string(install::kRunningFromFolder), Outcome::TolvaRunning, 15618},
+      {std::string(download::kCancelledText), Outcome::Cancelled, 1602},
+      {std::string(install::kSystemAccountText), Outcome::SystemAccount, 50},
+      {disk_full, Outcome::NoRoom, 112},
+      {"Couldn't reach 127.0.0.1:9: couldn't connect to the server.", Outcome::Unreachable, 12029},
+      {"Couldn't download Tolva: the connection was reset.", Outcome::Unreachable, 12029},
+      {"127.0.0.1:9 sent a release Setup can't verify: no signature by a key Setup trusts.",
+       Outcome::ReleaseRejected, 1620},
+      {"Couldn't download Tolva: a piece of Tolva didn't match its checksum.", Outcome::ReleaseRejected, 1620},
+      {"127.0.0.1:9 sent a file list Setup can't use: a path is empty.", Outcome::ReleaseRejected, 1620},
+      {"127.0.0.1:9 offers an older release than the one installed here. Try again later.",
+       Outcome::ReleaseRejected, 1620},
+      {"C:\\Elsewhere doesn't hold a Tolva install.", Outcome::NotInstalled, 1605},
+      {"Tolva can't write to that folder. Pick one you own.", Outcome::Failed, 1603},
+      {std::string(kUnexpectedProblem), Outcome::Failed, 1603},
+  };
+  for (const auto& [message, outcome, code] : cases) {
+    SCOPED_TRACE(message);
+    const install::RunResult result = install::RunResult::failed(message);
+    EXPECT_EQ(result.outcome, outcome);
+    EXPECT_EQ(result.exit_code(), code);
+    EXPECT_EQ(result.message, message);
+  }
+  EXPECT_EQ(install::RunResult::done().exit_code(), 0);
+  EXPECT_EQ(install::exit_code(Outcome::BadCommandLine), 1639);
+  EXPECT_EQ(install::exit_code(Outcome::WindowFailed), 1);
+}
+
+// The faces with runs of a test's own making.
+class FaceTest : public ::testing::Test {
+ protected:
+  App app_for(RunMode mode, Face face, std::function<std::expected<void, std::string>()> run) {
+    RunStart start{mode, mode == RunMode::Install ? std::string() : folder.string(), face};
+    start.chosen_folder = mode == RunMode::Install ? std::optional(folder.string()) : std::nullopt;
+    App app = make_app(start, "https://127.0.0.1:9/", std::make_shared<SetupState>());
+    app.actions.install = [run](const install::InstallJob&) { return run(); };
+    app.actions.uninstall = [run](const install::UninstallJob&) { return run(); };
+    app.actions.launch = [this](const std::string&) -> std::expected<void, std::string> {
+      ++launches;
+      return {};
+    };
+    return app;
+  }
+  // Frames as the window draws them, until the run has been collected.
+  static void frames_until_collected(App& app, double now) {
+    for (int frame = 0; frame < 2000 && !app.last_result; ++frame) {
+      if (app.face == Face::Passive) passive_frame(app, now);
+      poll_worker(app);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(app.last_result) << "the run never ended";
+  }
+
+  testing::TempFolder root;
+  fs::path folder = root.path() / "Tolva";
+  int launches = 0;
+};
+
+TEST_F(FaceTest, SilentRunsOnceAndNeverStartsTheApp) {
+  int runs = 0;
+  App app = app_for(RunMode::Install, Face::Silent, [&]() -> std::expected<void, std::string> {
+    ++runs;
+    return {};
+  });
+  const install::RunResult result = run_without_window(app);
+  EXPECT_TRUE(result.ok()) << result.message;
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(launches, 0);
+
+  App failing = app_for(RunMode::Install, Face::Silent,
+                        [] { return std::expected<void, std::string>(std::unexpect, std::string(install::kFolderBusy)); });
+  const install::RunResult busy = run_without_window(failing);
+  EXPECT_EQ(busy.outcome, Outcome::FolderBusy);
+  EXPECT_EQ(busy.message, install::kFolderBusy);
+
+  App throwing = app_for(RunMode::Uninstall, Face::Silent, []() -> std::expected<void, std::string> {
+    throw std::runtime_error("bug");
+  });
+  const install::RunResult unexpected = run_without_window(throwing);
+  EXPECT_EQ(unexpected.exit_code(), 1603);
+  EXPECT_EQ(unexpected.message, kUnexpectedProblem);
+}
+
+TEST_F(FaceTest, PassiveStartsAtOnceAndClosesWithoutTheApp) {
+  App app = app_for(RunMode::Install, Face::Passive, []() -> std::expected<void, std::string> { return {}; });
+  ASSERT_NO_FATAL_FAILURE(frames_until_collected(app, 0.0));
+  EXPECT_TRUE(app.close_requested);
+  EXPECT_EQ(launches, 0);
+  EXPECT_EQ(window_exit_code(app, std::nullopt), 0);
+
+  App uninstall = app_for(RunMode::Uninstall, Face::Passive, []() -> std::expected<void, std::string> { return {}; });
+  ASSERT_NO_FATAL_FAILURE(frames_until_collected(uninstall, 0.0));
+  passive_frame(uninstall, 0.1);
+  EXPECT_TRUE(uninstall.close_requested);
+}
+
+TEST_F(FaceTest, PassiveShowsAFailureForAWhileThenCloses) {
+  App app = app_for(RunMode::Install, Face::Passive, [] {
+    return std::expected<void, std::string>(std::unexpect, std::string(install::kRunningFromFolder));
+  });
+  ASSERT_NO_FATAL_FAILURE(frames_until_collected(app, 10.0));
+  EXPECT_EQ(app.status.kind, StatusKind::Failed);
+  passive_frame(app, 10.0);
+  passive_frame(app, 10.0 + kPassiveFailureSeconds - 0.1);
+  EXPECT_FALSE(app.close_requested);
+  passive_frame(app, 10.0 + kPassiveFailureSeconds);
+  EXPECT_TRUE(app.close_requested);
+  EXPECT_EQ(window_exit_code(app, std::nullopt), 15618);
+}
+
+TEST_F(FaceTest, TheWindowsExitCodeIsItsLastRuns) {
+  // Closed before anything ran: cancelled.
+  App idle = app_for(RunMode::Install, Face::Window, []() -> std::expected<void, std::string> { return {}; });
+  EXPECT_EQ(window_exit_code(idle, std::nullopt), 1602);
+
+  // Closed on the failure screen: that failure.
+  App failed = app_for(RunMode::Install, Face::Window, [] {
+    return std::expected<void, std::string>(std::unexpect, "Couldn't reach 127.0.0.1:9: no route.");
+  });
+  ASSERT_TRUE(start_run(failed));
+  ASSERT_NO_FATAL_FAILURE(frames_until_collected(failed, 0.0));
+  EXPECT_EQ(failed.status.kind, StatusKind::Failed);
+  EXPECT_EQ(window_exit_code(failed, std::nullopt), 12029);
+
+  // A success in the window starts the app, and ends with 0.
+  App done = app_for(RunMode::Install, Face::Window, []() -> std::expected<void, std::string> { return {}; });
+  ASSERT_TRUE(start_run(done));
+  ASSERT_NO_FATAL_FAILURE(frames_until_collected(done, 0.0));
+  EXPECT_EQ(launches, 1);
+  EXPECT_EQ(window_exit_code(done, std::nullopt), 0);
+
+  // Closed while a run went on: how that run ended, which wind_down waited for.
+  WorkerOutcome cancelled{std::unexpected(std::string(download::kCancelledText))};
+  EXPECT_EQ(window_exit_code(idle, cancelled), 1602);
+  EXPECT_EQ(window_exit_code(idle, WorkerOutcome{}), 0);
+}
+
+TEST_F(FaceTest, TheSystemAccountIsRefusedInEveryFace) {
+  os::set_environment_variable("TOLVA_TEST_OWN_ACCOUNT", "S-1-5-18");
+  int runs = 0;
+  const auto run = [&]() -> std::expected<void, std::string> {
+    ++runs;
+    return {};
+  };
+  App silent = app_for(RunMode::Install, Face::Silent, run);
+  const install::RunResult refused = run_without_window(silent);
+  App window = app_for(RunMode::Uninstall, Face::Window, run);
+  const bool started = start_run(window);
+  os::set_environment_variable("TOLVA_TEST_OWN_ACCOUNT", std::nullopt);
+
+  EXPECT_EQ(refused.outcome, Outcome::SystemAccount);
+  EXPECT_EQ(refused.exit_code(), 50);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(window.status.message, install::kSystemAccountText);
+  EXPECT_EQ(window_exit_code(window, std::nullopt), 50);
+  EXPECT_EQ(runs, 0);
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(RunLog, LinesWithTheirTimeAndNoProxyPassword) {
+  testing::TempFolder root;
+  os::set_environment_variable("HTTPS_PROXY", "http://deploy:s3cr%40t-pw@127.0.0.1:3128");
+  auto log = RunLog::open((root.path() / "setup.log").string());
+  os::set_environment_variable("HTTPS_PROXY", std::nullopt);
+  ASSERT_TRUE(log) << log.error();
+  (*log)->line("Couldn't reach 127.0.0.1: proxy http://deploy:s3cr%40t-pw@127.0.0.1:3128 said s3cr@t-pw\nno");
+  (*log)->line("outcome: done");
+  const std::string text = read_text(root.path() / "setup.log");
+  EXPECT_EQ(text.find("s3cr"), std::string::npos) << text;
+  EXPECT_NE(text.find("proxy http://[hidden]@127.0.0.1:3128 said [hidden] no\r\n"), std::string::npos) << text;
+  // Two lines, each "YYYY-MM-DD HH:MM:SS.mmmZ text".
+  const std::size_t second = text.find("\r\n") + 2;
+  EXPECT_EQ(text.substr(second + 24), " outcome: done\r\n");
+  EXPECT_EQ(text[10], ' ');
+  EXPECT_EQ(text[23], 'Z');
+
+  const auto refused = RunLog::open((root.path() / "missing" / "setup.log").string());
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("Couldn't write the log ")) << refused.error();
+}
+
+TEST(RunLog, StrikesEverySecretLongestFirst) {
+  const std::vector<std::string> secrets = {"user:pw", "pw"};
+  EXPECT_EQ(strike_out("a user:pw b pw pwpw", secrets), "a [hidden] b [hidden] [hidden][hidden]");
+  EXPECT_EQ(strike_out("nothing", {}), "nothing");
+}
+
+// A silent install for real, from the test release server: the build in
+// place, the entry with its quiet uninstall command, and no app started.
+class SilentInstallTest : public testing::InstallTest {};
+
+TEST_F(SilentInstallTest, InstallsAndRegistersWithoutTheApp) {
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "the app"}, {"data.txt", "data"}}, "3.1.4", &published));
+  RunStart start{RunMode::Install, {}, Face::Silent};
+  start.chosen_folder = folder();
+  start.desktop_shortcut = false;
+  App app = make_app(start, server.base_url(), state);
+  int launches = 0;
+  app.actions.launch = [&](const std::string&) -> std::expected<void, std::string> {
+    ++launches;
+    return {};
+  };
+  const install::RunResult result = run_without_window(app);
+  ASSERT_TRUE(result.ok()) << result.message;
+  EXPECT_EQ(launches, 0);
+  EXPECT_EQ(testing::read_file(folder_path() / "current"), published.build + "\n");
+  const auto key = os::RegistryKey::open(std::string(install::kUninstallKey), false);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->get_string("DisplayVersion"), "3.1.4");
+  const std::string root_exe = os::join_path(folder(), "Tolva.exe");
+  EXPECT_EQ(key->get_string("QuietUninstallString"), "\"" + root_exe + "\" --uninstall --silent");
+  EXPECT_FALSE(os::load_shortcut(shortcut_in(os::KnownFolder::Desktop)));
+  EXPECT_TRUE(os::load_shortcut(shortcut_in(os::KnownFolder::Programs)));
+}
+
+}  // namespace
+}  // namespace tolva::ui
