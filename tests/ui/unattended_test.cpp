@@ -328,6 +328,8 @@ TEST_F(SilentInstallTest, InstallsAndRegistersWithoutTheApp) {
   EXPECT_EQ(key->get_string("DisplayVersion"), "3.1.4");
   const std::string root_exe = os::join_path(folder(), "Tolva.exe");
   EXPECT_EQ(key->get_string("QuietUninstallString"), "\"" + root_exe + "\" --uninstall --silent");
+  // The run made them on its own thread; this one reads them through COM too.
+  os::initialize_com();
   EXPECT_FALSE(os::load_shortcut(shortcut_in(os::KnownFolder::Desktop)));
   EXPECT_TRUE(os::load_shortcut(shortcut_in(os::KnownFolder::Programs)));
 }
