@@ -101,8 +101,11 @@ void other_account_screen(App& app, const ImRect& content) {
   if (can_start && clicks.primary) {
     if (auto started = app.actions.start_as_signed_in(); !started) {
       app.status = {StatusKind::Failed, "Couldn't start Setup as " + accounts.signed_in + ": " + started.error()};
+      app.last_result = install::RunResult::failed(app.status.message);
       return;
     }
+    // Handed over: the Setup now started is the one whose run counts.
+    app.last_result = install::RunResult::done();
     app.close_requested = true;
   } else if (can_start ? clicks.secondary : clicks.primary) {
     app.close_requested = true;

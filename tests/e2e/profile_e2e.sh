@@ -95,7 +95,8 @@ wait_for_window "Tolva Setup" 90 >/dev/null
 expect_other_account_screen
 if grep -q "^button|Start as $signed_in|" <<<"$tree"; then fail "a start as $signed_in is offered with no shell"; fi
 access "Tolva Setup" press "Close" || fail "could not press Close"
-wait_exit "$other_pid" 30 || fail "Setup ended with $? after Close"
+# Nothing was done for anyone: cancelled.
+expect_exit "$other_pid" 1602 30 "Close"
 # With one, the plain start: Setup starts again under the shell, as the
 # desktop's user, and ends.
 "$TOLVA_ROOT/scripts/wine-run" "$reader" shell "$(basename "$setup")" >"$work/shell.out" 2>/dev/null &

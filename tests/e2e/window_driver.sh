@@ -161,6 +161,17 @@ screenshot() {
   import -display "$DISPLAY" -window root "$1"
 }
 
+# Setup's exit code as a Unix parent of Wine sees it: its lowest eight bits.
+low_byte() { echo $(($1 % 256)); }
+
+# Waits for process $1 (up to $3 seconds) and fails unless it ended with
+# Setup's exit code $2, as Wine hands it on; $4 says after what.
+expect_exit() {
+  local status=0
+  wait_exit "$1" "$3" || status=$?
+  [ "$status" = "$(low_byte "$2")" ] || fail "Setup ended with $status, not $2 ($(low_byte "$2")), after $4"
+}
+
 # Waits up to $2 seconds for process $1 to end; its exit code, or 124.
 wait_exit() {
   local pid=$1 seconds=$2

@@ -53,7 +53,8 @@ setup_window=$(wait_for_window "Tolva Setup" 90)
 sleep 1
 send_keys "$setup_window" alt+F4
 closed=$(date +%s%N)
-wait_exit "$setup_pid" 60 || fail "Setup ended with $? after its idle window was closed"
+# Nothing ran: cancelled.
+expect_exit "$setup_pid" 1602 60 "its idle window was closed"
 idle_ms=$((($(date +%s%N) - closed) / 1000000))
 echo "an idle Setup was gone ${idle_ms} ms after its window closed"
 
@@ -100,7 +101,8 @@ sleep 3
 screenshot "$work/shots/downloading.png"
 send_keys "$setup_window" alt+F4
 closed=$(date +%s%N)
-wait_exit "$setup_pid" 60 || fail "Setup ended with $? after its window was closed"
+# The install stopped at the cancel: cancelled.
+expect_exit "$setup_pid" 1602 60 "its window was closed during the download"
 gone_ms=$((($(date +%s%N) - closed) / 1000000))
 echo "Setup was gone ${gone_ms} ms after its window closed"
 # Within two seconds on Windows; here, within eight seconds of what an idle
