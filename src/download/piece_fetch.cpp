@@ -115,6 +115,7 @@ std::expected<std::string_view, std::string> fetch_piece(const net::HttpAgent& a
     if (result) return room.unpacked();
     // Not held through the wait: the other workers may need it.
     room.done_with_piece();
+    if (number < net::kFetchAttempts) agent.note_retry(number, url, result.error());
     if (number == net::kFetchAttempts || !net::wait_before_retry(agent, number, cancel)) {
       return std::unexpected("Couldn't download Tolva: " + result.error() + ".");
     }

@@ -61,6 +61,10 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
 
   // One agent, with its connections and name cache, for the whole run.
   const std::shared_ptr<net::HttpAgent> agent = net::new_http_agent(job.base_url);
+  agent->set_retry_note([context = job.context](int attempt, std::string_view url, std::string_view error) {
+    context->step("attempt " + std::to_string(attempt) + " at " + std::string(url) + " failed (" + std::string(error) +
+                  "); trying again");
+  });
   // A fetch cut short by the cancel flag ends the run as the download's
   // cancel does, not as a server that couldn't be reached.
   const auto stopped = [&](const std::string& error) {

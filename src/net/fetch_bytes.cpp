@@ -64,9 +64,9 @@ std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std:
         },
         cancel);
     if (got) return joined(prefix, blocks);
-    if (attempt == kFetchAttempts || !wait_before_retry(agent, attempt, cancel)) {
-      return std::unexpected(describe_http_error(got.error()));
-    }
+    if (attempt == kFetchAttempts) return std::unexpected(describe_http_error(got.error()));
+    agent.note_retry(attempt, url, describe_http_error(got.error()));
+    if (!wait_before_retry(agent, attempt, cancel)) return std::unexpected(describe_http_error(got.error()));
   }
 }
 

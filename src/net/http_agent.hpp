@@ -77,9 +77,18 @@ class HttpAgent {
   const AgentTimings& timings() const;
   SecureDns& resolver() const;
 
+  // Told of every retry, from whichever thread retries, with the URL and the
+  // failed attempt's words: a run's log. Set before the first request.
+  using RetryNote = std::function<void(int attempt, std::string_view url, std::string_view error)>;
+  void set_retry_note(RetryNote note) { retry_note_ = std::move(note); }
+  void note_retry(int attempt, std::string_view url, std::string_view error) const {
+    if (retry_note_) retry_note_(attempt, url, error);
+  }
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  RetryNote retry_note_;
 };
 
 std::shared_ptr<HttpAgent> new_http_agent(std::string_view base_url);

@@ -334,5 +334,24 @@ TEST_F(SilentInstallTest, InstallsAndRegistersWithoutTheApp) {
   EXPECT_TRUE(os::load_shortcut(shortcut_in(os::KnownFolder::Programs)));
 }
 
+// The log of a run that had to try again names each retry and its cause.
+TEST_F(SilentInstallTest, TheLogNamesEachRetry) {
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "the app"}}, "3.1.5"));
+  server.add_rule({{"path", "/downloads/rollout.json"}, {"action", "status"}, {"code", 503}, {"times", 1}});
+  const std::string log_path = (root.path() / "setup.log").string();
+  auto log = RunLog::open(log_path);
+  ASSERT_TRUE(log) << log.error();
+  state->log = *log;
+  RunStart start{RunMode::Install, {}, Face::Silent};
+  start.chosen_folder = folder();
+  App app = make_app(start, server.base_url(), state);
+  const install::RunResult result = run_without_window(app);
+  ASSERT_TRUE(result.ok()) << result.message;
+  const std::string text = testing::read_file(log_path);
+  EXPECT_NE(text.find(" attempt 1 at " + server.base_url() + "/downloads/rollout.json failed ("), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" live release: Tolva 3.1.5, build "), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace tolva::ui
