@@ -93,6 +93,8 @@ install::RunResult result_of(const WorkerOutcome& outcome);
 
 // The process's exit code after the window: the run that was still going
 // when it closed, else the last run that ended, else cancelled.
+install::RunResult window_result(const App& app, const std::optional<WorkerOutcome>& still_running);
 int window_exit_code(const App& app, const std::optional<WorkerOutcome>& still_running);
+inline constexpr std::string_view kClosedBeforeTheEnd = "The window was closed before the end.";
 
 }  // namespace tolva::ui

@@ -149,21 +149,20 @@ int run_setup(int argc, char** argv, std::string base_url) {
       app.actions.start_as_signed_in = start_again_as_signed_in(own_path, command_line.arguments);
     }
   }
-  std::expected<void, std::string> window_result;
-  std::optional<install::RunResult> last_result;
+  std::expected<void, std::string> opened;
+  std::optional<App> closed;
   {
     SetupWindow window(std::move(app));
-    window_result = run_window(WindowSetup{std::string(window_title(start.mode)), scene::window_icon()}, window);
-    last_result = window.app().last_result;
+    opened = run_window(WindowSetup{std::string(window_title(start.mode)), scene::window_icon()}, window);
+    closed.emplace();
+    closed->last_result = window.app().last_result;
   }
   const std::optional<WorkerOutcome> still_running = wind_down_state(*state);
-  if (!window_result) {
-    os::show_error_box(std::string(kMessageCaption), std::string(kWindowFailedText) + window_result.error());
-    return finish({install::Outcome::WindowFailed, std::string(kWindowFailedText) + window_result.error()}, log);
+  if (!opened) {
+    os::show_error_box(std::string(kMessageCaption), std::string(kWindowFailedText) + opened.error());
+    return finish({install::Outcome::WindowFailed, std::string(kWindowFailedText) + opened.error()}, log);
   }
-  if (still_running) return finish(result_of(*still_running), log);
-  if (last_result) return finish(*last_result, log);
-  return finish({install::Outcome::Cancelled, "The window was closed before the end."}, log);
+  return finish(window_result(*closed, still_running), log);
 }
 
 }  // namespace tolva::ui

@@ -119,10 +119,20 @@ install::RunResult run_without_window(App& app) {
   return outcome ? result_of(*outcome) : install::RunResult::failed(std::string(kUnexpectedProblem));
 }
 
+install::RunResult window_result(const App& app, const std::optional<WorkerOutcome>& still_running) {
+  if (still_running) {
+    // The window's close set the cancel flag: a run it stopped, whichever
+    // step noticed first and in whatever words, was cancelled.
+    install::RunResult result = result_of(*still_running);
+    if (!result.ok()) result.outcome = install::Outcome::Cancelled;
+    return result;
+  }
+  if (app.last_result) return *app.last_result;
+  return {install::Outcome::Cancelled, std::string(kClosedBeforeTheEnd)};
+}
+
 int window_exit_code(const App& app, const std::optional<WorkerOutcome>& still_running) {
-  if (still_running) return result_of(*still_running).exit_code();
-  if (app.last_result) return app.last_result->exit_code();
-  return install::kExitCancelled;
+  return window_result(app, still_running).exit_code();
 }
 
 }  // namespace tolva::ui

@@ -244,9 +244,14 @@ TEST_F(FaceTest, TheWindowsExitCodeIsItsLastRuns) {
   EXPECT_EQ(window_exit_code(done, std::nullopt), 0);
 
   // Closed while a run went on: how that run ended, which wind_down waited for.
-  WorkerOutcome cancelled{std::unexpected(std::string(download::kCancelledText))};
-  EXPECT_EQ(window_exit_code(idle, cancelled), 1602);
-  EXPECT_EQ(window_exit_code(idle, WorkerOutcome{}), 0);
+  // A run the close stopped was cancelled, in whatever words its step said so.
+  for (const std::string& stopped :
+       {std::string(download::kCancelledText), std::string("Couldn't download Tolva: the request was stopped.")}) {
+    EXPECT_EQ(window_exit_code(idle, WorkerOutcome{std::unexpected(stopped)}), 1602) << stopped;
+    EXPECT_EQ(window_result(idle, WorkerOutcome{std::unexpected(stopped)}).message, stopped);
+  }
+  // One that ended well despite the close (it was past the download) did its work.
+  EXPECT_EQ(window_exit_code(failed, WorkerOutcome{}), 0);
 }
 
 TEST_F(FaceTest, TheSystemAccountIsRefusedInEveryFace) {
