@@ -115,8 +115,14 @@ Behaviour choose_behaviour(std::span<const os::Argument> arguments, const std::s
   };
 
   // Setup's options come before the launcher's pass-through: a command line
-  // that begins with one is Setup's own, whatever the file's name.
-  if (!arguments.empty() && is_setup_option(arguments[0])) {
+  // that begins with one is Setup's own. An install's Tolva.exe takes only
+  // those that start a run; the app keeps its own --help or --log.
+  const bool setups_own =
+      !arguments.empty() &&
+      (as_root_executable ? arguments[0] == kUninstallOption || arguments[0] == kSilentOption ||
+                                arguments[0] == kPassiveOption
+                          : is_setup_option(arguments[0]));
+  if (setups_own) {
     const bool uninstall = std::ranges::find(arguments, os::Argument(kUninstallOption)) != arguments.end();
     if (uninstall) return read_setup_options(arguments, RunMode::Uninstall, own_folder);
     auto [mode, folder] = mode_of_own_copy();

@@ -123,6 +123,17 @@ TEST_F(LauncherTest, ChoosingTheBehaviour) {
   EXPECT_TRUE(std::holds_alternative<LauncherStarted>(choose_behaviour(shouting, as_launcher)));
   EXPECT_EQ(testing::wait_for_stand_in(build_exe()).arguments, std::vector<std::string>{"--Uninstall"});
 
+  // Setup's runs start from the root executable too; the app keeps the rest.
+  const auto silent = choose_behaviour(std::vector<os::Argument>{u"--silent", u"--log", u"x.log"}, as_launcher);
+  ASSERT_TRUE(std::holds_alternative<RunStart>(silent));
+  EXPECT_EQ(std::get<RunStart>(silent).mode, RunMode::Repair);
+  EXPECT_EQ(std::get<RunStart>(silent).face, Face::Silent);
+  EXPECT_EQ(std::get<RunStart>(silent).install_folder, folder.string());
+  (void)std::filesystem::remove(build_exe().string() + ".record");
+  const std::vector<os::Argument> apps_own = {u"--help", u"--log", u"app.log"};
+  EXPECT_TRUE(std::holds_alternative<LauncherStarted>(choose_behaviour(apps_own, as_launcher)));
+  EXPECT_EQ(testing::wait_for_stand_in(build_exe()).arguments, (std::vector<std::string>{"--help", "--log", "app.log"}));
+
   const auto download_copy = choose_behaviour({}, os::join_path(folder.string(), "Tolva (1).exe"));
   ASSERT_TRUE(std::holds_alternative<RunStart>(download_copy));
   EXPECT_EQ(std::get<RunStart>(download_copy).mode, RunMode::Install);
