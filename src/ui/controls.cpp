@@ -50,7 +50,7 @@ void draw_focus_ring(ImDrawList& painter, const ImRect& around) {
                kFocusRingRadius + kFocusRingWidth * 0.5f, kFocusRingWidth);
 }
 
-ButtonResponse button(std::string_view label, bool primary) {
+ButtonResponse button(std::string_view label, bool primary, bool escape) {
   note_shown_text(label);
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImGuiID id = id_of(label);
@@ -64,7 +64,9 @@ ButtonResponse button(std::string_view label, bool primary) {
   bool held = false;
   response.clicked = ImGui::ButtonBehavior(box, id, &response.hovered, &held);
   response.focused = take_part_in_focus(id);
-  response.clicked = response.clicked || activated_by_keyboard(id) || take_access_request(id).has_value();
+  if (primary) mark_default(id);
+  response.clicked = response.clicked || activated_by_keyboard(id) || activated_as_default(id) ||
+                     (escape && escape_pressed()) || take_access_request(id).has_value();
   describe_for_access({.id = id, .role = AccessRole::Button, .name = std::string(label), .rect = box,
                        .focusable = true, .focused = response.focused});
 
@@ -111,7 +113,8 @@ ProgressPlace progress_bar(const ImRect& content, float fraction) {
   return place;
 }
 
-RowClicks button_row(const ImRect& content, std::string_view primary, std::optional<std::string_view> secondary) {
+RowClicks button_row(const ImRect& content, std::string_view primary, std::optional<std::string_view> secondary,
+                     EscapeButton escape) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const float top = content.Max.y - kControlHeight;
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
@@ -121,10 +124,10 @@ RowClicks button_row(const ImRect& content, std::string_view primary, std::optio
   float secondary_left = primary_left;
   if (secondary) secondary_left = primary_left - spacing - (text_width(*secondary, kBodyTextSize) + kButtonPadding);
   window->DC.CursorPos = ImVec2(primary_left, top);
-  clicks.primary = button(primary, true).clicked;
+  clicks.primary = button(primary, true, escape == EscapeButton::Primary).clicked;
   if (secondary) {
     window->DC.CursorPos = ImVec2(secondary_left, top);
-    clicks.secondary = button(*secondary, false).clicked;
+    clicks.secondary = button(*secondary, false, escape == EscapeButton::Secondary).clicked;
   }
   return clicks;
 }

@@ -2,6 +2,7 @@
 // buttons, the heading and description pair, muted text and the progress bar.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -29,8 +30,10 @@ struct ButtonResponse {
   bool focused = false;
 };
 
-// A button at the layout's cursor, (label width + 36) by 36 points.
-ButtonResponse button(std::string_view label, bool primary);
+// A button at the layout's cursor, (label width + 36) by 36 points. The
+// primary button is the screen's default; an escape button is pressed by
+// Escape too.
+ButtonResponse button(std::string_view label, bool primary, bool escape = false);
 
 // The heading in 22-point text, 4 points, then the description.
 void heading_block(std::string_view heading, std::string_view description);
@@ -56,8 +59,13 @@ struct RowClicks {
   bool secondary = false;
 };
 
+// Which button of a row Escape presses: the one that closes or keeps things
+// as they are, where the row has one.
+enum class EscapeButton : std::uint8_t { None, Primary, Secondary };
+
 // One or two buttons at the content's foot, the primary one at the right end.
-RowClicks button_row(const ImRect& content, std::string_view primary, std::optional<std::string_view> secondary);
+RowClicks button_row(const ImRect& content, std::string_view primary, std::optional<std::string_view> secondary,
+                     EscapeButton escape = EscapeButton::None);
 
 // 2 px ring in the focus colour, 3 points outside a control.
 void draw_focus_ring(ImDrawList& painter, const ImRect& around);

@@ -20,6 +20,9 @@ struct FocusState {
   bool any_registered_click = false;
   ImGuiContext* context = nullptr;  // whose frames these are
   int frame = -1;
+  int screen = -1;                  // the last frame's screen
+  bool screen_opened = false;       // this frame's screen differs from the last
+  ImGuiID default_button = 0;       // this frame's
 };
 
 FocusState g_focus;
@@ -30,7 +33,7 @@ bool key_pressed(ImGuiKey key, bool repeat = false) { return ImGui::IsKeyPressed
 
 }  // namespace
 
-void begin_focus_frame() {
+void begin_focus_frame(int screen) {
   // A new toolkit context is a new window: nothing in it has focus yet. (A
   // new context may reuse an old one's address, but its frames start again.)
   ImGuiContext* context = ImGui::GetCurrentContext();
@@ -39,12 +42,17 @@ void begin_focus_frame() {
   g_focus.frame = frame;
   g_focus.chain.clear();
   g_focus.any_registered_click = false;
+  g_focus.screen_opened = screen != g_focus.screen;
+  g_focus.screen = screen;
+  g_focus.default_button = 0;
 }
 
 void end_focus_frame() {
   // A click on nothing focusable takes focus away, as on any other window.
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !g_focus.any_registered_click) g_focus.focused = 0;
   g_focus.arrived = 0;
+  // What had focus on the screen before has gone with it.
+  if (g_focus.screen_opened) g_focus.focused = g_focus.default_button;
   if (!key_pressed(ImGuiKey_Tab, true) || g_focus.chain.empty()) return;
   auto& chain = g_focus.chain;
   sort_in_reading_order(chain, [](const Focusable& f) { return f.rect; });
@@ -83,6 +91,15 @@ void move_focus(ImGuiID id) {
 bool has_focus(ImGuiID id) { return g_focus.focused == id; }
 
 bool focus_just_arrived(ImGuiID id) { return g_focus.arrived == id; }
+
+void mark_default(ImGuiID id) { g_focus.default_button = id; }
+
+bool activated_as_default(ImGuiID id) {
+  if (g_focus.focused != 0 || g_focus.screen_opened) return false;
+  return g_focus.default_button == id && (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter));
+}
+
+bool escape_pressed() { return key_pressed(ImGuiKey_Escape); }
 
 bool activated_by_keyboard(ImGuiID id) {
   return has_focus(id) && (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter) ||

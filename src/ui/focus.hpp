@@ -7,9 +7,20 @@
 
 namespace tolva::ui {
 
-// Called once a frame before the controls and once after them.
-void begin_focus_frame();
+// Called once a frame before the controls and once after them. screen names
+// the screen drawn: when it differs from the last frame's, the screen has
+// just opened and its default button takes focus.
+void begin_focus_frame(int screen = 0);
 void end_focus_frame();
+
+// The screen's default button: it takes focus when the screen opens, and
+// Enter presses it while nothing else has focus. Called as it is drawn.
+void mark_default(ImGuiID id);
+bool activated_as_default(ImGuiID id);
+
+// Escape pressed this frame: the screen's button that closes or keeps
+// things as they are takes it.
+bool escape_pressed();
 
 // Registers a focusable control of this frame; true while it has focus.
 bool take_part_in_focus(ImGuiID id);

@@ -81,7 +81,7 @@ void welcome_screen(App& app, const ImRect& content) {
 
 void confirm_screen(App& app, const ImRect& content) {
   heading_block(kConfirmHeading, confirm_description(app.server));
-  const RowClicks clicks = button_row(content, kUninstallButton, kKeepButton);
+  const RowClicks clicks = button_row(content, kUninstallButton, kKeepButton, EscapeButton::Secondary);
   if (clicks.primary) {
     start_run(app);
   } else if (clicks.secondary) {
@@ -96,8 +96,8 @@ void other_account_screen(App& app, const ImRect& content) {
   heading_block(other_account_heading(accounts), other_account_description(app.mode, accounts));
   const std::string start_label = std::string(kStartAsButton) + accounts.signed_in;
   const bool can_start = static_cast<bool>(app.actions.start_as_signed_in);
-  const RowClicks clicks = can_start ? button_row(content, start_label, kCloseButton)
-                                     : button_row(content, kCloseButton, std::nullopt);
+  const RowClicks clicks = can_start ? button_row(content, start_label, kCloseButton, EscapeButton::Secondary)
+                                     : button_row(content, kCloseButton, std::nullopt, EscapeButton::Primary);
   if (can_start && clicks.primary) {
     if (auto started = app.actions.start_as_signed_in(); !started) {
       app.status = {StatusKind::Failed, "Couldn't start Setup as " + accounts.signed_in + ": " + started.error()};
@@ -133,7 +133,7 @@ void failure_screen(App& app, const ImRect& content) {
   muted_label(app.status.message);
   ImGui::PopTextWrapPos();
   ImGui::EndChild();
-  const RowClicks clicks = button_row(content, kTryAgainButton, kCloseButton);
+  const RowClicks clicks = button_row(content, kTryAgainButton, kCloseButton, EscapeButton::Secondary);
   if (clicks.primary) {
     app.status = {StatusKind::Idle, {}};
   } else if (clicks.secondary) {
@@ -143,7 +143,12 @@ void failure_screen(App& app, const ImRect& content) {
 
 void uninstalled_screen(App& app, const ImRect& content) {
   screen_heading(kUninstalled);
-  if (button_row(content, kCloseButton, std::nullopt).primary) app.close_requested = true;
+  if (button_row(content, kCloseButton, std::nullopt, EscapeButton::Primary).primary) app.close_requested = true;
+}
+
+// Which screen a frame shows, for focus to know when one opens.
+int screen_of(const App& app) {
+  return static_cast<int>(app.status.kind) * 8 + static_cast<int>(app.mode) * 2 + (app.other_account ? 1 : 0);
 }
 
 void draw_screen(App& app, const scene::TextureManager& textures, const ImRect& content) {
@@ -201,7 +206,7 @@ void draw_frame(App& app, const scene::TextureManager& textures) {
   ImGui::Indent(content.Min.x);
   set_cursor(content.Min);
   ImGui::PushTextWrapPos(content.Max.x);
-  begin_focus_frame();
+  begin_focus_frame(screen_of(app));
   begin_access_frame();
   draw_screen(app, textures, content);
   end_access_frame();

@@ -30,6 +30,7 @@ namespace tolva::testing {
 inline constexpr int kTabKey = 0x09;
 inline constexpr int kEnterKey = 0x0D;
 inline constexpr int kSpaceKey = 0x20;
+inline constexpr int kEscapeKey = 0x1B;
 
 // A shape of one colour as the draw data holds it: the box of its opaque
 // vertices.
@@ -50,6 +51,7 @@ class HeadlessWindow {
     io.KeyMap[ImGuiKey_Tab] = kTabKey;
     io.KeyMap[ImGuiKey_Enter] = kEnterKey;
     io.KeyMap[ImGuiKey_Space] = kSpaceKey;
+    io.KeyMap[ImGuiKey_Escape] = kEscapeKey;
     ui::apply_theme();
     ui::set_theme_in_force(theme);
     // Exact geometry: no anti-aliasing fringe around the shapes.

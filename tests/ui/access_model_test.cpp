@@ -88,7 +88,7 @@ TEST(Accessibility, TheWelcomeScreenDescribesEveryControl) {
                     "edit \"Install in\" = \"" + folder + "\"\n"
                     "button \"Change…\"\n"
                     "checkbox \"Add a desktop shortcut\" checked\n"
-                    "button \"Install Tolva\"\n")
+                    "button \"Install Tolva\" focused\n")  // the default, focused as the screen opens
       << tree();
   const AccessNode* heading = find(AccessRole::Heading, "Welcome to Tolva");
   ASSERT_TRUE(heading);

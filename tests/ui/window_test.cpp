@@ -12,6 +12,7 @@
 #include "support/headless_window.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_folder.hpp"
+#include "ui/access_model.hpp"
 #include "ui/controls.hpp"
 #include "ui/install_controls.hpp"
 
@@ -237,6 +238,118 @@ TEST(SetupWindow, TabFollowsReadingOrder) {
   window.press(testing::kEnterKey);
   EXPECT_EQ(runs.uninstalls, 0);
   EXPECT_TRUE(window.app().close_requested);
+}
+
+// The name of the control that has keyboard focus in the last whole frame.
+std::string focused_control() {
+  for (const AccessNode& node : accessible_nodes()) {
+    if (node.focused) return node.name;
+  }
+  return {};
+}
+
+// Every screen opens with its primary button focused, so Enter presses it.
+TEST(SetupKeys, EachScreenOpensWithItsPrimaryButtonFocused) {
+  testing::TempFolder root;
+  const std::string folder = (root.path() / "Tolva").string();
+  struct Case {
+    RunMode mode;
+    Result result;
+    std::string primary;  // of the screen that opens
+    std::string after;    // of the screen after it is pressed
+  };
+  const Case cases[] = {
+      {RunMode::Install, std::unexpected(std::string("Couldn't reach 127.0.0.1: timeout")), "Install Tolva",
+       "Try again"},
+      {RunMode::Repair, std::unexpected(std::string("Disk full.")), "Repair Tolva", "Try again"},
+      {RunMode::Uninstall, {}, "Uninstall", "Close"},
+      {RunMode::Uninstall, std::unexpected(std::string("Couldn't delete x: denied")), "Uninstall", "Try again"},
+  };
+  for (const Case& c : cases) {
+    FakeRuns runs;
+    runs.install_result = c.result;
+    runs.uninstall_result = c.result;
+    HeadlessWindow window(make_test_app(c.mode, folder, runs));
+    window.frames(2);
+    EXPECT_EQ(focused_control(), c.primary);
+    window.press(testing::kEnterKey);
+    run_worker(window);
+    window.frames(2);
+    EXPECT_EQ(focused_control(), c.after) << c.primary;
+    EXPECT_EQ(runs.installs.size() + static_cast<std::size_t>(runs.uninstalls), 1u) << c.primary;
+  }
+}
+
+// A failure retried with one key: Enter on "Try again" returns to a welcome
+// screen whose install button has focus, and Enter installs again.
+TEST(SetupKeys, EnterRetriesAFailedInstall) {
+  FakeRuns runs;
+  runs.install_result = std::unexpected(std::string("Couldn't reach 127.0.0.1: timeout"));
+  testing::TempFolder root;
+  HeadlessWindow window(make_test_app(RunMode::Install, (root.path() / "Tolva").string(), runs));
+  window.frames(2);
+  window.press(testing::kEnterKey);
+  run_worker(window);
+  ASSERT_EQ(window.app().status.kind, StatusKind::Failed);
+  window.press(testing::kEnterKey);
+  ASSERT_EQ(window.app().status.kind, StatusKind::Idle);
+  window.frame();
+  EXPECT_EQ(focused_control(), "Install Tolva");
+  runs.install_result = {};
+  window.press(testing::kEnterKey);
+  run_worker(window);
+  EXPECT_EQ(runs.installs.size(), 2u);
+  EXPECT_TRUE(window.app().close_requested);
+}
+
+// With focus taken away by a click on nothing, Enter still presses the
+// screen's default button.
+TEST(SetupKeys, EnterPressesTheDefaultWhenNothingHasFocus) {
+  FakeRuns runs;
+  testing::TempFolder root;
+  HeadlessWindow window(make_test_app(RunMode::Uninstall, root.string(), runs));
+  window.frames(2);
+  window.click(ImVec2(400, 480));  // the panel, between the text and the buttons
+  ASSERT_EQ(focused_control(), "");
+  window.press(testing::kEnterKey);
+  run_worker(window);
+  EXPECT_EQ(runs.uninstalls, 1);
+}
+
+// Escape is "Close" or "Keep Tolva" where the screen has one, and nothing
+// where it hasn't.
+TEST(SetupKeys, EscapeClosesOrKeeps) {
+  testing::TempFolder root;
+  const std::string folder = (root.path() / "Tolva").string();
+  struct Case {
+    RunMode mode;
+    Result result;
+    bool run_first;  // Escape on the screen the first run ends on
+    bool closes;
+  };
+  const Case cases[] = {
+      {RunMode::Install, {}, false, false},                                       // welcome: no such button
+      {RunMode::Uninstall, {}, false, true},                                      // "Keep Tolva"
+      {RunMode::Install, std::unexpected(std::string("Disk full.")), true, true}, // failure: "Close"
+      {RunMode::Uninstall, {}, true, true},                                       // uninstalled: "Close"
+  };
+  for (const Case& c : cases) {
+    FakeRuns runs;
+    runs.install_result = c.result;
+    runs.uninstall_result = c.result;
+    HeadlessWindow window(make_test_app(c.mode, folder, runs));
+    window.frames(2);
+    if (c.run_first) {
+      window.press(testing::kEnterKey);
+      run_worker(window);
+      window.frames(2);
+    }
+    const std::size_t runs_before = runs.installs.size() + static_cast<std::size_t>(runs.uninstalls);
+    window.press(testing::kEscapeKey);
+    EXPECT_EQ(window.app().close_requested, c.closes) << static_cast<int>(c.mode) << c.run_first;
+    EXPECT_EQ(runs.installs.size() + static_cast<std::size_t>(runs.uninstalls), runs_before);
+    EXPECT_NE(window.app().status.kind, StatusKind::Working);
+  }
 }
 
 // A key held down activates once, whatever the keyboard's repeat rate.
