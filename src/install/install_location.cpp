@@ -89,9 +89,16 @@ std::string others_can_change_text(const std::string& folder) {
 bool is_full_path(const std::string& folder) { return os::normalize_path(folder).absolute; }
 
 std::string default_install_folder() {
-  const auto programs = os::known_folder(os::KnownFolder::UserProgramFiles);
-  if (!programs) return std::string(kFolderName);
-  return os::join_path(*programs, kFolderName);
+  if (const auto programs = os::known_folder(os::KnownFolder::UserProgramFiles)) {
+    return os::join_path(*programs, kFolderName);
+  }
+  // Where Windows puts the per-user programs folder when it has one; some
+  // systems (Wine among them) don't name it. The bare name, which the install
+  // button refuses, is the last resort.
+  if (const auto local = os::known_folder(os::KnownFolder::LocalAppData)) {
+    return os::join_path(os::join_path(*local, kLocalProgramsName), kFolderName);
+  }
+  return std::string(kFolderName);
 }
 
 std::string choose_install_folder(const std::string& picked) {

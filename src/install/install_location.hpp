@@ -15,8 +15,10 @@ inline constexpr std::string_view kFolderTooDeep =
 // A full path: on Windows with a drive or a network share and a root.
 bool is_full_path(const std::string& folder);
 
-// The per-user programs folder with "Tolva" appended; the bare name "Tolva"
-// (not a full path) when Windows can't say where that folder is.
+// The per-user programs folder with "Tolva" appended; else the local
+// application data folder's Programs\Tolva; the bare name "Tolva" (not a full
+// path) when Windows can say neither.
+inline constexpr std::string_view kLocalProgramsName = "Programs";
 std::string default_install_folder();
 
 // The folder a picked path stands for: the path itself when it is (or will

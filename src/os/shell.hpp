@@ -15,7 +15,7 @@ namespace tolva::os {
 // is never uninitialised.
 void initialize_com();
 
-enum class KnownFolder : std::uint8_t { UserProgramFiles, Programs, Desktop };
+enum class KnownFolder : std::uint8_t { UserProgramFiles, Programs, Desktop, LocalAppData };
 
 // The folder's path. Windows answers only for a folder that exists: with
 // `create`, one that is missing is made first (KF_FLAG_CREATE), with the

@@ -31,6 +31,8 @@ std::string_view folder_name(KnownFolder folder) {
       return "Programs";
     case KnownFolder::Desktop:
       return "Desktop";
+    case KnownFolder::LocalAppData:
+      return "LocalAppData";
   }
   return "Unknown";
 }

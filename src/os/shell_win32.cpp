@@ -50,6 +50,8 @@ const KNOWNFOLDERID& folder_id(KnownFolder folder) {
       return FOLDERID_UserProgramFiles;
     case KnownFolder::Programs:
       return FOLDERID_Programs;
+    case KnownFolder::LocalAppData:
+      return FOLDERID_LocalAppData;
     case KnownFolder::Desktop:
       break;
   }

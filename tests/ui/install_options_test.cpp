@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "install/install_location.hpp"
 #include "os/normalize_path.hpp"
+#include "os/shell.hpp"
 #include "support/install_fixture.hpp"
 #include "support/stand_in.hpp"
 
@@ -42,6 +44,37 @@ TEST(NormalizePath, PlatformSpelling) {
     EXPECT_EQ(normalized.path, c.path) << c.text;
     EXPECT_EQ(normalized.absolute, c.absolute) << c.text;
   }
+}
+
+// Without the per-user programs folder, the local application data folder's
+// Programs\Tolva comes before the bare name.
+TEST(DefaultInstallFolder, FallsBackToLocalProgramsBeforeTheBareName) {
+  if (testing::is_windows_build()) {
+    // Wine names no per-user programs folder: the proposal is still a full path.
+    EXPECT_TRUE(install::is_full_path(install::default_install_folder())) << install::default_install_folder();
+    return;
+  }
+  testing::TempFolder root;
+  const std::string before = os::shell_standin_root();
+  os::set_shell_standin_root(root.string());
+  const fs::path known = root.path() / "known";
+  fs::create_directories(known);
+  struct Case {
+    std::vector<std::string> unavailable;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, (known / "UserProgramFiles" / "Tolva").string()},
+      {{"UserProgramFiles"}, (known / "LocalAppData" / "Programs" / "Tolva").string()},
+      {{"UserProgramFiles", "LocalAppData"}, "Tolva"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : c.unavailable) testing::write_file(known / (name + ".unavailable"), "");
+    EXPECT_EQ(install::default_install_folder(), c.expected);
+    EXPECT_EQ(initial_install_options(std::nullopt).folder_text, c.expected);
+    for (const std::string& name : c.unavailable) fs::remove(known / (name + ".unavailable"));
+  }
+  os::set_shell_standin_root(before);
 }
 
 TEST(ResolveInstallFolder, FullPathsOnlyAndTolvaOnce) {
