@@ -21,8 +21,19 @@ inline FaultHook& fault_hook() {
 inline void fault_point(std::string_view point) {
   if (const FaultHook& hook = fault_hook()) hook(point);
 }
+// Where a test makes a step fail as the system would (a full disk, say).
+using FaultFailureHook = std::function<bool(std::string_view point)>;
+inline FaultFailureHook& fault_failure_hook() {
+  static FaultFailureHook hook;
+  return hook;
+}
+inline bool fault_fails(std::string_view point) {
+  const FaultFailureHook& hook = fault_failure_hook();
+  return hook && hook(point);
+}
 #else
 inline void fault_point(std::string_view) {}
+inline bool fault_fails(std::string_view) { return false; }
 #endif
 
 }  // namespace tolva::install

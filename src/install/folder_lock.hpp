@@ -1,9 +1,15 @@
 // One run at a time per install folder: install, repair, uninstall and
 // clean-up each hold the folder's lock from start to end, so that two of
 // them never work on the same staging folder, builds or current file.
+//
+// The lock is a file inside the install folder, open without sharing: every
+// process of the user that opens the folder (through any spelling of it, a
+// link on the way, another drive letter, a share) meets the same file, and no
+// temporary folder, session or other user takes part in it.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -16,36 +22,68 @@ inline constexpr std::string_view kFolderBusy =
     "Setup is already working on this folder. Close the other Setup window, then try again.";
 inline constexpr std::chrono::milliseconds kFolderLockPoll{100};
 
+// Why the lock wasn't had: another run holds it (its message is kFolderBusy),
+// the folder isn't there, or the lock couldn't be made at all.
+enum class FolderLockProblem : std::uint8_t { Busy, FolderMissing, Failed };
+
+struct FolderLockError {
+  FolderLockProblem problem;
+  std::string message;  // the finished line for the user
+  bool operator==(const FolderLockError&) const = default;
+};
+
 class FolderLock {
  public:
-  FolderLock(os::File file, bool keyed_on_identity) : file_(std::move(file)), keyed_on_identity_(keyed_on_identity) {}
-
-  // False for a folder locked before it existed, by its name: once it
-  // exists, its holder takes the lock by identity too, which every other run
-  // takes.
-  bool keyed_on_identity() const { return keyed_on_identity_; }
+  FolderLock(os::File file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
+  ~FolderLock() { release(); }
+  FolderLock(FolderLock&& other) noexcept = default;
+  FolderLock& operator=(FolderLock&& other) noexcept {
+    if (this != &other) {
+      release();
+      file_ = std::move(other.file_);
+      path_ = std::move(other.path_);
+      handed_down_ = other.handed_down_;
+    }
+    return *this;
+  }
 
   // The lock's handle, for a child process to inherit and take over with
   // adopt_install_folder_lock: the uninstall hands its lock to the clean-up
   // copy, so that no other run can take the folder between the two.
   std::expected<std::uint64_t, os::OsError> handle_for_child() const { return file_.inheritable_handle(); }
+  // A child holds the lock now: this process only closes its handle, and the
+  // lock, with its file, stays the child's.
+  void handed_down() { handed_down_ = true; }
+
+  // Lets go; with the last holder the lock file goes too.
+  void release() {
+    if (!file_.is_open()) return;
+    if (handed_down_) {
+      file_.close();
+    } else {
+      file_.release_lock(path_);
+    }
+  }
 
  private:
   os::File file_;
-  bool keyed_on_identity_;
+  std::string path_;
+  bool handed_down_ = false;
 };
 
-// The lock of this folder, or kFolderBusy when another run holds it, or the
-// failure to make the lock at all (in a private folder of this user's in the
-// temporary folder), in words of its own.
-std::expected<FolderLock, std::string> lock_install_folder(const std::string& install_folder);
+// The lock file's path inside the install folder.
+std::string folder_lock_path(const std::string& install_folder);
+
+// The lock of this existing folder, or why not.
+std::expected<FolderLock, FolderLockError> lock_install_folder(const std::string& install_folder);
 
 // The lock this folder's previous holder handed down as `handle`; nullopt
 // when the handle is not that lock.
 std::optional<FolderLock> adopt_install_folder_lock(const std::string& install_folder, std::uint64_t handle);
 
-// Waits up to `limit` for the lock; nullopt when it stayed taken (or can't
-// be had at all).
-std::optional<FolderLock> wait_for_install_folder(const std::string& install_folder, std::chrono::milliseconds limit);
+// Waits up to `limit` while another run holds the lock; any other problem
+// ends the wait at once.
+std::expected<FolderLock, FolderLockError> wait_for_install_folder(const std::string& install_folder,
+                                                                   std::chrono::milliseconds limit);
 
 }  // namespace tolva::install

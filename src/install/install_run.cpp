@@ -39,16 +39,18 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   RunContext& context = *job.context;
 
   context.step("install folder " + folder);
-  const auto lock = lock_install_folder(folder);
-  if (!lock) return std::unexpected(lock.error());
-  if (auto writable = check_folder_writable(folder); !writable) return writable;
-  // A folder this run has just made was locked by its name; now that it
-  // exists, by its identity too, as every other run will lock it.
-  std::optional<FolderLock> identity_lock;
-  if (!lock->keyed_on_identity()) {
-    auto second = lock_install_folder(folder);
-    if (!second) return std::unexpected(second.error());
-    identity_lock.emplace(std::move(*second));
+  // The folder first, since the lock lives in it. Making it and proving it
+  // writable change nothing another run could mind; a clean-up that removes
+  // the folder meanwhile leaves it to be made again.
+  std::optional<FolderLock> lock;
+  for (int attempt = 0; !lock; ++attempt) {
+    if (auto writable = check_folder_writable(folder); !writable) return writable;
+    auto locked = lock_install_folder(folder);
+    if (locked) {
+      lock.emplace(std::move(*locked));
+    } else if (locked.error().problem != FolderLockProblem::FolderMissing || attempt == 2) {
+      return std::unexpected(locked.error().message);
+    }
   }
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
   // Before anything else: the current build, if a killed swap left it aside,

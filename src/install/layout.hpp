@@ -23,6 +23,8 @@ inline constexpr std::string_view kFolderName = "Tolva";
 // A root executable that was running when a newer one took its name:
 // "Tolva.exe.", the process id of the Setup that moved it, ".old".
 inline constexpr std::string_view kRootAsideSuffix = ".old";
+// Held by whichever Setup works on the folder; gone when none does.
+inline constexpr std::string_view kFolderLockName = ".tolva-setup.lock";
 
 inline std::string app_folder(std::string_view install_folder) { return os::join_path(install_folder, kAppFolder); }
 

@@ -118,4 +118,95 @@ list::SequenceFloor installed_release_sequence(const std::string& install_folder
   return sequence;
 }
 
+bool is_own_shortcut(const std::string& shortcut_path, const std::string& install_folder) {
+  const auto loaded = os::load_shortcut(shortcut_path);
+  if (!loaded) return false;
+  if (os::equals_ascii_case_insensitive(loaded->target, root_executable(install_folder))) return true;
+  // One written through another spelling of this folder is ours too.
+  const std::size_t separator = loaded->target.find_last_of("\\/");
+  if (separator == std::string::npos) return false;
+  return os::equals_ascii_case_insensitive(std::string_view(loaded->target).substr(separator + 1), kRootExecutable) &&
+         same_folder(loaded->target.substr(0, separator), install_folder);
+}
+
+RegistrationRecord read_registration(const std::string& install_folder) {
+  RegistrationRecord record;
+  os::initialize_com();
+  for (const auto& [folder, present] : {std::pair{os::KnownFolder::Programs, &record.start_menu_shortcut},
+                                        std::pair{os::KnownFolder::Desktop, &record.desktop_shortcut}}) {
+    if (const auto location = os::known_folder(folder)) {
+      *present = is_own_shortcut(os::join_path(*location, kShortcutName), install_folder);
+    }
+  }
+  if (!is_registered_at(install_folder)) return record;
+  const auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false);
+  if (!key) return record;
+  record.entry = true;
+  record.version = key->get_string("DisplayVersion").value_or("");
+  record.size_kib = key->get_dword("EstimatedSize").value_or(0);
+  record.sequence = installed_release_sequence(install_folder);
+  return record;
+}
+
+// "<flags>:<size>:<sequence>:<version>", the version last since it is text.
+std::string encode_registration(const RegistrationRecord& record) {
+  const unsigned flags = (record.entry ? 1u : 0u) | (record.start_menu_shortcut ? 2u : 0u) |
+                         (record.desktop_shortcut ? 4u : 0u);
+  return std::to_string(flags) + ":" + std::to_string(record.size_kib) + ":" +
+         (record.sequence ? std::to_string(*record.sequence) : std::string()) + ":" + record.version;
+}
+
+std::optional<RegistrationRecord> decode_registration(std::string_view text) {
+  std::string_view parts[3];
+  for (std::string_view& part : parts) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    part = text.substr(0, colon);
+    text.remove_prefix(colon + 1);
+  }
+  const auto number = [](std::string_view digits, auto& value) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
+  };
+  unsigned flags = 0;
+  RegistrationRecord record;
+  if (!number(parts[0], flags) || flags > 7 || !number(parts[1], record.size_kib)) return std::nullopt;
+  if (!parts[2].empty()) {
+    std::uint64_t sequence = 0;
+    if (!number(parts[2], sequence)) return std::nullopt;
+    record.sequence = sequence;
+  }
+  record.entry = (flags & 1u) != 0;
+  record.start_menu_shortcut = (flags & 2u) != 0;
+  record.desktop_shortcut = (flags & 4u) != 0;
+  record.version = std::string(text);
+  return record;
+}
+
+std::expected<void, std::string> put_registration_back(const std::string& install_folder,
+                                                       const RegistrationRecord& record) {
+  os::initialize_com();
+  std::expected<void, std::string> result;
+  for (const auto& [folder, wanted] : {std::pair{os::KnownFolder::Programs, record.start_menu_shortcut},
+                                       std::pair{os::KnownFolder::Desktop, record.desktop_shortcut}}) {
+    if (!wanted) continue;
+    const auto location = os::known_folder(folder);
+    if (!location) continue;
+    const std::string shortcut = os::join_path(*location, kShortcutName);
+    if (auto made = os::retry_while_locked([&] { return create_shortcut(shortcut, install_folder); });
+        !made && result) {
+      result = std::unexpected("Couldn't create " + shortcut + ": " + made.error().message);
+    }
+  }
+  // The entry last, as the install writes it: it is what the user starts
+  // the uninstall from again.
+  if (record.entry) {
+    const list::LiveBuild live{.build = {}, .version = record.version, .sequence = record.sequence, .expires = {}};
+    if (auto written = write_uninstall_entry(install_folder, live, record.size_kib); !written && result) {
+      result = std::unexpected("Couldn't add Tolva to Apps & features: " + os::registry_message(written.error()));
+    }
+  }
+  return result;
+}
+
 }  // namespace tolva::install

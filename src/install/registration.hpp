@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "list/release_freshness.hpp"
@@ -41,5 +42,35 @@ std::expected<void, os::OsError> write_uninstall_entry(const std::string& instal
 // menu has one: never success with neither.
 std::expected<void, std::string> register_with_windows(const std::string& install_folder, const list::LiveBuild& live,
                                                        std::uint32_t size_kib, bool desktop_shortcut);
+
+// What an uninstall takes from Windows for one install folder, kept so that
+// it can be put back when the removal of the files gives up: an install left
+// whole must stay one the user can find and uninstall again.
+struct RegistrationRecord {
+  bool entry = false;  // the Apps & features entry was this folder's
+  std::string version;
+  list::SequenceFloor sequence;
+  std::uint32_t size_kib = 0;
+  bool start_menu_shortcut = false;  // the shortcuts that pointed at this install
+  bool desktop_shortcut = false;
+  bool operator==(const RegistrationRecord&) const = default;
+};
+
+// Whether the shortcut at this path points at this install's root executable
+// (through any spelling of the folder).
+bool is_own_shortcut(const std::string& shortcut_path, const std::string& install_folder);
+
+// What is registered for this folder now.
+RegistrationRecord read_registration(const std::string& install_folder);
+
+// One line of text for a command line, and back; nullopt for a text that
+// isn't one.
+std::string encode_registration(const RegistrationRecord& record);
+std::optional<RegistrationRecord> decode_registration(std::string_view text);
+
+// Writes the shortcuts and the entry of the record again, as the install
+// made them.
+std::expected<void, std::string> put_registration_back(const std::string& install_folder,
+                                                       const RegistrationRecord& record);
 
 }  // namespace tolva::install

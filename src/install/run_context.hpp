@@ -10,6 +10,7 @@
 
 #include "download/progress.hpp"
 #include "install/folder_lock.hpp"
+#include "install/registration.hpp"
 #include "list/release_pointer.hpp"
 
 namespace tolva::install {
@@ -22,6 +23,9 @@ struct RemovalHandOver {
   // The uninstall's lock of the folder, held until the clean-up copy has
   // taken it over.
   std::shared_ptr<FolderLock> lock;
+  // What the uninstall took from Windows: put back by whoever gives up on
+  // the removal while the install is still whole.
+  RegistrationRecord registration;
 };
 
 class RunContext {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "install/fault_point.hpp"
 #include "install/folder_lock.hpp"
@@ -53,11 +55,6 @@ std::string parent_folder(const std::string& path) {
   return separator == std::string::npos ? std::string() : path.substr(0, separator);
 }
 
-std::string_view last_name(std::string_view path) {
-  const std::size_t separator = path.find_last_of("\\/");
-  return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
-
 // Hexadecimal from the clock and a counter: unlikely to be taken, and when it
 // is, the folder's creation fails and another is tried.
 std::string unique_stamp() {
@@ -99,19 +96,12 @@ void sweep_cleanup_copies(const std::string& temp) {
 }  // namespace
 
 std::expected<void, std::string> remove_shortcuts(const std::string& install_folder) {
-  const std::string root = root_executable(install_folder);
   for (const os::KnownFolder folder : {os::KnownFolder::Programs, os::KnownFolder::Desktop}) {
     const auto location = os::known_folder(folder);
     if (!location) continue;
     const std::string shortcut = os::join_path(*location, kShortcutName);
-    const auto loaded = os::load_shortcut(shortcut);
-    // A shortcut the user pointed elsewhere, or another install's, stays;
-    // one written through another spelling of this folder goes.
-    if (!loaded || !(os::equals_ascii_case_insensitive(loaded->target, root) ||
-                     (os::equals_ascii_case_insensitive(last_name(loaded->target), kRootExecutable) &&
-                      same_folder(parent_folder(loaded->target), install_folder)))) {
-      continue;
-    }
+    // A shortcut the user pointed elsewhere, or another install's, stays.
+    if (!is_own_shortcut(shortcut, install_folder)) continue;
     if (auto removed = os::retry_while_locked([&] { return os::remove_file(shortcut); }); !removed) {
       return std::unexpected("Couldn't remove " + shortcut + ": " + removed.error().text());
     }
@@ -169,50 +159,81 @@ std::expected<void, std::string> remove_registration(const std::string& install_
   return {};
 }
 
-std::expected<std::string, std::string> prepare_removal() {
+std::expected<std::string, std::string> prepare_removal(const std::string& install_folder) {
+  std::vector<std::string> places;
   const auto temp = os::temp_folder();
-  if (!temp) return std::unexpected("Couldn't find the temporary folder: " + temp.error().text());
-  sweep_cleanup_copies(*temp);
+  if (temp && os::folder_identity(*temp)) places.push_back(*temp);
+  // The temporary folder's own failure is the one told, when nothing serves.
+  std::optional<std::string> first_failure;
+  if (!temp) first_failure = "Couldn't find the temporary folder: " + temp.error().text();
+  if (const std::string parent = parent_folder(install_folder); !parent.empty() && (!temp || places.empty())) {
+    places.push_back(parent);
+  }
   const std::string pid = std::to_string(os::current_process_id());
   const std::string file_name = std::string(kCleanupCopyPrefix) + pid + ".exe";
-  // A folder nobody else made: a name already taken is never reused.
-  std::string folder;
-  std::expected<void, os::OsError> made;
-  for (int attempt = 0; attempt < kCleanupFolderAttempts; ++attempt) {
-    folder = os::join_path(*temp, std::string(kCleanupCopyPrefix) + pid + "-" + unique_stamp());
-    made = os::create_new_folder(folder);
-    if (made) break;
-  }
-  const std::string copy = os::join_path(folder, file_name);
-  if (!made) return std::unexpected("Couldn't prepare the removal in " + copy + ": " + made.error().text());
   const auto setup = os::own_executable_path();
-  auto fail = [&](const os::OsError& error) {
-    (void)os::remove_path(folder);
-    return std::unexpected("Couldn't prepare the removal in " + copy + ": " + error.text());
-  };
-  if (!setup) return fail(setup.error());
-  if (auto copied = os::copy_to_new_file(*setup, copy); !copied) return fail(copied.error());
-  return copy;
+  for (const std::string& place : places) {
+    sweep_cleanup_copies(place);
+    // A folder nobody else made: a name already taken is never reused.
+    std::string folder;
+    std::expected<void, os::OsError> made;
+    for (int attempt = 0; attempt < kCleanupFolderAttempts; ++attempt) {
+      folder = os::join_path(place, std::string(kCleanupCopyPrefix) + pid + "-" + unique_stamp());
+      made = os::create_new_folder(folder);
+      if (made) break;
+    }
+    const std::string copy = os::join_path(folder, file_name);
+    auto failure = [&](const os::OsError& error) { return "Couldn't prepare the removal in " + copy + ": " + error.text(); };
+    if (!made) {
+      if (!first_failure) first_failure = failure(made.error());
+      continue;
+    }
+    if (!setup) {
+      (void)os::remove_path(folder);
+      return std::unexpected(failure(setup.error()));
+    }
+    auto copied = fault_fails("uninstall: copy") ? std::expected<void, os::OsError>(std::unexpected(os::no_room_error()))
+                                                 : os::copy_to_new_file(*setup, copy);
+    if (!copied) {
+      (void)os::remove_path(folder);
+      if (!first_failure) first_failure = failure(copied.error());
+      continue;
+    }
+    return copy;
+  }
+  if (!first_failure) {
+    // A temporary folder that isn't there, or is a file: its own words.
+    first_failure = "Couldn't prepare the removal in " + (temp ? *temp : std::string()) + ": it isn't a folder.";
+  }
+  return std::unexpected(*first_failure);
 }
 
 std::expected<void, std::string> run_uninstall(const UninstallJob& job) {
   if (!is_full_path(job.install_folder)) return std::unexpected(std::string(kNotAFullPath));
   const std::string folder = resolve_folder_link(job.install_folder);
   auto lock = lock_install_folder(folder);
-  if (!lock) return std::unexpected(lock.error());
+  if (!lock) {
+    if (lock.error().problem == FolderLockProblem::FolderMissing) {
+      return std::unexpected(folder + " doesn't hold a Tolva install.");
+    }
+    return std::unexpected(lock.error().message);
+  }
   if (!holds_install(folder)) return std::unexpected(folder + " doesn't hold a Tolva install.");
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
   os::initialize_com();
   // The copy first: if it can't be made, nothing has changed and the user
   // can still uninstall from Apps & features.
   fault_point("uninstall: copy");
-  const auto copy = prepare_removal();
+  const auto copy = prepare_removal(folder);
   if (!copy) return std::unexpected(copy.error());
   // A run that fails from here on leaves no hand-over, so the copy goes too.
   auto failed = [&](std::expected<void, std::string> result) {
     (void)os::remove_path(parent_folder(*copy));
     return result;
   };
+  // Kept for the clean-up: should it give up with the install still whole,
+  // it puts this back rather than leave an install nobody can find.
+  const RegistrationRecord registration = read_registration(folder);
   fault_point("uninstall: shortcuts");
   if (auto removed = remove_shortcuts(folder); !removed) return failed(removed);
   if (auto removed = remove_registration(folder); !removed) return failed(removed);
@@ -220,7 +241,8 @@ std::expected<void, std::string> run_uninstall(const UninstallJob& job) {
   // The lock goes with the hand-over: a Setup started meanwhile finds the
   // folder busy until the clean-up is done, instead of installing into a
   // folder about to be deleted.
-  job.context->leave_removal(RemovalHandOver{*copy, folder, std::make_shared<FolderLock>(std::move(*lock))});
+  job.context->leave_removal(
+      RemovalHandOver{*copy, folder, std::make_shared<FolderLock>(std::move(*lock)), registration});
   return {};
 }
 

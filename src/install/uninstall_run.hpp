@@ -32,8 +32,10 @@ inline constexpr std::string_view kCleanupCopyPrefix = "tolva-uninstall-";
 
 // Sweeps the copies earlier uninstalls left in the temporary folder, then
 // copies Setup into a fresh folder of its own there (never over an existing
-// file); returns the copy's path.
-std::expected<std::string, std::string> prepare_removal();
+// file); returns the copy's path. Without a usable temporary folder (none
+// set, or one that is a file) the copy goes beside the install folder, in
+// its parent, which the install proved no other user may change.
+std::expected<std::string, std::string> prepare_removal(const std::string& install_folder);
 
 std::expected<void, std::string> run_uninstall(const UninstallJob& job);
 

@@ -42,8 +42,15 @@ class File {
   std::expected<std::uint32_t, OsError> link_count() const;
   // Opens, creating it if need be, a lock file that only one holder at a time
   // may have open: nullopt while someone else holds it. The lock goes when
-  // the file is closed or its process ends, however it ends.
+  // the file is closed or its process ends, however it ends. A link at the
+  // name, or a file this user can't open that nobody holds (left by another
+  // user), is removed and the lock made afresh; a folder at the name fails.
   static std::expected<std::optional<File>, OsError> hold_lock(const std::string& path);
+  // Lets go of a lock held with hold_lock or adopt_lock and takes its file
+  // away with it: on Windows the file goes as the last handle closes; on
+  // Linux it is removed first, while still held, unless it is no longer the
+  // file at path.
+  void release_lock(const std::string& path);
   // Takes over a lock that a parent process handed down (inheritable_handle):
   // nullopt unless the handle is an open lock of the file at path. The lock
   // then lasts until this process closes it or ends.

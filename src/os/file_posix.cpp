@@ -32,14 +32,49 @@ std::expected<File, OsError> open_with(const std::string& path, int flags, mode_
 File File::from_descriptor(int fd) { return File(fd); }
 
 std::expected<std::optional<File>, OsError> File::hold_lock(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(last_error());
-  File file(fd);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return std::optional<File>();
-    return std::unexpected(last_error());
+  // A holder lets go by removing the file and then closing it: a lock taken
+  // on a file that has left its name meanwhile is no lock, and is taken
+  // again on the file now there.
+  constexpr int kAttempts = 8;
+  bool cleared = false;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+      const int code = errno;
+      // A link planted at the name, or another user's file: never ours, and
+      // no lock of theirs may keep this user out of their own folder.
+      if ((code == ELOOP || code == EACCES || code == EPERM) && !cleared) {
+        cleared = true;
+        if (::unlink(path.c_str()) == 0) continue;
+      }
+      return std::unexpected(error_from_code(static_cast<std::uint32_t>(code)));
+    }
+    File file(fd);
+    struct stat held {};
+    if (::fstat(fd, &held) != 0) return std::unexpected(last_error());
+    if (!S_ISREG(held.st_mode)) return std::unexpected(not_a_file_error());
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return std::optional<File>();
+      return std::unexpected(last_error());
+    }
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      return std::optional<File>(std::move(file));
+    }
   }
-  return std::optional<File>(std::move(file));
+  // The name kept changing under the lock: someone else is at work on it.
+  return std::optional<File>();
+}
+
+void File::release_lock(const std::string& path) {
+  if (fd_ < 0) return;
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(fd_, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+      held.st_ino == named.st_ino) {
+    (void)::unlink(path.c_str());
+  }
+  close();
 }
 
 std::optional<File> File::adopt_lock(std::uint64_t handle, const std::string& path) {

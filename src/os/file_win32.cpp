@@ -1,8 +1,10 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <chrono>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "os/file.hpp"
 #include "os/win32_path.hpp"
@@ -38,18 +40,56 @@ File File::from_handle(void* handle) { return File(handle); }
 std::expected<std::optional<File>, OsError> File::hold_lock(const std::string& path) {
   const auto wide = win32_path(path);
   if (!wide) return std::unexpected(error_from_code(ERROR_INVALID_NAME));
-  // No sharing at all: a second open fails until this handle is closed, and
-  // the file goes with the last handle.
-  HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  // A file whose deletion is pending (its last holder has just let go)
+  // refuses every open for a moment; one that refuses for longer is not a
+  // holder's but a stale file this user can't open (another user's, or made
+  // read-only), and is removed once so that the lock is made afresh.
+  constexpr auto kPendingDeletion = std::chrono::milliseconds(2000);
+  constexpr auto kPause = std::chrono::milliseconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kPendingDeletion;
+  bool cleared = false;
+  while (true) {
+    // No sharing at all: a second open fails until this handle is closed, and
+    // the file goes with the last handle. The name itself, never a link's target.
+    HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE |
+                                    FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      File file(handle);
+      FILE_ATTRIBUTE_TAG_INFO tag{};
+      if (GetFileType(handle) != FILE_TYPE_DISK ||
+          !GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+          (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        // A link at the name: opened as the link, it goes with this handle.
+        if (cleared) return std::unexpected(not_a_file_error());
+        cleared = true;
+        continue;
+      }
+      return std::optional<File>(std::move(file));
+    }
     const DWORD code = GetLastError();
-    // Access is denied to a lock file whose deletion is still pending.
-    if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) return std::optional<File>();
-    return std::unexpected(error_from_code(code));
+    if (code == ERROR_SHARING_VIOLATION) return std::optional<File>();
+    if (code != ERROR_ACCESS_DENIED) return std::unexpected(error_from_code(code));
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      return std::unexpected(error_from_code(code));
+    }
+    if (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(kPause);
+      continue;
+    }
+    if (cleared) return std::unexpected(error_from_code(code));
+    cleared = true;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetFileAttributesW(wide->c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    if (!DeleteFileW(wide->c_str()) && GetLastError() == ERROR_SHARING_VIOLATION) return std::optional<File>();
   }
-  return std::optional<File>(File(handle));
 }
+
+void File::release_lock(const std::string&) { close(); }
 
 std::optional<File> File::adopt_lock(std::uint64_t handle, const std::string& path) {
   if (handle == 0 || handle > 0xFFFFFFFFu) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "ui/cleanup_mode.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "install/registration.hpp"
+#include "list/hex.hpp"
+#include "install/current_file.hpp"
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
 #include "os/normalize_path.hpp"
@@ -21,9 +24,21 @@ namespace {
 constexpr int kDeletionFailed = 1;
 constexpr int kBadArguments = 2;
 
+// A build entry other than the current build: renamed aside first, as
+// retiring does, so that one whose files are in use (a helper program still
+// running, a scanner reading it) stays whole where it is.
+bool put_aside_and_remove(const os::Folder& app, const std::string& name) {
+  if (name.ends_with(install::kTrashSuffix)) return app.remove(name).has_value();
+  const std::string trash = name.substr(0, list::kBuildIdLength) + std::string(install::kTrashSuffix);
+  if (app.kind(trash) != os::PathKind::Missing && !app.remove(trash)) return false;
+  if (!app.rename(name, trash)) return false;
+  return app.remove(trash).has_value();
+}
+
 // The names an install creates, in the order they go. Inside app only build
 // names are Tolva's, and app itself goes only once they have left it empty;
-// a link in app's place goes as the link.
+// a link in app's place goes as the link. Until the current build has been
+// renamed aside the install is whole: any failure before it leaves it so.
 bool remove_install_names(const std::string& folder_path) {
   const auto folder = os::Folder::open(folder_path);
   if (!folder) return os::error_kind(folder.error()) == os::ErrorKind::NotFound;
@@ -33,8 +48,20 @@ bool remove_install_names(const std::string& folder_path) {
     if (!app) return false;
     const auto entries = app->list();
     if (!entries) return false;
+    const auto current = install::read_current_build_id(folder_path);
     for (const os::FolderEntry& entry : *entries) {
-      if (entry.valid_unicode && install::is_build_entry_name(entry.name) && !app->remove(entry.name)) return false;
+      if (entry.valid_unicode && install::is_build_entry_name(entry.name) && entry.name != current &&
+          !put_aside_and_remove(*app, entry.name)) {
+        return false;
+      }
+    }
+    if (current && app->kind(*current) != os::PathKind::Missing) {
+      const std::string trash = *current + std::string(install::kTrashSuffix);
+      if (!app->rename(*current, trash)) return false;
+      // The install can't run from here on: the current file goes before the
+      // build's files, so that nothing takes a build deleted in part for the
+      // current one and puts it back in place.
+      if (!app->flush() || !folder->remove(install::kCurrentFile) || !app->remove(trash)) return false;
     }
     if (const auto removed = folder->remove_empty(app_name);
         !removed && os::error_kind(removed.error()) != os::ErrorKind::FolderNotEmpty) {
@@ -67,12 +94,33 @@ bool remove_install_names(const std::string& folder_path) {
   return true;
 }
 
-// A real folder with nothing in it: what a clean-up stopped after its last
-// name leaves.
+// A real folder with nothing in it but, maybe, a lock file: what a clean-up
+// stopped after its last name leaves.
 bool holds_nothing(const std::string& folder) {
   if (os::path_kind(folder) != os::PathKind::Folder) return false;
   const auto entries = os::list_folder(folder);
-  return entries && entries->empty();
+  return entries && std::ranges::all_of(*entries, [](const os::FolderEntry& entry) {
+           return entry.name == install::kFolderLockName;
+         });
+}
+
+// The current build in place with the root executable that starts it: an
+// install that runs as it did.
+bool is_whole_install(const std::string& folder) {
+  const auto current = install::read_current_build_id(folder);
+  return current && os::path_kind(install::build_folder(folder, *current)) == os::PathKind::Folder &&
+         os::path_kind(install::root_executable(folder)) == os::PathKind::File;
+}
+
+// The folder, once its lock has gone: nothing else of Tolva's is left in it.
+int remove_folder_itself(const std::string& folder, std::optional<install::FolderLock>& lock) {
+  lock.reset();
+  const auto removed = os::remove_empty_folder(folder);
+  if (removed) return 0;
+  const os::ErrorKind kind = os::error_kind(removed.error());
+  // Already gone, or left holding the user's own things (or another Setup's
+  // lock, which has the folder now): done either way.
+  return kind == os::ErrorKind::NotFound || kind == os::ErrorKind::FolderNotEmpty ? 0 : kDeletionFailed;
 }
 
 }  // namespace
@@ -86,7 +134,15 @@ int run_cleanup(std::span<const os::Argument> arguments) {
   // written as a process id is; each option at most once.
   std::optional<std::uint32_t> wait_handle;
   std::optional<std::uint32_t> lock_handle;
+  std::optional<install::RegistrationRecord> put_back;
   for (std::size_t i = 4; i < arguments.size(); i += 2) {
+    if (arguments[i] == kPutBackOption) {
+      if (put_back) return kBadArguments;
+      const auto record = os::utf16_to_utf8(arguments[i + 1]);
+      if (record) put_back = install::decode_registration(*record);
+      if (!put_back) return kBadArguments;
+      continue;
+    }
     std::optional<std::uint32_t>* slot = nullptr;
     if (arguments[i] == kWaitHandleOption) slot = &wait_handle;
     if (arguments[i] == kLockHandleOption) slot = &lock_handle;
@@ -111,25 +167,26 @@ int run_cleanup(std::span<const os::Argument> arguments) {
     os::wait_for_process_exit(*process_id, kCleanupWait);
   }
   // Nor one that another Setup is working on: wait for it as for the process.
-  if (!lock) lock = install::wait_for_install_folder(*folder, kCleanupWait);
-  if (!lock) return kDeletionFailed;
+  if (!lock) {
+    auto waited = install::wait_for_install_folder(*folder, kCleanupWait);
+    if (!waited) return waited.error().problem == install::FolderLockProblem::FolderMissing ? 0 : kDeletionFailed;
+    lock.emplace(std::move(*waited));
+  }
   // Without a handed-over lock another Setup may have had the folder
   // meanwhile (and with one, looking costs little): look again, and leave an
   // install it registered there, or a folder it emptied.
   if (os::path_kind(*folder) == os::PathKind::Missing) return 0;
-  if (holds_nothing(*folder)) return os::remove_empty_folder(*folder) ? 0 : kDeletionFailed;
+  if (holds_nothing(*folder)) return remove_folder_itself(*folder, lock);
   if (!install::holds_install(*folder)) return kBadArguments;
   if (install::is_registered_at(*folder)) return 0;
   for (int round = 0; round < kCleanupRounds; ++round) {
-    if (remove_install_names(*folder)) {
-      const auto removed = os::remove_empty_folder(*folder);
-      if (removed) return 0;
-      const os::ErrorKind kind = os::error_kind(removed.error());
-      // Already gone, or left holding the user's own things: done either way.
-      if (kind == os::ErrorKind::NotFound || kind == os::ErrorKind::FolderNotEmpty) return 0;
-    }
+    if (remove_install_names(*folder)) return remove_folder_itself(*folder, lock);
     std::this_thread::sleep_for(kCleanupPause);
   }
+  // Given up. An install still whole (its current build in use all along)
+  // is left as one the user can find and uninstall again, never as files
+  // that nothing points at.
+  if (put_back && is_whole_install(*folder)) (void)install::put_registration_back(*folder, *put_back);
   return kDeletionFailed;
 }
 

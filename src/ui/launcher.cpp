@@ -27,7 +27,9 @@ bool launch_current_build(const std::string& install_folder, std::span<const os:
   // A swap killed halfway left the build aside: put it back first, unless a
   // Setup is at work on the folder (its swap may be under way).
   if (os::path_kind(folder) == os::PathKind::Missing) {
-    if (const auto lock = install::lock_install_folder(install_folder)) (void)install::restore_current_build(install_folder);
+    if (const auto lock = install::lock_install_folder(install_folder)) {
+      (void)install::restore_current_build(install_folder);
+    }
   }
   // What an update set aside while it ran (the program of an open Repair
   // window) goes once nothing runs it, unless a Setup is at work on the

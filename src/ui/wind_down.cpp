@@ -1,5 +1,7 @@
 #include "ui/wind_down.hpp"
 
+#include "install/registration.hpp"
+#include "os/filesystem.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
 #include "ui/cleanup_mode.hpp"
@@ -7,27 +9,20 @@
 
 namespace tolva::ui {
 
-std::optional<WorkerOutcome> wind_down_state(SetupState& state) {
-  state.cancel = true;
-  std::optional<WorkerOutcome> outcome = state.worker.wait_for_end();
-  start_cleanup_copy(state);
-  return outcome;
-}
+namespace {
 
-void start_cleanup_copy(SetupState& state) {
-  const auto hand_over = state.take_removal();
-  if (!hand_over) return;
-  const auto folder = os::utf8_to_utf16(hand_over->install_folder);
-  const auto process_id = os::utf8_to_utf16(std::to_string(os::current_process_id()));
-  if (!folder || !process_id) return;
+// The clean-up copy's command line, its wait handle and the folder's lock
+// handed down to it.
+os::ChildProgram cleanup_program(const install::RemovalHandOver& hand_over, const std::u16string& folder,
+                                 const std::u16string& process_id) {
   // The copy's own folder as its working folder: the uninstaller's may lie
   // inside the install folder, which Windows would then refuse to remove.
-  const std::size_t separator = hand_over->cleanup_copy.find_last_of("\\/");
+  const std::size_t separator = hand_over.cleanup_copy.find_last_of("\\/");
   const std::string copy_folder =
-      separator == std::string::npos ? std::string() : hand_over->cleanup_copy.substr(0, separator);
+      separator == std::string::npos ? std::string() : hand_over.cleanup_copy.substr(0, separator);
   os::ChildProgram cleanup{
-      .program = hand_over->cleanup_copy,
-      .arguments = {std::u16string(kRemoveDirOption), *folder, std::u16string(kWaitPidOption), *process_id},
+      .program = hand_over.cleanup_copy,
+      .arguments = {std::u16string(kRemoveDirOption), folder, std::u16string(kWaitPidOption), process_id},
       .working_folder = copy_folder};
   // Without a handle the copy still waits, by the id alone.
   if (const auto handle = os::own_process_wait_handle()) {
@@ -39,15 +34,53 @@ void start_cleanup_copy(SetupState& state) {
   // The folder's lock passes to the copy, so the folder is never free between
   // this process's end and the deletion. Without it the copy waits for the
   // lock and looks again at what the folder holds.
-  if (hand_over->lock) {
-    if (const auto handle = hand_over->lock->handle_for_child()) {
+  if (hand_over.lock) {
+    if (const auto handle = hand_over.lock->handle_for_child()) {
       if (const auto text = os::utf8_to_utf16(std::to_string(*handle))) {
         cleanup.arguments.insert(cleanup.arguments.end(), {std::u16string(kLockHandleOption), *text});
         cleanup.inherited_lock_handle = *handle;
       }
     }
   }
-  (void)os::start_process(cleanup);
+  if (const auto record = os::utf8_to_utf16(install::encode_registration(hand_over.registration))) {
+    cleanup.arguments.insert(cleanup.arguments.end(), {std::u16string(kPutBackOption), *record});
+  }
+  return cleanup;
+}
+
+std::string parent_of(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+}  // namespace
+
+std::optional<WorkerOutcome> wind_down_state(SetupState& state) {
+  state.cancel = true;
+  std::optional<WorkerOutcome> outcome = state.worker.wait_for_end();
+  start_cleanup_copy(state);
+  return outcome;
+}
+
+void start_cleanup_copy(SetupState& state) {
+  auto hand_over = state.take_removal();
+  if (!hand_over) return;
+  const auto folder = os::utf8_to_utf16(hand_over->install_folder);
+  const auto process_id = os::utf8_to_utf16(std::to_string(os::current_process_id()));
+  if (folder && process_id) {
+    if (os::start_process(cleanup_program(*hand_over, *folder, *process_id))) {
+      if (hand_over->lock) hand_over->lock->handed_down();
+      return;
+    }
+    // The copy is gone (a scanner took a program that copied itself away
+    // and ran) or refused to start.
+    (void)os::remove_path(parent_of(hand_over->cleanup_copy));
+  }
+  // No clean-up will run: nothing of the install has been deleted, so it is
+  // whole, and it gets back what the uninstall took from Windows, to be
+  // found and uninstalled again, rather than stay behind unseen. This
+  // process, running from the install folder, can't delete it itself.
+  (void)install::put_registration_back(hand_over->install_folder, hand_over->registration);
 }
 
 }  // namespace tolva::ui

@@ -40,6 +40,7 @@ class UninstallTest : public testing::InstallTest {
   void TearDown() override {
     for (std::size_t i = 0; i < std::size(kTempVariables); ++i) os::set_environment_variable(kTempVariables[i], saved_[i]);
     fault_hook() = nullptr;
+    fault_failure_hook() = nullptr;
     InstallTest::TearDown();
   }
   fs::path temp() const { return root.path() / "temp"; }
@@ -97,16 +98,49 @@ TEST_F(UninstallTest, RemovesRegistrationAndHandsTheFilesOver) {
 // way to uninstall: the entry and the shortcuts stay.
 TEST_F(UninstallTest, NoCopyNoChange) {
   ASSERT_NO_FATAL_FAILURE(installed());
-  const fs::path missing = root.path() / "no-such-temp";
-  for (const char* name : kTempVariables) os::set_environment_variable(name, missing.string());
-  const auto prepared = prepare_removal();
+  fault_failure_hook() = [](std::string_view point) { return point == "uninstall: copy"; };
+  const auto prepared = prepare_removal(folder());
   ASSERT_FALSE(prepared);
-  EXPECT_TRUE(prepared.error().starts_with("Couldn't prepare the removal in " + missing.string())) << prepared.error();
+  EXPECT_TRUE(prepared.error().starts_with("Couldn't prepare the removal in " + temp().string())) << prepared.error();
   EXPECT_FALSE(uninstall());
   EXPECT_TRUE(key_exists(kUninstallKey));
   EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
   EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Desktop)));
   EXPECT_FALSE(state->take_removal());
+  // No folder of the copy's is left behind.
+  EXPECT_TRUE(fs::is_empty(temp()));
+}
+
+// A temporary folder that isn't there, or is a file, doesn't keep the user
+// from uninstalling: the copy goes beside the install folder instead.
+TEST_F(UninstallTest, AnUnusableTemporaryFolderStillUninstalls) {
+  ASSERT_NO_FATAL_FAILURE(installed());
+  for (const bool as_file : {false, true}) {
+    SCOPED_TRACE(as_file ? "a file" : "missing");
+    if (!fs::exists(folder_path())) ASSERT_TRUE(install());
+    const fs::path unusable = root.path() / (as_file ? "temp-is-a-file" : "no-such-temp");
+    if (as_file) write_file(unusable, "x");
+    for (const char* name : kTempVariables) os::set_environment_variable(name, unusable.string());
+    ASSERT_TRUE(uninstalled());
+    EXPECT_FALSE(key_exists(kUninstallKey));
+    auto hand_over = state->take_removal();
+    ASSERT_TRUE(hand_over);
+    const fs::path copy_folder = fs::path(hand_over->cleanup_copy).parent_path();
+    EXPECT_EQ(copy_folder.parent_path(), folder_path().parent_path());
+    const auto self = os::own_executable_path();
+    ASSERT_TRUE(self) << self.error().text();
+    EXPECT_TRUE(read_file(hand_over->cleanup_copy) == read_file(*self));
+    // The next uninstall sweeps it from there as from the temporary folder.
+    hand_over->lock.reset();
+    for (const char* name : kTempVariables) os::set_environment_variable(name, temp().string());
+    ASSERT_TRUE(install());
+    for (const char* name : kTempVariables) os::set_environment_variable(name, unusable.string());
+    ASSERT_TRUE(uninstalled());
+    EXPECT_FALSE(fs::exists(copy_folder));
+    state->take_removal().reset();
+    for (const char* name : kTempVariables) os::set_environment_variable(name, temp().string());
+    fs::remove_all(folder_path());
+  }
 }
 
 // However far an uninstall got before it was stopped, the Apps & features

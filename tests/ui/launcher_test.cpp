@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "install/folder_lock.hpp"
+#include "os/environment.hpp"
 #include "os/path.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
@@ -75,10 +76,29 @@ TEST_F(LauncherTest, ABuildLeftAsideByAKilledSwapIsPutBack) {
   EXPECT_FALSE(fs::exists(build.parent_path() / (kBuildId + ".trash")));
   // Not while another Setup works on the folder: its swap may be under way.
   auto held = install::lock_install_folder(folder.string());
-  ASSERT_TRUE(held) << held.error();
+  ASSERT_TRUE(held) << held.error().message;
   fs::rename(build, build.parent_path() / (kBuildId + ".trash"));
   EXPECT_FALSE(launch_current_build(folder.string(), {}));
   EXPECT_TRUE(fs::exists(build.parent_path() / (kBuildId + ".trash")));
+}
+
+// Nor does the temporary folder take part: one that is a file doesn't keep
+// the build from being put back.
+TEST_F(LauncherTest, ABuildLeftAsideIsPutBackWithoutATemporaryFolder) {
+  const fs::path file = folder.path() / "temp-is-a-file";
+  write_file(file, "x");
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+    saved.push_back(os::environment_variable(name));
+    os::set_environment_variable(name, file.string());
+  }
+  const fs::path build = build_exe().parent_path();
+  fs::rename(build, build.parent_path() / (kBuildId + ".trash"));
+  const bool launched = launch_current_build(folder.string(), {});
+  for (std::size_t i = 0; const char* name : {"TMPDIR", "TMP", "TEMP"}) os::set_environment_variable(name, saved[i++]);
+  ASSERT_TRUE(launched);
+  EXPECT_TRUE(testing::wait_for_stand_in(build_exe()).ran);
+  EXPECT_FALSE(fs::exists(build.parent_path() / (kBuildId + ".trash")));
 }
 
 TEST_F(LauncherTest, NoUsableCurrentFileMeansRepair) {
@@ -280,7 +300,7 @@ TEST_F(CleanupTest, AFolderThatIsALinkIsRefused) {
 // uninstaller's window closed) is waited for, as the process is.
 TEST_F(CleanupTest, WaitsForTheFolderLock) {
   auto locked = install::lock_install_folder(install().string());
-  ASSERT_TRUE(locked) << locked.error();
+  ASSERT_TRUE(locked) << locked.error().message;
   auto held = std::make_unique<install::FolderLock>(std::move(*locked));
   auto cleaning = std::async(std::launch::async, [&] {
     return cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process});

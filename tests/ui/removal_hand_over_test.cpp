@@ -16,6 +16,7 @@
 #include "os/process.hpp"
 #include "os/text.hpp"
 #include "support/install_fixture.hpp"
+#include "support/stand_in.hpp"
 #include "support/waiting.hpp"
 #include "ui/cleanup_mode.hpp"
 #include "ui/wind_down.hpp"
@@ -102,9 +103,9 @@ TEST_F(RemovalHandOverTest, ASetupStartedBeforeTheUninstallWindowClosesLosesNoth
   // the uninstall's end to the last deletion.
   testing::write_file(signals() / "close", "");
   ASSERT_TRUE(wait_until([&] { return !fs::exists(folder_path()); })) << "the clean-up never removed the folder";
-  // The copy lets go of the lock as it ends; then Setup installs again, and
-  // what it installs stays.
-  ASSERT_TRUE(wait_until([&] { return install::lock_install_folder(folder()).has_value(); }));
+  // The lock, kept in the folder, went just before the folder did; then
+  // Setup installs again, and what it installs stays.
+  EXPECT_EQ(install::lock_install_folder(folder()).error().problem, install::FolderLockProblem::FolderMissing);
   const auto again = install();
   ASSERT_TRUE(again) << again.error();
   EXPECT_TRUE(install::holds_install(folder()));
@@ -179,6 +180,120 @@ TEST_F(RemovalHandOverTest, AnInstallFolderThatIsALinkIsRepairedAndRemovedThroug
   EXPECT_FALSE(fs::exists(target));
   EXPECT_FALSE(install::is_registered_at(resolved));
   EXPECT_TRUE(fs::is_symlink(folder_path()));
+}
+
+// The clean-up's arguments as wind_down gives them, without the handles.
+std::vector<os::Argument> cleanup_arguments(const install::RemovalHandOver& hand_over) {
+  return {u"--remove-dir", os::utf8_to_utf16(hand_over.install_folder).value(), u"--wait-pid", u"4294967295",
+          u"--put-back", os::utf8_to_utf16(install::encode_registration(hand_over.registration)).value()};
+}
+
+// A build the clean-up can't take away throughout: on Windows a helper
+// program of it running, natively the immutable attribute on its folder.
+class BuildInUse {
+ public:
+  explicit BuildInUse(fs::path build) : build_(std::move(build)), helper_(build_ / "helper.exe") {}
+  ~BuildInUse() { release(); }
+  ::testing::AssertionResult hold() {
+    if (testing::is_windows_build()) {
+      testing::place_stand_in(helper_, "hold 120");
+      held_.emplace(helper_);
+      if (!os::start_process(os::ChildProgram{.program = helper_.string()}) ||
+          !testing::wait_for_stand_in(helper_).ran) {
+        return ::testing::AssertionFailure() << "the helper didn't start";
+      }
+    } else {
+      testing::write_file(helper_, "helper");
+      testing::set_immutable(build_, true);
+      immutable_ = true;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  void release() {
+    if (immutable_) testing::set_immutable(build_, false);
+    immutable_ = false;
+    held_.reset();
+  }
+
+ private:
+  fs::path build_;
+  fs::path helper_;
+  bool immutable_ = false;
+  std::optional<testing::HeldStandIn> held_;
+};
+
+// A program of a build still running when the clean-up comes: every build
+// is renamed aside before it is deleted, so the one in use stays whole
+// where it is, and so does the current one while any build is in use. The
+// clean-up gives up with the install whole, and puts back the entry and the
+// shortcuts the uninstall took: an install the user can find and remove
+// again, never files that nothing points at.
+TEST_F(RemovalHandOverTest, ABuildInUseLeavesTheInstallWholeAndRegistered) {
+  tools::Published older;
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app 1"}, {"data/a.txt", "a1"}}, "1.0.0", &older));
+  ASSERT_TRUE(install());
+  tools::Published newer;
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app 2"}, {"data/a.txt", "a2"}, {"data/b.txt", "b2"}}, "1.1.0", &newer));
+  ASSERT_TRUE(install());
+  const fs::path app = folder_path() / "app";
+  for (const std::string& in_use : {newer.build, older.build}) {
+    SCOPED_TRACE(in_use == newer.build ? "the current build in use" : "an older build in use");
+    // An older build beside the current one, as one still running keeps it.
+    if (!fs::exists(app / older.build)) fs::copy(app / newer.build, app / older.build, fs::copy_options::recursive);
+    const install::RegistrationRecord before = install::read_registration(folder());
+    ASSERT_TRUE(before.entry && before.start_menu_shortcut && before.desktop_shortcut);
+    ASSERT_TRUE(install::run_uninstall(install::UninstallJob{folder(), state}));
+    auto hand_over = state->take_removal();
+    ASSERT_TRUE(hand_over);
+    EXPECT_EQ(hand_over->registration, before);
+    hand_over->lock.reset();
+    ASSERT_FALSE(install::is_registered_at(folder()));
+
+    BuildInUse held(app / in_use);
+    ASSERT_TRUE(held.hold());
+    EXPECT_EQ(run_cleanup(cleanup_arguments(*hand_over)), 1);
+    held.release();
+    EXPECT_EQ(testing::read_file(folder_path() / "current"), newer.build + "\n");
+    EXPECT_EQ(testing::read_file(app / newer.build / "Tolva.exe"), "app 2");
+    EXPECT_EQ(testing::read_file(app / newer.build / "data" / "a.txt"), "a2");
+    EXPECT_EQ(testing::read_file(app / newer.build / "data" / "b.txt"), "b2");
+    EXPECT_TRUE(fs::exists(app / in_use / "helper.exe"));
+    EXPECT_TRUE(fs::exists(folder_path() / "Tolva.exe"));
+    EXPECT_EQ(install::read_registration(folder()), before);
+    EXPECT_EQ(install::installed_release_sequence(folder()), before.sequence);
+  }
+  // Once nothing holds it, the uninstall goes through to the end.
+  ASSERT_TRUE(install::run_uninstall(install::UninstallJob{folder(), state}));
+  auto hand_over = state->take_removal();
+  ASSERT_TRUE(hand_over);
+  hand_over->lock.reset();
+  EXPECT_EQ(run_cleanup(cleanup_arguments(*hand_over)), 0);
+  EXPECT_FALSE(fs::exists(folder_path()));
+  EXPECT_FALSE(install::is_registered_at(folder()));
+}
+
+// The clean-up copy is gone before the window closes (a scanner took it):
+// wind_down can't start it, and the install, which nothing has deleted
+// yet, gets its entry and shortcuts back and its lock let go.
+TEST_F(RemovalHandOverTest, ACleanupCopyThatCantStartPutsTheRegistrationBack) {
+  ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app"}, {"data/file.txt", "data"}}));
+  ASSERT_TRUE(install());
+  const install::RegistrationRecord before = install::read_registration(folder());
+  ASSERT_TRUE(install::run_uninstall(install::UninstallJob{folder(), state}));
+  ASSERT_FALSE(install::is_registered_at(folder()));
+  auto hand_over = state->take_removal();
+  ASSERT_TRUE(hand_over);
+  const fs::path copy_folder = fs::path(hand_over->cleanup_copy).parent_path();
+  fs::remove(hand_over->cleanup_copy);
+  state->leave_removal(std::move(*hand_over));
+  wind_down_state(*state);
+  EXPECT_EQ(install::read_registration(folder()), before);
+  EXPECT_TRUE(install::holds_install(folder()));
+  EXPECT_TRUE(fs::exists(folder_path() / "Tolva.exe"));
+  EXPECT_FALSE(fs::exists(copy_folder));
+  EXPECT_TRUE(install::lock_install_folder(folder()));
+  // And the user can uninstall it again.
+  EXPECT_TRUE(install::run_uninstall(install::UninstallJob{folder(), state}));
 }
 
 }  // namespace
