@@ -31,6 +31,11 @@ std::expected<std::vector<FolderEntry>, OsError> list_folder(const std::string& 
 // are removed too; a path that is already gone counts as removed.
 std::expected<void, OsError> remove_path(const std::string& path);
 
+// Whether the file could be deleted right now: on Windows nobody holds it
+// open (a running program, a scanner reading it), tried with an open for
+// deletion that shares nothing, closed at once; elsewhere an open file
+// never keeps it. A link is looked at as the link.
+bool is_deletable_now(const std::string& path);
 // Removes an empty folder only (RemoveDirectoryW / rmdir).
 std::expected<void, OsError> remove_empty_folder(const std::string& path);
 

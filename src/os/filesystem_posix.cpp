@@ -297,6 +297,8 @@ std::expected<void, OsError> Folder::flush() const {
   return {};
 }
 
+bool is_deletable_now(const std::string&) { return true; }
+
 std::expected<void, OsError> remove_empty_folder(const std::string& path) {
   if (::rmdir(path.c_str()) != 0) return std::unexpected(last_error());
   return {};

@@ -437,6 +437,16 @@ std::expected<void, OsError> Folder::remove_empty(std::string_view name) const {
 
 std::expected<void, OsError> Folder::flush() const { return {}; }
 
+bool is_deletable_now(const std::string& path) {
+  const auto wide = win32_path(path);
+  if (!wide) return false;
+  HANDLE handle = CreateFileW(wide->c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  CloseHandle(handle);
+  return true;
+}
+
 std::expected<void, OsError> remove_empty_folder(const std::string& path) {
   const auto wide = win32_path(path);
   if (!wide) return std::unexpected(invalid_name());

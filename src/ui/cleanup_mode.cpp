@@ -24,13 +24,29 @@ namespace {
 constexpr int kDeletionFailed = 1;
 constexpr int kBadArguments = 2;
 
+// No file of the build is held open: Windows refuses to rename a folder
+// with an open file inside, but Wine doesn't, and a build renamed aside
+// whose files then can't be deleted would be neither whole nor gone.
+bool nothing_held_in(const std::string& path) {
+  const auto entries = os::list_folder(path);
+  if (!entries) return false;
+  for (const os::FolderEntry& entry : *entries) {
+    const std::string inside = os::join_path(path, entry.name);
+    if (os::path_kind(inside) == os::PathKind::Folder ? !nothing_held_in(inside) : !os::is_deletable_now(inside)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A build entry other than the current build: renamed aside first, as
 // retiring does, so that one whose files are in use (a helper program still
 // running, a scanner reading it) stays whole where it is.
-bool put_aside_and_remove(const os::Folder& app, const std::string& name) {
+bool put_aside_and_remove(const os::Folder& app, const std::string& app_path, const std::string& name) {
   if (name.ends_with(install::kTrashSuffix)) return app.remove(name).has_value();
   const std::string trash = name.substr(0, list::kBuildIdLength) + std::string(install::kTrashSuffix);
   if (app.kind(trash) != os::PathKind::Missing && !app.remove(trash)) return false;
+  if (app.kind(name) == os::PathKind::Folder && !nothing_held_in(os::join_path(app_path, name))) return false;
   if (!app.rename(name, trash)) return false;
   return app.remove(trash).has_value();
 }
@@ -43,29 +59,31 @@ bool remove_install_names(const std::string& folder_path) {
   const auto folder = os::Folder::open(folder_path);
   if (!folder) return os::error_kind(folder.error()) == os::ErrorKind::NotFound;
   const std::string app_name(install::kAppFolder);
+  std::optional<os::Folder> app;
+  std::optional<std::string> current_trash;
   if (folder->kind(app_name) == os::PathKind::Folder) {
-    const auto app = os::Folder::open(os::join_path(folder_path, app_name));
-    if (!app) return false;
+    const std::string app_path = os::join_path(folder_path, app_name);
+    auto opened = os::Folder::open(app_path);
+    if (!opened) return false;
+    app.emplace(std::move(*opened));
     const auto entries = app->list();
     if (!entries) return false;
     const auto current = install::read_current_build_id(folder_path);
     for (const os::FolderEntry& entry : *entries) {
       if (entry.valid_unicode && install::is_build_entry_name(entry.name) && entry.name != current &&
-          !put_aside_and_remove(*app, entry.name)) {
+          !put_aside_and_remove(*app, app_path, entry.name)) {
         return false;
       }
     }
     if (current && app->kind(*current) != os::PathKind::Missing) {
-      const std::string trash = *current + std::string(install::kTrashSuffix);
-      if (!app->rename(*current, trash)) return false;
-      // The install can't run from here on: the current file goes before the
-      // build's files, so that nothing takes a build deleted in part for the
-      // current one and puts it back in place.
-      if (!app->flush() || !folder->remove(install::kCurrentFile) || !app->remove(trash)) return false;
-    }
-    if (const auto removed = folder->remove_empty(app_name);
-        !removed && os::error_kind(removed.error()) != os::ErrorKind::FolderNotEmpty) {
-      return false;
+      current_trash = *current + std::string(install::kTrashSuffix);
+      if (!nothing_held_in(os::join_path(app_path, *current)) || !app->rename(*current, *current_trash)) return false;
+      // The install can't run from here on: the current file goes, for good,
+      // before any of the build's files, so that nothing takes a build
+      // deleted in part for the current one and puts it back in place.
+      if (!app->flush() || !folder->remove(install::kCurrentFile) || !folder->flush()) return false;
+    } else if (current && app->kind(*current + std::string(install::kTrashSuffix)) == os::PathKind::Folder) {
+      current_trash = *current + std::string(install::kTrashSuffix);
     }
   } else if (!folder->remove(app_name)) {
     return false;
@@ -87,20 +105,33 @@ bool remove_install_names(const std::string& folder_path) {
   for (const std::string& name : names) {
     if (!folder->remove(name)) return false;
   }
-  // The current file goes last, once the rest is gone for good: until then
+  // The current build's trash goes after the other names: until it has gone
   // the folder still shows an install, so a clean-up stopped on the way, or
   // cut short by a power cut, can be run again.
+  if (app) {
+    if (current_trash && !app->remove(*current_trash)) return false;
+    if (const auto removed = folder->remove_empty(app_name);
+        !removed && os::error_kind(removed.error()) != os::ErrorKind::FolderNotEmpty) {
+      return false;
+    }
+  }
+  // The current file of an install without its build goes last, for the
+  // same reason.
   if (!folder->flush() || !folder->remove(install::kCurrentFile)) return false;
   return true;
 }
 
-// A real folder with nothing in it but, maybe, a lock file: what a clean-up
-// stopped after its last name leaves.
+// A real folder with nothing in it but, maybe, a lock file or an empty app
+// folder: what a clean-up stopped after its last names leaves.
 bool holds_nothing(const std::string& folder) {
   if (os::path_kind(folder) != os::PathKind::Folder) return false;
   const auto entries = os::list_folder(folder);
-  return entries && std::ranges::all_of(*entries, [](const os::FolderEntry& entry) {
-           return entry.name == install::kFolderLockName;
+  return entries && std::ranges::all_of(*entries, [&](const os::FolderEntry& entry) {
+           if (entry.name == install::kFolderLockName) return true;
+           // The app folder emptied by a clean-up stopped just before it went.
+           if (entry.name != install::kAppFolder) return false;
+           const auto app = os::list_folder(os::join_path(folder, install::kAppFolder));
+           return app && app->empty();
          });
 }
 
@@ -114,6 +145,9 @@ bool is_whole_install(const std::string& folder) {
 
 // The folder, once its lock has gone: nothing else of Tolva's is left in it.
 int remove_folder_itself(const std::string& folder, std::optional<install::FolderLock>& lock) {
+  if (const std::string app = install::app_folder(folder); os::path_kind(app) == os::PathKind::Folder) {
+    (void)os::remove_empty_folder(app);
+  }
   lock.reset();
   const auto removed = os::remove_empty_folder(folder);
   if (removed) return 0;

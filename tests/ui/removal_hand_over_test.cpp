@@ -236,10 +236,12 @@ TEST_F(RemovalHandOverTest, ABuildInUseLeavesTheInstallWholeAndRegistered) {
   ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app 2"}, {"data/a.txt", "a2"}, {"data/b.txt", "b2"}}, "1.1.0", &newer));
   ASSERT_TRUE(install());
   const fs::path app = folder_path() / "app";
+  const fs::path pristine = root.path() / "pristine";
+  fs::copy(app / newer.build, pristine, fs::copy_options::recursive);
   for (const std::string& in_use : {newer.build, older.build}) {
     SCOPED_TRACE(in_use == newer.build ? "the current build in use" : "an older build in use");
     // An older build beside the current one, as one still running keeps it.
-    if (!fs::exists(app / older.build)) fs::copy(app / newer.build, app / older.build, fs::copy_options::recursive);
+    if (!fs::exists(app / older.build)) fs::copy(pristine, app / older.build, fs::copy_options::recursive);
     const install::RegistrationRecord before = install::read_registration(folder());
     ASSERT_TRUE(before.entry && before.start_menu_shortcut && before.desktop_shortcut);
     ASSERT_TRUE(install::run_uninstall(install::UninstallJob{folder(), state}));
