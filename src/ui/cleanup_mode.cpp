@@ -105,9 +105,10 @@ bool remove_install_names(const std::string& folder_path) {
   for (const std::string& name : names) {
     if (!folder->remove(name)) return false;
   }
-  // The current build's trash goes after the other names: until it has gone
-  // the folder still shows an install, so a clean-up stopped on the way, or
-  // cut short by a power cut, can be run again.
+  // The current build's trash goes after the other names, for good: until it
+  // has gone the folder still shows an install, so a clean-up stopped on the
+  // way, or cut short by a power cut, can be run again.
+  if (!folder->flush()) return false;
   if (app) {
     if (current_trash && !app->remove(*current_trash)) return false;
     if (const auto removed = folder->remove_empty(app_name);
