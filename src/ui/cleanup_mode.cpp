@@ -75,6 +75,15 @@ bool remove_install_names(const std::string& folder_path) {
         return false;
       }
     }
+    // A root executable an update set aside while it ran may run still (an
+    // open Repair window): like a build in use, it keeps the install whole.
+    if (const auto names = folder->list()) {
+      for (const os::FolderEntry& entry : *names) {
+        if (entry.valid_unicode && install::is_root_executable_aside_name(entry.name) && !folder->remove(entry.name)) {
+          return false;
+        }
+      }
+    }
     if (current && app->kind(*current) != os::PathKind::Missing) {
       current_trash = *current + std::string(install::kTrashSuffix);
       if (!nothing_held_in(os::join_path(app_path, *current)) || !app->rename(*current, *current_trash)) return false;
