@@ -118,28 +118,34 @@ std::vector<bool> logons(const ProxyRoute& route) {
   return out;
 }
 
-// A script that answers only when the test lets it, and says when it was asked.
+// A script that answers only when the test lets it, and says when it was
+// asked. It outlives every call made to it: the choice leaves a slow script's
+// thread behind, and that thread must not wake into a freed stand-in.
 struct HeldScript {
   std::mutex mutex;
   std::condition_variable changed;
-  bool asked = false;
+  int asked = 0;
   bool released = false;
-  ~HeldScript() { release(); }
-  void release() {
-    std::lock_guard lock(mutex);
+  int answering = 0;
+  ~HeldScript() {
+    std::unique_lock lock(mutex);
     released = true;
     changed.notify_all();
+    changed.wait(lock, [this] { return answering == 0; });
   }
-  void wait_until_asked() {
+  void wait_until_asked(int times) {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [this] { return asked; });
+    changed.wait(lock, [this, times] { return asked >= times; });
   }
   ProxyScriptRun run() {
     return [this](std::string_view) -> std::expected<os::ProxyScriptAnswer, std::string> {
       std::unique_lock lock(mutex);
-      asked = true;
+      ++answering;
+      ++asked;
       changed.notify_all();
       changed.wait(lock, [this] { return released; });
+      --answering;
+      changed.notify_all();
       return os::ProxyScriptAnswer{{"late.proxy:3128"}, false};
     };
   }
@@ -291,13 +297,14 @@ TEST(ProxyChoice, ASlowScriptIsLeftBehindOnCancelAndAfterItsTimeLimit) {
     choice.route_for("https://releases.tolva.test/a", cancel);
     returned = true;
   });
-  script.wait_until_asked();
+  script.wait_until_asked(1);
   EXPECT_FALSE(returned.load());
   cancel = true;
   request.join();  // hangs here if cancel can't reach the wait
 
-  // The next request waits out the time limit, then goes the way Windows
-  // goes without a script, and so does every later one at once.
+  // The next request for the host waits for the same answer until the time
+  // limit, then goes the way Windows goes without a script, and so does
+  // every later one at once.
   ProxyRoute route = choice.route_for("https://releases.tolva.test/b");
   EXPECT_EQ(urls(route), std::vector<std::string>{"http://manual.proxy:8080"});
   EXPECT_EQ(route.script_problem, "the proxy script took too long to answer");
