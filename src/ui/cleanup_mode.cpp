@@ -5,12 +5,12 @@
 #include <thread>
 #include <vector>
 
+#include "install/current_file.hpp"
 #include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "install/registration.hpp"
 #include "list/hex.hpp"
-#include "install/current_file.hpp"
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
 #include "os/normalize_path.hpp"

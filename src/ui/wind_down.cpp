@@ -74,7 +74,9 @@ void start_cleanup_copy(SetupState& state) {
     }
     // The copy is gone (a scanner took a program that copied itself away
     // and ran) or refused to start.
-    (void)os::remove_path(parent_of(hand_over->cleanup_copy));
+    // Its folder goes with it, only if nothing else is in it.
+    (void)os::remove_file(hand_over->cleanup_copy);
+    (void)os::remove_empty_folder(parent_of(hand_over->cleanup_copy));
   }
   // No clean-up will run: nothing of the install has been deleted, so it is
   // whole, and it gets back what the uninstall took from Windows, to be
