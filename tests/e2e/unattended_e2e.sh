@@ -18,6 +18,8 @@ source "$(dirname "$0")/window_driver.sh"
 use_own_wine_prefix "$work"
 ACCESS_CLIENT=$client
 
+# The small disk of a run that was killed before it could unmount it.
+bash "$TOLVA_ROOT/tests/support/small_disk.sh" unmount "$work/small"
 rm -rf "$work"
 mkdir -p "$work/app" "$work/release" "$work/logs" "$HOME"
 start_display
