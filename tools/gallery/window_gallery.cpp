@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   if (screen == "confirm" || screen == "uninstalling" || screen == "uninstalled") mode = ui::RunMode::Uninstall;
   const std::string folder = "C:\\Users\\Ada\\AppData\\Local\\Programs\\Tolva";
   auto state = std::make_shared<ui::SetupState>();
-  ui::App app = ui::make_app(ui::WindowStart{mode, mode == ui::RunMode::Install ? "" : folder},
+  ui::App app = ui::make_app(ui::RunStart{mode, mode == ui::RunMode::Install ? "" : folder},
                              "https://releases.tolva.test", state);
   app.options.folder_text = folder;
   if (screen == "progress" || screen == "uninstalling") app.status.kind = ui::StatusKind::Working;
