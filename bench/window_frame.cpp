@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 5000;
   auto state = std::make_shared<ui::SetupState>();
   for (const char* screen : {"welcome", "progress"}) {
-    ui::App app = ui::make_app(ui::WindowStart{ui::RunMode::Install, ""}, "https://127.0.0.1:9", state);
+    ui::App app = ui::make_app(ui::RunStart{ui::RunMode::Install, ""}, "https://127.0.0.1:9", state);
     app.options.folder_text = "C:\\Users\\Ada\\AppData\\Local\\Programs\\Tolva";
     if (std::string_view(screen) == "progress") {
       app.status.kind = ui::StatusKind::Working;
