@@ -10,6 +10,7 @@
 #include <openssl/x509v3.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -103,6 +104,11 @@ class OneCertificateServer {
  public:
   explicit OneCertificateServer(const Leaf& leaf)
       : context_(SSL_CTX_new(TLS_server_method())), acceptor_(BIO_new_accept("127.0.0.1:0")) {
+#ifdef SIGPIPE
+    // A client that turns the certificate down closes before the answer,
+    // and OpenSSL's socket writes would end the test program with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     SSL_CTX_use_certificate(context_.get(), leaf.certificate.get());
     SSL_CTX_use_PrivateKey(context_.get(), leaf.key.get());
     // The first call binds and listens; the port is then the one the system gave.
