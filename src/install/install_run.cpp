@@ -7,6 +7,7 @@
 #include "install/layout.hpp"
 #include "install/legacy_uninstaller.hpp"
 #include "install/registration.hpp"
+#include "install/release_floor.hpp"
 #include "install/staging.hpp"
 #include "list/release_fetch.hpp"
 #include "os/filesystem.hpp"
@@ -73,16 +74,18 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
     return std::unexpected(context.cancel_flag() ? std::string(download::kCancelledText) : error);
   };
   context.step("asking for the live release");
-  const auto live = list::fetch_live_build(*agent, job.base_url, context.cancel_flag());
+  const auto live = list::fetch_live_build(*agent, job.base_url, context.cancel_flag(), job.release_keys);
   if (!live) return stopped(live.error());
   // Never back to a release older than the one installed here, nor from a
   // pointer past its expiry.
-  if (auto fresh = list::check_live_build_fresh(job.base_url, *live, installed_release_sequence(folder)); !fresh) {
+  const list::SequenceFloors floors = installed_floors(folder);
+  if (auto fresh = list::check_live_build_fresh(job.base_url, *live, floors, job.release_keys); !fresh) {
     return std::unexpected(fresh.error());
   }
+  const list::SequenceFloors raised = list::floors_after(floors, *live, job.release_keys);
   context.publish_live_build(*live);
   context.step("reading the file list of build " + live->build);
-  const auto files = list::fetch_build_files(*agent, job.base_url, *live, context.cancel_flag());
+  const auto files = list::fetch_build_files(*agent, job.base_url, *live, context.cancel_flag(), job.release_keys);
   if (!files) return stopped(files.error());
 
   fault_point("stage");
@@ -106,11 +109,14 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   if (auto root = install_root_executable(folder); !root) return root;
   if (auto whole = check_build_in_place(build_folder(folder, live->build), *files); !whole) return whole;
   fault_point("current");
+  // The floor rises before the build becomes current: a run stopped between
+  // the two leaves a floor its own build meets, never a lower one.
+  if (auto floor = write_folder_floors(folder, raised); !floor) return floor;
   if (auto current = write_current(folder, live->build); !current) return current;
   fault_point("register");
   context.step("registering Tolva " + live->version + " with Windows");
   const std::uint32_t size_kib = estimated_size_kib(folder, files->total_size);
-  if (auto registered = register_with_windows(folder, *live, size_kib, job.desktop_shortcut); !registered) {
+  if (auto registered = register_with_windows(folder, *live, raised, size_kib, job.desktop_shortcut); !registered) {
     return registered;
   }
   fault_point("retire");

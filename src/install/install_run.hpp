@@ -4,9 +4,11 @@
 
 #include <expected>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "install/run_context.hpp"
+#include "list/release_keys.hpp"
 
 namespace tolva::install {
 
@@ -15,6 +17,9 @@ struct InstallJob {
   std::string base_url;
   bool desktop_shortcut = true;
   std::shared_ptr<RunContext> context;
+  // The keys the release is checked against: the ones built in. A Setup
+  // built with other keys is another program; tests stand in for one here.
+  std::span<const std::string> release_keys = list::release_public_keys();
 };
 
 inline constexpr std::string_view kRunningFromFolder = "Tolva is running from this folder. Quit Tolva, then try again.";

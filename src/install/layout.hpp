@@ -12,6 +12,7 @@ namespace tolva::install {
 
 inline constexpr std::string_view kAppFolder = "app";                       // one entry per build
 inline constexpr std::string_view kCurrentFile = "current";                 // names the build that runs
+inline constexpr std::string_view kFloorFile = "sequence";                  // the folder's rollback floors
 inline constexpr std::string_view kRootExecutable = "Tolva.exe";            // Setup's copy: launcher and uninstaller
 inline constexpr std::string_view kLegacyUninstaller = "Uninstall Tolva.exe";
 inline constexpr std::string_view kLegacyResources = "resources";

@@ -1,11 +1,12 @@
 #include "install/registration.hpp"
 
-#include <charconv>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
+#include "install/release_floor.hpp"
 #include "os/filesystem.hpp"
 #include "os/locked_retry.hpp"
 #include "os/registry.hpp"
@@ -32,7 +33,7 @@ std::expected<void, os::OsError> create_shortcut(const std::string& shortcut_pat
 }
 
 std::expected<void, os::OsError> write_uninstall_entry(const std::string& install_folder, const list::LiveBuild& live,
-                                                       std::uint32_t size_kib) {
+                                                       const list::SequenceFloors& floors, std::uint32_t size_kib) {
   auto key = os::RegistryKey::create(std::string(kUninstallKey));
   if (!key) return std::unexpected(key.error());
   const std::string root = root_executable(install_folder);
@@ -54,8 +55,13 @@ std::expected<void, os::OsError> write_uninstall_entry(const std::string& instal
     if (auto set = key->set_dword(name, value); !set) return std::unexpected(set.error());
   }
   // In decimal text: a sequence taken from the clock may outgrow a DWORD.
-  if (live.sequence) {
-    if (auto set = key->set_string(std::string(kReleaseSequenceValue), std::to_string(*live.sequence)); !set) {
+  if (!floors.empty()) {
+    std::uint64_t highest = 0;
+    for (const list::KeyFloor& floor : floors) highest = std::max(highest, floor.sequence);
+    if (auto set = key->set_string(std::string(kReleaseFloorsValue), floors_text(floors)); !set) {
+      return std::unexpected(set.error());
+    }
+    if (auto set = key->set_string(std::string(kReleaseSequenceValue), std::to_string(highest)); !set) {
       return std::unexpected(set.error());
     }
   }
@@ -63,7 +69,8 @@ std::expected<void, os::OsError> write_uninstall_entry(const std::string& instal
 }
 
 std::expected<void, std::string> register_with_windows(const std::string& install_folder, const list::LiveBuild& live,
-                                                       std::uint32_t size_kib, bool desktop_shortcut) {
+                                                       const list::SequenceFloors& floors, std::uint32_t size_kib,
+                                                       bool desktop_shortcut) {
   os::initialize_com();
   // A Start menu without its Programs folder (a new profile, a clean-up tool)
   // gets it: Windows names only folders that exist.
@@ -88,7 +95,7 @@ std::expected<void, std::string> register_with_windows(const std::string& instal
   }
   // Without either shortcut the user would have nothing to start Tolva from.
   if (no_start_menu && !desktop_made) return std::unexpected(*no_start_menu);
-  if (auto written = write_uninstall_entry(install_folder, live, size_kib); !written) {
+  if (auto written = write_uninstall_entry(install_folder, live, floors, size_kib); !written) {
     return std::unexpected("Couldn't add Tolva to Apps & features: " + os::registry_message(written.error()));
   }
   return {};
@@ -101,21 +108,26 @@ bool is_registered_at(const std::string& install_folder) {
   return location && same_folder(*location, install_folder);
 }
 
-list::SequenceFloor installed_release_sequence(const std::string& install_folder) {
-  if (!is_registered_at(install_folder)) return std::nullopt;
+list::SequenceFloors registered_floors(const std::string& install_folder) {
+  if (!is_registered_at(install_folder)) return {};
   const auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false);
-  if (!key) return std::nullopt;
-  const auto text = key->get_string(std::string(kReleaseSequenceValue));
-  if (!text) return std::nullopt;
-  std::uint64_t sequence = 0;
-  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), sequence);
-  // A value that isn't a plain number was never written by Setup: the
-  // highest sequence there is keeps anything but a republished pointer out,
-  // rather than letting any in.
-  if (error != std::errc() || end != text->data() + text->size() || text->empty()) {
-    return std::numeric_limits<std::uint64_t>::max();
+  if (!key) return {};
+  if (const auto text = key->get_string(std::string(kReleaseFloorsValue))) {
+    list::SequenceFloors floors = read_floors_text(*text);
+    if (!floors.empty()) return floors;
   }
-  return sequence;
+  const std::string name(kReleaseSequenceValue);
+  std::optional<std::uint64_t> sequence;
+  if (const auto text = key->get_string(name)) {
+    sequence = read_sequence_number(*text);
+  } else if (const auto dword = key->get_dword(name)) {
+    sequence = *dword;
+  } else if (const auto qword = key->get_qword(name)) {
+    sequence = *qword;
+  }
+  // Kept before floors were per key: it counts whoever signed.
+  if (!sequence) return {};
+  return {list::KeyFloor{"", *sequence}};
 }
 
 bool is_own_shortcut(const std::string& shortcut_path, const std::string& install_folder) {

@@ -22,26 +22,32 @@ inline constexpr std::string_view kUninstallKey = "Software\\Microsoft\\Windows\
 // Whether the Apps & features entry names this folder as Tolva's install.
 bool is_registered_at(const std::string& install_folder);
 
-// The highest release sequence this install has installed from, kept in its
-// Apps & features entry beside the version (an install without an entry has
-// no floor, as a fresh one has none).
-list::SequenceFloor installed_release_sequence(const std::string& install_folder);
+// The rollback floors kept in the Apps & features entry, when it names this
+// folder (an install without an entry has none there, as a fresh one has
+// none). `ReleaseFloors` holds them per key, as the folder's copy does;
+// `ReleaseSequence` their highest, in decimal text, which is all that a
+// Setup from before per-key floors reads, and all this one reads when
+// `ReleaseFloors` holds none. One rule for every form of `ReleaseSequence`:
+// decimal text, a DWORD or a QWORD is the number; anything else is no floor.
+list::SequenceFloors registered_floors(const std::string& install_folder);
 inline constexpr std::string_view kReleaseSequenceValue = "ReleaseSequence";
+inline constexpr std::string_view kReleaseFloorsValue = "ReleaseFloors";
 
 // The root executable's size plus the build's, in KiB, at most 0xFFFFFFFF.
 std::uint32_t estimated_size_kib(const std::string& install_folder, std::uint64_t build_bytes);
 
 std::expected<void, os::OsError> create_shortcut(const std::string& shortcut_path, const std::string& install_folder);
 
-// The entry, with the release's sequence when its pointer carried one.
+// The entry, with the install's rollback floors.
 std::expected<void, os::OsError> write_uninstall_entry(const std::string& install_folder, const list::LiveBuild& live,
-                                                       std::uint32_t size_kib);
+                                                       const list::SequenceFloors& floors, std::uint32_t size_kib);
 
 // The Start-menu shortcut, the desktop one when asked for, then the entry.
 // A desktop shortcut that can't be made is passed over only when the Start
 // menu has one: never success with neither.
 std::expected<void, std::string> register_with_windows(const std::string& install_folder, const list::LiveBuild& live,
-                                                       std::uint32_t size_kib, bool desktop_shortcut);
+                                                       const list::SequenceFloors& floors, std::uint32_t size_kib,
+                                                       bool desktop_shortcut);
 
 // What an uninstall takes from Windows for one install folder, kept so that
 // it can be put back when the removal of the files gives up: an install left

@@ -274,11 +274,10 @@ void remove_root_executables_aside(const std::string& install_folder) {
   }
 }
 
-std::expected<void, std::string> write_current(const std::string& install_folder, const std::string& build_id) {
-  const std::string current = os::join_path(install_folder, kCurrentFile);
-  const std::string temporary = with_suffix(current, kTemporarySuffix);
-  const std::string content = build_id + "\n";
-  auto fail = [&](const os::OsError& error) { return std::unexpected(could_not("write", current, error)); };
+std::expected<void, std::string> replace_small_file(const std::string& path, std::string_view content,
+                                                    std::string_view written_point) {
+  const std::string temporary = with_suffix(path, kTemporarySuffix);
+  auto fail = [&](const os::OsError& error) { return std::unexpected(could_not("write", path, error)); };
   // As for the root executable: a new file, whatever was at the name before.
   if (auto removed = os::retry_while_locked([&] { return os::remove_path(temporary); }); !removed) {
     return fail(removed.error());
@@ -288,11 +287,15 @@ std::expected<void, std::string> write_current(const std::string& install_folder
   if (auto written = file->write_all_at(content, 0); !written) return fail(written.error());
   if (auto flushed = file->flush(); !flushed) return fail(flushed.error());
   file->close();
-  fault_point("current: written");
-  if (auto renamed = os::retry_while_locked([&] { return os::rename_path(temporary, current); }); !renamed) {
+  fault_point(written_point);
+  if (auto renamed = os::retry_while_locked([&] { return os::rename_path(temporary, path); }); !renamed) {
     return fail(renamed.error());
   }
   return {};
+}
+
+std::expected<void, std::string> write_current(const std::string& install_folder, const std::string& build_id) {
+  return replace_small_file(os::join_path(install_folder, kCurrentFile), build_id + "\n", "current: written");
 }
 
 void retire_old_builds(const std::string& app_path, const std::string& keep_build_id) {

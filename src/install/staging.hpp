@@ -46,6 +46,12 @@ std::expected<void, std::string> install_root_executable(const std::string& inst
 // stays.
 void remove_root_executables_aside(const std::string& install_folder);
 
+// Replaces a small file of the install folder whole: a new temporary file
+// beside it, flushed, renamed over it; the test builds' fault point
+// `written_point` comes between the flush and the rename.
+std::expected<void, std::string> replace_small_file(const std::string& path, std::string_view content,
+                                                    std::string_view written_point);
+
 // Replaces the current file with the build id and a line feed.
 std::expected<void, std::string> write_current(const std::string& install_folder, const std::string& build_id);
 

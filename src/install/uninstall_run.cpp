@@ -146,7 +146,7 @@ std::expected<void, std::string> remove_registration(const std::string& install_
                                         std::string_view("DisplayVersion"), std::string_view("Publisher"),
                                         std::string_view("DisplayIcon"), std::string_view("NoModify"),
                                         std::string_view("NoRepair"), std::string_view("EstimatedSize"),
-                                        kReleaseSequenceValue}) {
+                                        kReleaseSequenceValue, kReleaseFloorsValue}) {
       if (auto deleted = key->delete_value(std::string(name));
           !deleted && os::error_kind(deleted.error()) != os::ErrorKind::NotFound) {
         return settings_failure(deleted.error());

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
-#include "list/release_keys.hpp"
 #include "list/release_signature.hpp"
 #include "net/fetch_bytes.hpp"
 
@@ -30,6 +30,7 @@ std::expected<std::string, std::string> fetch_signature(const net::HttpAgent& ag
 struct SignedDocument {
   std::string message;
   std::size_t context_size = 0;
+  std::vector<std::string> signers;
   std::string_view document() const { return std::string_view(message).substr(context_size); }
 };
 
@@ -42,8 +43,8 @@ struct SignedDocument {
 std::expected<SignedDocument, std::string> fetch_signed(const net::HttpAgent& agent, std::string_view base_url,
                                                         const std::string& url, std::uint64_t limit,
                                                         const std::string& context, bool signature_first,
-                                                        const std::atomic<bool>& cancel) {
-  const std::span<const std::string> keys = release_public_keys();
+                                                        const std::atomic<bool>& cancel,
+                                                        std::span<const std::string> keys) {
   std::expected<std::string, std::string> signature;
   std::jthread beside;
   if (!keys.empty() && signature_first) {
@@ -57,37 +58,48 @@ std::expected<SignedDocument, std::string> fetch_signed(const net::HttpAgent& ag
   if (!message) return std::unexpected(could_not_reach(base_url, message.error()));
   if (keys.empty()) return SignedDocument{std::move(*message), context.size()};
   if (!signature) return std::unexpected(signature.error());
-  if (auto checked = check_release_signature(*message, *signature, keys); !checked) {
-    return std::unexpected(cannot_verify(base_url, checked.error()));
-  }
-  return SignedDocument{std::move(*message), context.size()};
+  auto checked = check_release_signature(*message, *signature, keys);
+  if (!checked) return std::unexpected(cannot_verify(base_url, checked.error()));
+  return SignedDocument{std::move(*message), context.size(), std::move(*checked)};
+}
+
+std::int64_t clock_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
 
 std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& agent, std::string_view base_url,
-                                                       const std::atomic<bool>& cancel) {
+                                                       const std::atomic<bool>& cancel,
+                                                       std::span<const std::string> keys) {
   // The pointer first: it is small, and the first request tells an
   // unreachable server from one that sent no signature.
   const auto pointer = fetch_signed(agent, base_url, release_pointer_url(base_url), kReleasePointerLimit,
-                                    signed_pointer_message(""), /*signature_first=*/false, cancel);
+                                    signed_pointer_message(""), /*signature_first=*/false, cancel, keys);
   if (!pointer) return std::unexpected(pointer.error());
   auto live = read_release_pointer(pointer->document());
   if (!live) return std::unexpected(server_name(base_url) + " has no Tolva to install: " + live.error() + ".");
+  live->signers = pointer->signers;
   return live;
 }
 
 std::expected<void, std::string> check_live_build_fresh(std::string_view base_url, const LiveBuild& live,
-                                                        SequenceFloor floor) {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  return check_release_freshness(live, server_name(base_url), now.count(), floor, !release_public_keys().empty());
+                                                        const SequenceFloors& floors,
+                                                        std::span<const std::string> keys) {
+  const std::int64_t now = clock_now();
+  return check_release_freshness(live, server_name(base_url), now, effective_floor(floors, release_key_ids(keys), now),
+                                 !keys.empty());
+}
+
+SequenceFloors floors_after(const SequenceFloors& floors, const LiveBuild& live, std::span<const std::string> keys) {
+  return raised_floors(floors, live, release_key_ids(keys), clock_now());
 }
 
 std::expected<BuildFiles, std::string> fetch_build_files(const net::HttpAgent& agent, std::string_view base_url,
-                                                         const LiveBuild& live, const std::atomic<bool>& cancel) {
+                                                         const LiveBuild& live, const std::atomic<bool>& cancel,
+                                                         std::span<const std::string> keys) {
   const auto manifest = fetch_signed(agent, base_url, manifest_url(base_url, live.build), kManifestLimit,
-                                     signed_manifest_message(live.build, ""), /*signature_first=*/true, cancel);
+                                     signed_manifest_message(live.build, ""), /*signature_first=*/true, cancel, keys);
   if (!manifest) return std::unexpected(manifest.error());
   auto files = read_build_manifest(manifest->document(), live.build);
   if (!files) return std::unexpected(server_name(base_url) + " sent a file list Setup can't use: " + files.error() + ".");

@@ -3,28 +3,41 @@
 
 #include <atomic>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "list/build_manifest.hpp"
 #include "list/release_freshness.hpp"
+#include "list/release_keys.hpp"
 #include "list/release_pointer.hpp"
 #include "net/http_agent.hpp"
 
 namespace tolva::list {
 
-// The live build, or the finished message for the window.
-std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& agent, std::string_view base_url,
-                                                       const std::atomic<bool>& cancel);
+// Both documents are checked against `keys` (PEM blocks), the ones built in
+// unless a caller says otherwise; with none, releases are taken unsigned.
 
-// Whether the live build may be installed by an install whose floor is
-// `floor`, by this computer's clock; with release keys built in, the pointer
-// must carry a sequence and an expiry.
+// The live build, with the keys that signed it, or the finished message for
+// the window.
+std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& agent, std::string_view base_url,
+                                                       const std::atomic<bool>& cancel,
+                                                       std::span<const std::string> keys = release_public_keys());
+
+// Whether the live build may be installed by an install with these floors,
+// by this computer's clock; with release keys, the pointer must carry a
+// sequence and an expiry.
 std::expected<void, std::string> check_live_build_fresh(std::string_view base_url, const LiveBuild& live,
-                                                        SequenceFloor floor);
+                                                        const SequenceFloors& floors,
+                                                        std::span<const std::string> keys = release_public_keys());
+
+// The floors to keep once the live build is installed.
+SequenceFloors floors_after(const SequenceFloors& floors, const LiveBuild& live,
+                            std::span<const std::string> keys = release_public_keys());
 
 // The live build's file list, or the finished message for the window.
 std::expected<BuildFiles, std::string> fetch_build_files(const net::HttpAgent& agent, std::string_view base_url,
-                                                         const LiveBuild& live, const std::atomic<bool>& cancel);
+                                                         const LiveBuild& live, const std::atomic<bool>& cancel,
+                                                         std::span<const std::string> keys = release_public_keys());
 
 }  // namespace tolva::list

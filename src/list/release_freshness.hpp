@@ -4,20 +4,58 @@
 // (nor can it bring back an older release that the publisher has replaced).
 // A publisher who does want an older build back publishes a new pointer
 // naming it, with a higher sequence.
+//
+// A stolen signing key must not be able to freeze installs for good with a
+// pointer at the highest sequence there is. Two bounds see to it: the floor
+// is kept per signing key, so that a Setup which no longer trusts the key no
+// longer counts what it signed; and a sequence far beyond this computer's
+// clock (sequences are the publisher's clock seconds unless chosen) is
+// refused, so a fast-forward ages out even where the key is still trusted.
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "list/release_pointer.hpp"
 
 namespace tolva::list {
 
-// The install's floor: the highest sequence it has installed from, if any.
+// The highest sequence that counts for an install, if any.
 using SequenceFloor = std::optional<std::uint64_t>;
+
+// How far past this computer's clock a sequence may be: 400 days. A clock
+// further behind than that fails the dates of every public server
+// certificate (they last at most 398 days), so no honest pointer that TLS
+// let through is refused for it.
+inline constexpr std::int64_t kSequenceAheadLimit = 400LL * 24 * 60 * 60;
+
+// The highest sequence an install took from a pointer one key signed, that
+// key named by its id; the empty id for a release taken unsigned, or a floor
+// kept before floors were per key, which counts whoever signed.
+struct KeyFloor {
+  std::string key;
+  std::uint64_t sequence = 0;
+  bool operator==(const KeyFloor&) const = default;
+};
+using SequenceFloors = std::vector<KeyFloor>;
+
+// The floor that counts at `now` for a Setup that trusts the keys with these
+// ids: the highest of the floors of those keys and the unkeyed ones. A floor
+// beyond the clock's bound (which no pointer that passes could have set; one
+// kept before the bound existed, or edited) doesn't count.
+SequenceFloor effective_floor(const SequenceFloors& floors, std::span<const std::string> trusted_key_ids,
+                              std::int64_t now);
+
+// The floors to keep once `live` is installed: those that still count, each
+// signer's raised to the pointer's sequence. With keys trusted, unkeyed and
+// untrusted keys' floors go: the signers' floors now cover them.
+SequenceFloors raised_floors(const SequenceFloors& floors, const LiveBuild& live,
+                             std::span<const std::string> trusted_key_ids, std::int64_t now);
 
 // The finished message when the pointer can't be installed from at `now`
 // (seconds since 1970, UTC, from this computer's clock). With `required`

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolva::list {
 
@@ -18,6 +19,9 @@ struct LiveBuild {
   // has neither.
   std::optional<std::uint64_t> sequence;
   std::optional<std::int64_t> expires;
+  // Not in the document: the ids of the trusted keys whose signatures of it
+  // verified (none when releases are taken unsigned).
+  std::vector<std::string> signers;
 
   bool operator==(const LiveBuild&) const = default;
 };

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,13 +55,33 @@ bool verifies(EVP_PKEY* key, std::string_view message, std::string_view signatur
                           reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
-std::vector<Pkey> read_public_keys(std::span<const std::string> pems) {
+struct PublicKey {
+  Pkey key;
+  std::string id;
+};
+
+std::string key_id(EVP_PKEY* key) {
+  unsigned char raw[32];
+  std::size_t size = sizeof raw;
+  if (EVP_PKEY_get_raw_public_key(key, raw, &size) != 1) return {};
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  for (std::size_t i = 0; i < size; ++i) {
+    id.push_back(kHex[raw[i] >> 4]);
+    id.push_back(kHex[raw[i] & 0xF]);
+  }
+  return id;
+}
+
+std::vector<PublicKey> read_public_keys(std::span<const std::string> pems) {
   net::start_tls_stack();
-  std::vector<Pkey> keys;
+  std::vector<PublicKey> keys;
   for (const std::string& pem : pems) {
     Bio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     Pkey key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
-    if (key && EVP_PKEY_get_id(key.get()) == EVP_PKEY_ED25519) keys.push_back(std::move(key));
+    if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) continue;
+    std::string id = key_id(key.get());
+    if (!id.empty()) keys.push_back({std::move(key), std::move(id)});
   }
   return keys;
 }
@@ -81,15 +102,26 @@ std::string signed_manifest_message(std::string_view build_id, std::string_view 
   return message;
 }
 
-std::expected<void, std::string> check_release_signature(std::string_view message, std::string_view signature_file,
-                                                         std::span<const std::string> public_keys) {
-  const std::vector<Pkey> keys = read_public_keys(public_keys);
+std::vector<std::string> release_key_ids(std::span<const std::string> public_keys) {
+  std::vector<std::string> ids;
+  for (PublicKey& key : read_public_keys(public_keys)) ids.push_back(std::move(key.id));
+  return ids;
+}
+
+std::expected<std::vector<std::string>, std::string> check_release_signature(std::string_view message,
+                                                                             std::string_view signature_file,
+                                                                             std::span<const std::string> public_keys) {
+  const std::vector<PublicKey> keys = read_public_keys(public_keys);
   if (keys.empty()) return std::unexpected("no key to check its signature with");
   // A line that isn't a signature (a comment, a later format, another
   // key's kind of signature) is passed over, so that a publisher can add
   // lines without failing the Setups already out there.
   bool any_line = false;
   bool any_signature = false;
+  // Every key that signed, not just the first: the install keeps a rollback
+  // floor per key, and a pointer signed by an old and a new key while keys
+  // are rotated raises both.
+  std::vector<bool> signed_by(keys.size(), false);
   while (!signature_file.empty()) {
     const std::size_t end = signature_file.find('\n');
     std::string_view line = signature_file.substr(0, end);
@@ -100,10 +132,16 @@ std::expected<void, std::string> check_release_signature(std::string_view messag
     const auto signature = decode_signature(line);
     if (!signature) continue;
     any_signature = true;
-    for (const Pkey& key : keys) {
-      if (verifies(key.get(), message, *signature)) return {};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (!signed_by[i] && verifies(keys[i].key.get(), message, *signature)) signed_by[i] = true;
     }
+    if (std::find(signed_by.begin(), signed_by.end(), false) == signed_by.end()) break;
   }
+  std::vector<std::string> signers;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (signed_by[i]) signers.push_back(keys[i].id);
+  }
+  if (!signers.empty()) return signers;
   if (!any_line) return std::unexpected("its signature is empty");
   if (!any_signature) return std::unexpected(std::string(kMalformedSignature));
   return std::unexpected("its signature doesn't match");

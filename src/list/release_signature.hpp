@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolva::list {
 
@@ -28,10 +29,15 @@ inline constexpr std::size_t kSignatureSize = 64;
 std::string signed_pointer_message(std::string_view document);
 std::string signed_manifest_message(std::string_view build_id, std::string_view document);
 
-// Success when one line of the signature file is a valid signature of the
-// message by one of the keys (PEM "PUBLIC KEY" blocks of Ed25519 keys);
-// otherwise the reason, in lower case and without a full stop.
-std::expected<void, std::string> check_release_signature(std::string_view message, std::string_view signature_file,
-                                                         std::span<const std::string> public_keys);
+// A key's id: its 32 raw bytes in lower-case hexadecimal. The ids of the
+// Ed25519 keys among `public_keys` (PEM "PUBLIC KEY" blocks), in their order.
+std::vector<std::string> release_key_ids(std::span<const std::string> public_keys);
+
+// When lines of the signature file are valid signatures of the message by
+// keys among `public_keys`, the ids of those keys (each once, in the keys'
+// order); otherwise the reason, in lower case and without a full stop.
+std::expected<std::vector<std::string>, std::string> check_release_signature(std::string_view message,
+                                                                             std::string_view signature_file,
+                                                                             std::span<const std::string> public_keys);
 
 }  // namespace tolva::list

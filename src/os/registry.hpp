@@ -33,10 +33,12 @@ class RegistryKey {
   // REG_SZ, stored as UTF-16 with its terminating zero counted in the size.
   std::expected<void, OsError> set_string(const std::string& name, const std::string& value);
   std::expected<void, OsError> set_dword(const std::string& name, std::uint32_t value);
+  std::expected<void, OsError> set_qword(const std::string& name, std::uint64_t value);
   std::expected<void, OsError> set_binary(const std::string& name, std::string_view bytes);
   // A REG_SZ or REG_EXPAND_SZ value; the empty name reads the default value.
   std::expected<std::string, OsError> get_string(const std::string& name) const;
   std::expected<std::uint32_t, OsError> get_dword(const std::string& name) const;
+  std::expected<std::uint64_t, OsError> get_qword(const std::string& name) const;
   std::expected<std::string, OsError> get_binary(const std::string& name) const;
   std::expected<void, OsError> delete_value(const std::string& name);
 

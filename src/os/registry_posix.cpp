@@ -1,6 +1,6 @@
 // The registry stand-in: HKEY_CURRENT_USER as a folder tree. A key is a
 // folder, a value a file named by the value name holding a type line ("sz",
-// "dword" or "binary") and the data. A subkey and a value of one name can't coexist here.
+// "dword", "qword" or "binary") and the data. A subkey and a value of one name can't coexist here.
 #include <cerrno>
 #include <charconv>
 
@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view kStringTag = "sz";
 constexpr std::string_view kDwordTag = "dword";
+constexpr std::string_view kQwordTag = "qword";
 constexpr std::string_view kBinaryTag = "binary";
 // "@" is always escaped in names, so names that begin with it are free for these.
 constexpr std::string_view kDefaultValueFile = "@default";
@@ -132,6 +133,10 @@ std::expected<void, OsError> RegistryKey::set_dword(const std::string& name, std
   return write_value(folder_, name, kDwordTag, std::to_string(value));
 }
 
+std::expected<void, OsError> RegistryKey::set_qword(const std::string& name, std::uint64_t value) {
+  return write_value(folder_, name, kQwordTag, std::to_string(value));
+}
+
 std::expected<void, OsError> RegistryKey::set_binary(const std::string& name, std::string_view bytes) {
   return write_value(folder_, name, kBinaryTag, bytes);
 }
@@ -148,6 +153,18 @@ std::expected<std::uint32_t, OsError> RegistryKey::get_dword(const std::string& 
   if (!value) return std::unexpected(value.error());
   if (value->tag != kDwordTag) return std::unexpected(errno_error(EINVAL));
   std::uint32_t number = 0;
+  const char* begin = value->data.data();
+  const char* end = begin + value->data.size();
+  const auto parsed = std::from_chars(begin, end, number);
+  if (parsed.ec != std::errc() || parsed.ptr != end) return std::unexpected(errno_error(EINVAL));
+  return number;
+}
+
+std::expected<std::uint64_t, OsError> RegistryKey::get_qword(const std::string& name) const {
+  auto value = read_value(folder_, name);
+  if (!value) return std::unexpected(value.error());
+  if (value->tag != kQwordTag) return std::unexpected(errno_error(EINVAL));
+  std::uint64_t number = 0;
   const char* begin = value->data.data();
   const char* end = begin + value->data.size();
   const auto parsed = std::from_chars(begin, end, number);

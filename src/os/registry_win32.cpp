@@ -83,6 +83,16 @@ std::expected<void, OsError> RegistryKey::set_dword(const std::string& name, std
   return {};
 }
 
+std::expected<void, OsError> RegistryKey::set_qword(const std::string& name, std::uint64_t value) {
+  const auto wide_name = utf8_to_wide(name);
+  if (!wide_name) return std::unexpected(invalid_name());
+  const std::uint64_t data = value;
+  const LSTATUS status = RegSetValueExW(as_key(key_), wide_name->c_str(), 0, REG_QWORD,
+                                        reinterpret_cast<const BYTE*>(&data), sizeof data);
+  if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
+  return {};
+}
+
 std::expected<void, OsError> RegistryKey::set_binary(const std::string& name, std::string_view bytes) {
   const auto wide_name = utf8_to_wide(name);
   if (!wide_name) return std::unexpected(invalid_name());
@@ -131,6 +141,20 @@ std::expected<std::uint32_t, OsError> RegistryKey::get_dword(const std::string& 
   if (status == ERROR_MORE_DATA) return std::unexpected(status_error(ERROR_DATATYPE_MISMATCH));
   if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
   if (type != REG_DWORD || bytes != sizeof data) return std::unexpected(status_error(ERROR_DATATYPE_MISMATCH));
+  return data;
+}
+
+std::expected<std::uint64_t, OsError> RegistryKey::get_qword(const std::string& name) const {
+  const auto wide_name = utf8_to_wide(name);
+  if (!wide_name) return std::unexpected(invalid_name());
+  DWORD type = 0;
+  std::uint64_t data = 0;
+  DWORD bytes = sizeof data;
+  const LSTATUS status =
+      RegQueryValueExW(as_key(key_), wide_name->c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data), &bytes);
+  if (status == ERROR_MORE_DATA) return std::unexpected(status_error(ERROR_DATATYPE_MISMATCH));
+  if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
+  if (type != REG_QWORD || bytes != sizeof data) return std::unexpected(status_error(ERROR_DATATYPE_MISMATCH));
   return data;
 }
 

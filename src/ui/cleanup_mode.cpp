@@ -99,6 +99,8 @@ bool remove_install_names(const std::string& folder_path) {
   }
   std::vector<std::string> names = {
       std::string(install::kCurrentFile) + std::string(install::kTemporarySuffix),
+      std::string(install::kFloorFile),
+      std::string(install::kFloorFile) + std::string(install::kTemporarySuffix),
       std::string(install::kRootExecutable),
       std::string(install::kRootExecutable) + std::string(install::kTemporarySuffix),
   };

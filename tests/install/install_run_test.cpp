@@ -51,9 +51,11 @@ TEST_F(InstallRunTest, FreshInstallLaysOutRegistersAndPublishes) {
   EXPECT_EQ(read_file(folder_path() / "Tolva.exe"), read_file(*self));
   for (const auto& entry : fs::directory_iterator(folder_path())) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "app" || name == "current" || name == "Tolva.exe") << name;
+    EXPECT_TRUE(name == "app" || name == "current" || name == "sequence" || name == "Tolva.exe") << name;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_path() / "app"), fs::directory_iterator()), 1);
+  // Taken unsigned, the release's floor belongs to no key.
+  EXPECT_EQ(read_file(folder_path() / "sequence"), std::to_string(published.sequence) + "\n");
 
   EXPECT_EQ(state->live_build(), (list::LiveBuild{published.build, "1.4.2", published.sequence, published.expires}));
   EXPECT_EQ(state->progress.bytes_done, published.total_size);
@@ -72,6 +74,8 @@ TEST_F(InstallRunTest, FreshInstallLaysOutRegistersAndPublishes) {
   EXPECT_EQ(key->get_dword("NoModify"), 1u);
   EXPECT_EQ(key->get_dword("NoRepair"), 1u);
   EXPECT_EQ(key->get_dword("EstimatedSize"), (fs::file_size(root) + published.total_size) / 1024);
+  EXPECT_EQ(key->get_string("ReleaseSequence"), std::to_string(published.sequence));
+  EXPECT_EQ(key->get_string("ReleaseFloors"), std::to_string(published.sequence) + "\n");
 
   for (const auto known : {os::KnownFolder::Programs, os::KnownFolder::Desktop}) {
     const auto shortcut = os::load_shortcut(shortcut_in(known));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "list/release_freshness.hpp"
 
 namespace tolva::list {
@@ -182,6 +184,61 @@ TEST(ReleaseFreshness, ClockAndFloor) {
   EXPECT_EQ(refused.error(), "example.test sent a release Setup can't verify: its pointer has no sequence or expiry.");
   EXPECT_EQ(calendar_date(0), "1970-01-01");
   EXPECT_EQ(calendar_date(-1), "1969-12-31");
+}
+
+}  // namespace
+}  // namespace tolva::list
+
+namespace tolva::list {
+namespace {
+
+// The floor that counts is per signing key: a Setup that no longer trusts a
+// key no longer counts what that key signed, and no floor or sequence beyond
+// the clock's bound counts at all.
+TEST(ReleaseFreshness, FloorsPerKey) {
+  constexpr std::int64_t kNow = 1800000000;
+  const std::uint64_t bound = kNow + kSequenceAheadLimit;
+  const std::string a(64, 'a'), b(64, 'b'), c(64, 'c');
+  const SequenceFloors floors{{a, 500}, {b, 300}, {"", 200}, {c, bound + 1}};
+  struct Case {
+    const char* what;
+    std::vector<std::string> trusted;
+    SequenceFloor expected;
+  };
+  const std::vector<Case> cases = {
+      {"both keys trusted", {a, b}, 500},
+      {"the first key no longer trusted", {b}, 300},
+      {"releases taken unsigned: only the unkeyed floor", {}, 200},
+      {"a floor beyond the clock's bound", {c}, 200},
+  };
+  for (const Case& k : cases) EXPECT_EQ(effective_floor(floors, k.trusted, kNow), k.expected) << k.what;
+  EXPECT_EQ(effective_floor({{c, bound}}, std::vector{c}, kNow), bound);
+  EXPECT_EQ(effective_floor({}, std::vector{a}, kNow), std::nullopt);
+
+  // Once a pointer is installed: its signers' floors rise to its sequence;
+  // unkeyed floors and untrusted keys' floors go when keys are trusted.
+  LiveBuild live{kBuild, "1.4.0", 600, kNow + 1, {b}};
+  EXPECT_EQ(raised_floors(floors, live, std::vector{b}, kNow), (SequenceFloors{{b, 600}}));
+  EXPECT_EQ(raised_floors(floors, live, std::vector{a, b}, kNow), (SequenceFloors{{a, 500}, {b, 600}}));
+  live.signers = {a, b};
+  EXPECT_EQ(raised_floors(floors, live, std::vector{a, b}, kNow), (SequenceFloors{{a, 600}, {b, 600}}));
+  const LiveBuild unsigned_live{kBuild, "1.4.0", 250, std::nullopt};
+  EXPECT_EQ(raised_floors(floors, unsigned_live, {}, kNow), (SequenceFloors{{"", 250}}));
+
+  // A pointer numbered beyond the bound is refused, one at it is not.
+  const std::string beyond =
+      "example.test sent a release numbered far beyond this computer's date. Check that this computer's date is "
+      "right; if it is, try again later.";
+  const LiveBuild at{kBuild, "1.4.0", bound, kNow + 1};
+  EXPECT_TRUE(check_release_freshness(at, "example.test", kNow, std::nullopt, true));
+  const LiveBuild past{kBuild, "1.4.0", bound + 1, kNow + 1};
+  const auto refused = check_release_freshness(past, "example.test", kNow, std::nullopt, true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), beyond);
+  const LiveBuild highest{kBuild, "1.4.0", std::numeric_limits<std::uint64_t>::max(), kNow + 1};
+  const auto highest_refused = check_release_freshness(highest, "example.test", kNow, std::nullopt, true);
+  ASSERT_FALSE(highest_refused);
+  EXPECT_EQ(highest_refused.error(), beyond);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <thread>
 
 #include "list/build_manifest.hpp"
@@ -152,6 +154,221 @@ TEST_F(SignedRelease, AnEarlierPointerServedAgainIsRefused) {
   const auto entry = os::RegistryKey::open(std::string(install::kUninstallKey), false);
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->get_string("DisplayVersion").value_or(""), "2.0.0");
+}
+
+// The rollback floor is kept twice, in the install folder beside the current
+// file and in the Apps & features entry, and the higher counts: whatever
+// happens to one copy, an earlier pointer served again is refused.
+TEST_F(SignedRelease, TheFloorOutlivesEitherCopy) {
+  tools::Published one;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &one));
+  const std::string old_pointer = read_file(served("downloads/rollout.json"));
+  const std::string old_signature = read_file(served("downloads/rollout.json.sig"));
+  tools::Published two;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version two", "2.0.0", &two));
+  const std::string new_pointer = read_file(served("downloads/rollout.json"));
+  const std::string new_signature = read_file(served("downloads/rollout.json.sig"));
+  const auto entry = [] { return os::RegistryKey::open(std::string(install::kUninstallKey), true); };
+
+  struct Case {
+    const char* what;
+    std::function<void()> tamper;
+  };
+  const std::vector<Case> cases = {
+      {"the Apps & features entry deleted",
+       [&] { ASSERT_TRUE(os::delete_registry_tree(std::string(install::kUninstallKey))); }},
+      {"the folder's copy deleted", [&] { fs::remove(folder_path() / "sequence"); }},
+      {"the folder's copy lower, the entry's kept", [&] { write_file(folder_path() / "sequence", "1\n"); }},
+      {"the entry's copy a DWORD, the folder's deleted",
+       [&] {
+         fs::remove(folder_path() / "sequence");
+         auto key = entry();
+         ASSERT_TRUE(key);
+         (void)key->delete_value("ReleaseFloors");
+         ASSERT_TRUE(key->set_dword("ReleaseSequence", static_cast<std::uint32_t>(two.sequence)));
+       }},
+      {"the entry's copy a QWORD, the folder's deleted",
+       [&] {
+         fs::remove(folder_path() / "sequence");
+         auto key = entry();
+         ASSERT_TRUE(key);
+         (void)key->delete_value("ReleaseFloors");
+         ASSERT_TRUE(key->set_qword("ReleaseSequence", two.sequence));
+       }},
+      {"the entry's copy unreadable, the folder's kept",
+       [&] {
+         auto key = entry();
+         ASSERT_TRUE(key);
+         (void)key->delete_value("ReleaseFloors");
+         ASSERT_TRUE(key->set_string("ReleaseSequence", "2.0"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(served("downloads/rollout.json"), new_pointer);
+    write_file(served("downloads/rollout.json.sig"), new_signature);
+    ASSERT_TRUE(install());
+    ASSERT_NO_FATAL_FAILURE(c.tamper());
+    write_file(served("downloads/rollout.json"), old_pointer);
+    write_file(served("downloads/rollout.json.sig"), old_signature);
+    const auto refused = install();
+    EXPECT_FALSE(refused) << "the earlier build came back";
+    if (!refused) {
+      EXPECT_EQ(refused.error(),
+                server.base_url().substr(8) + " offers an older release than the one installed here. Try again later.");
+    }
+    EXPECT_EQ(current(), two.build + "\n");
+  }
+}
+
+// The entry names one folder: installing into a second one moves it there,
+// and the first folder keeps its own floor.
+TEST_F(SignedRelease, EachFolderKeepsItsOwnFloor) {
+  tools::Published one;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &one));
+  const std::string old_pointer = read_file(served("downloads/rollout.json"));
+  const std::string old_signature = read_file(served("downloads/rollout.json.sig"));
+  tools::Published two;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version two", "2.0.0", &two));
+  ASSERT_TRUE(install());
+  const std::string second = (root.path() / "Elsewhere" / "Tolva").string();
+  ASSERT_TRUE(install::run_install(install::InstallJob{second, server.base_url(), false, state}));
+  ASSERT_TRUE(install::is_registered_at(second));
+  write_file(served("downloads/rollout.json"), old_pointer);
+  write_file(served("downloads/rollout.json.sig"), old_signature);
+  const auto refused = install();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            server.base_url().substr(8) + " offers an older release than the one installed here. Try again later.");
+  EXPECT_EQ(current(), two.build + "\n");
+  // Nor did the refusal lower the floor of the folder the entry names.
+  const auto again = install::run_install(install::InstallJob{second, server.base_url(), false, state});
+  ASSERT_FALSE(again);
+  EXPECT_EQ(read_file(fs::path(second) / "current"), two.build + "\n");
+}
+
+// A floor Setup can't read is no floor: it doesn't lock every later release
+// out (anything running as the user could as well delete it, and the
+// folder's copy still holds).
+TEST_F(SignedRelease, AFloorSetupCantReadLocksNothingOut) {
+  for (const std::string& text : {std::string("12ab"), std::string("-5"), std::string(" 7"), std::string(""),
+                                  std::string("18446744073709551616"), std::string("0x10")}) {
+    SCOPED_TRACE("\"" + text + "\"");
+    forget_registration();
+    fs::remove(folder_path() / "sequence");
+    tools::Published one;
+    ASSERT_NO_FATAL_FAILURE(publish_signed("version one " + text, "1.0.0", &one));
+    ASSERT_TRUE(install());
+    auto key = os::RegistryKey::open(std::string(install::kUninstallKey), true);
+    ASSERT_TRUE(key);
+    (void)key->delete_value("ReleaseFloors");
+    ASSERT_TRUE(key->set_string("ReleaseSequence", text));
+    write_file(folder_path() / "sequence", text);
+    tools::Published two;
+    ASSERT_NO_FATAL_FAILURE(publish_signed("version two " + text, "2.0.0", &two));
+    const auto installed = install();
+    EXPECT_TRUE(installed) << installed.error();
+    EXPECT_EQ(current(), two.build + "\n");
+  }
+}
+
+// A stolen key signs a pointer at the highest sequence there is: it is
+// refused, and the next honest release installs.
+TEST_F(SignedRelease, APointerFarBeyondTheClockIsRefused) {
+  tools::Published one;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &one));
+  ASSERT_TRUE(install());
+  TempFolder build;
+  write_file(build.path() / "Tolva.exe", "the thief's build");
+  const auto forward = tools::publish_release({build.path(), server.served_folder(), "9.9.9", tools::kPublishedPieceSize,
+                                               {kCerts / "release-signing"}, std::numeric_limits<std::uint64_t>::max()});
+  ASSERT_TRUE(forward) << forward.error();
+  const auto refused = install();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), server.base_url().substr(8) +
+                                 " sent a release numbered far beyond this computer's date. Check that this "
+                                 "computer's date is right; if it is, try again later.");
+  EXPECT_EQ(current(), one.build + "\n");
+  // The publisher's next pointer, numbered on from its own last one.
+  TempFolder honest;
+  write_file(honest.path() / "Tolva.exe", "version two");
+  const auto two = tools::publish_release({honest.path(), server.served_folder(), "2.0.0", tools::kPublishedPieceSize,
+                                           {kCerts / "release-signing"}, one.sequence + 1});
+  ASSERT_TRUE(two) << two.error();
+  const auto installed = install();
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(current(), two->build + "\n");
+}
+
+// The stolen-key runbook of the README, walked. The key the tests build in
+// is stolen; the thief's pointer runs as far ahead as a Setup takes, and
+// installs; the publisher's next release is then refused as older. The
+// recovery is a Setup that trusts a new key and not the stolen one, and a
+// release signed with the new key alone: the same install takes it, without
+// an uninstall, and the stolen key's floor is gone from both copies.
+TEST_F(SignedRelease, StolenKeyRunbook) {
+  const std::vector<std::string> old_setup{read_file(kCerts / "release-signing.pub.pem")};
+  const std::vector<std::string> recovery_setup{read_file(kCerts / "other-signing.pub.pem")};
+  const std::string stolen_id = list::release_key_ids(old_setup).at(0);
+  const std::string new_id = list::release_key_ids(recovery_setup).at(0);
+  const auto install_with = [&](const std::vector<std::string>& keys) {
+    return install::run_install(install::InstallJob{folder(), server.base_url(), false, state, keys});
+  };
+  const auto publish_with = [&](const std::string& content, const std::string& version, const fs::path& key,
+                                std::uint64_t sequence) {
+    TempFolder build;
+    write_file(build.path() / "Tolva.exe", content);
+    return tools::publish_release(
+        {build.path(), server.served_folder(), version, tools::kPublishedPieceSize, {key}, sequence});
+  };
+  const std::uint64_t now = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+
+  const auto one = publish_with("version one", "1.0.0", kCerts / "release-signing", now);
+  ASSERT_TRUE(one) << one.error();
+  ASSERT_TRUE(install_with(old_setup));
+
+  // The theft: a pointer an hour short of the clock's bound.
+  const std::uint64_t forward = now + list::kSequenceAheadLimit - 3600;
+  const auto thief = publish_with("the thief's build", "9.9.9", kCerts / "release-signing", forward);
+  ASSERT_TRUE(thief) << thief.error();
+  const auto taken = install_with(old_setup);
+  ASSERT_TRUE(taken) << taken.error();
+  ASSERT_EQ(current(), thief->build + "\n");
+  EXPECT_EQ(read_file(folder_path() / "sequence"), std::to_string(forward) + " " + stolen_id + "\n");
+
+  // The publisher, not yet aware, numbers on from its own last release.
+  const auto two = publish_with("version two", "2.0.0", kCerts / "release-signing", one->sequence + 1);
+  ASSERT_TRUE(two) << two.error();
+  const auto frozen = install_with(old_setup);
+  ASSERT_FALSE(frozen);
+  EXPECT_EQ(frozen.error(),
+            server.base_url().substr(8) + " offers an older release than the one installed here. Try again later.");
+
+  // The recovery: Setup with the new key only, and a release signed with it.
+  const auto three = publish_with("version three", "3.0.0", kCerts / "other-signing", one->sequence + 2);
+  ASSERT_TRUE(three) << three.error();
+  const auto recovered = install_with(recovery_setup);
+  ASSERT_TRUE(recovered) << recovered.error();
+  EXPECT_EQ(current(), three->build + "\n");
+  EXPECT_TRUE(install::is_registered_at(folder()));
+  const std::string floors = std::to_string(three->sequence) + " " + new_id + "\n";
+  EXPECT_EQ(read_file(folder_path() / "sequence"), floors);
+  const auto entry = os::RegistryKey::open(std::string(install::kUninstallKey), false);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->get_string("ReleaseFloors").value_or(""), floors);
+  EXPECT_EQ(entry->get_string("ReleaseSequence").value_or(""), std::to_string(three->sequence));
+
+  // The thief's pointer, served again, no longer verifies; the publisher's
+  // releases go on installing.
+  ASSERT_TRUE(publish_with("the thief's build", "9.9.9", kCerts / "release-signing", forward));
+  const auto replayed = install_with(recovery_setup);
+  ASSERT_FALSE(replayed);
+  EXPECT_THAT(replayed.error(), HasSubstr(" sent a release Setup can't verify: its signature doesn't match"));
+  const auto four = publish_with("version four", "4.0.0", kCerts / "other-signing", three->sequence + 1);
+  ASSERT_TRUE(four) << four.error();
+  ASSERT_TRUE(install_with(recovery_setup));
+  EXPECT_EQ(current(), four->build + "\n");
 }
 
 // A publisher who wants the earlier build back publishes a new pointer naming

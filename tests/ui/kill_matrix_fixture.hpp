@@ -107,7 +107,7 @@ class KillMatrixTest : public testing::InstallTest {
     for (const std::string& entry : entries) text += " " + entry;
     for (const auto& entry : kill_fs::directory_iterator(folder_path())) {
       const std::string name = entry.path().filename().string();
-      if (name != "app" && name != "current" && name != "Tolva.exe") text += "; " + name;
+      if (name != "app" && name != "current" && name != "sequence" && name != "Tolva.exe") text += "; " + name;
     }
     if (!kill_fs::exists(folder_path() / "Tolva.exe")) text += "; no Tolva.exe";
     auto key = os::RegistryKey::open(std::string(install::kUninstallKey), false);
@@ -124,7 +124,7 @@ class KillMatrixTest : public testing::InstallTest {
     EXPECT_EQ(names, std::vector<std::string>{build}) << point;
     for (const auto& entry : kill_fs::directory_iterator(folder_path())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "app" || name == "current" || name == "Tolva.exe") << point << ": " << name;
+      EXPECT_TRUE(name == "app" || name == "current" || name == "sequence" || name == "Tolva.exe") << point << ": " << name;
     }
     auto key = os::RegistryKey::open(std::string(install::kUninstallKey), false);
     ASSERT_TRUE(key) << point;
