@@ -1,6 +1,10 @@
 #include "list/release_fetch.hpp"
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,11 +23,56 @@ std::string cannot_verify(std::string_view base_url, const std::string& reason) 
 }
 
 std::expected<std::string, std::string> fetch_signature(const net::HttpAgent& agent, std::string_view base_url,
-                                                        const std::string& url, const std::atomic<bool>& cancel) {
-  auto signature = net::fetch_bytes(agent, url + std::string(kSignatureSuffix), kSignatureFileLimit, cancel);
+                                                        const std::string& url, const std::atomic<bool>& cancel,
+                                                        int last_attempt = net::kFetchAttempts) {
+  auto signature =
+      net::fetch_bytes(agent, url + std::string(kSignatureSuffix), kSignatureFileLimit, cancel, {}, 1, last_attempt);
   if (!signature) return std::unexpected(cannot_verify(base_url, "its signature couldn't be fetched (" + signature.error() + ")"));
   return signature;
 }
+
+// A fetch on a thread of its own, with a cancel flag of its own, which its
+// starter raises when it no longer needs the result, or passes on from its
+// own cancel flag while it waits.
+class BesideFetch {
+ public:
+  explicit BesideFetch(std::function<void(const std::atomic<bool>&)> fetch)
+      : thread_([this, fetch = std::move(fetch)] {
+          fetch(stop_);
+          {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+          }
+          finished_.notify_all();
+        }) {}
+  ~BesideFetch() { stop(); }
+  BesideFetch(const BesideFetch&) = delete;
+  BesideFetch& operator=(const BesideFetch&) = delete;
+
+  void stop() { stop_ = true; }
+
+  // Until the fetch has ended; `cancel` reaches it within a tenth of a second.
+  void wait(const std::atomic<bool>& cancel) {
+    {
+      std::unique_lock lock(mutex_);
+      while (!done_) {
+        if (cancel.load()) stop_ = true;
+        finished_.wait_for(lock, kCancelCheck);
+      }
+    }
+    thread_.join();
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kCancelCheck{50};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+  // Last: it starts once the members it uses are there, and is joined
+  // before they go.
+  std::jthread thread_;
+};
 
 // A document as it was signed: the signature's context, then the document,
 // in one string, so that checking it needs no copy of a large document.
@@ -39,24 +88,42 @@ struct SignedDocument {
 // With `signature_first`, a document without a signature file is never
 // downloaded: an unsigned document of many megabytes then costs nothing.
 // Otherwise the signature is asked for beside the document, a round trip
-// fewer before the download starts; the document's own failure is told first.
+// fewer before the download starts; the document's own failure is told first,
+// and at once. Beside it the signature gets one attempt: its retries would
+// hold connections to a server that doesn't answer, which the document's own
+// retries would then wait on. Once the document is in, a signature that
+// didn't come is asked for again, with retries.
 std::expected<SignedDocument, std::string> fetch_signed(const net::HttpAgent& agent, std::string_view base_url,
                                                         const std::string& url, std::uint64_t limit,
                                                         const std::string& context, bool signature_first,
                                                         const std::atomic<bool>& cancel,
                                                         std::span<const std::string> keys) {
   std::expected<std::string, std::string> signature;
-  std::jthread beside;
+  std::optional<BesideFetch> beside;
   if (!keys.empty() && signature_first) {
     signature = fetch_signature(agent, base_url, url, cancel);
     if (!signature) return std::unexpected(signature.error());
   } else if (!keys.empty()) {
-    beside = std::jthread([&] { signature = fetch_signature(agent, base_url, url, cancel); });
+    beside.emplace([&](const std::atomic<bool>& stop) { signature = fetch_signature(agent, base_url, url, stop, 1); });
   }
-  auto message = net::fetch_bytes(agent, url, limit, cancel, context);
-  if (beside.joinable()) beside.join();
+  std::expected<std::string, std::string> message;
+  if (beside) {
+    message = net::fetch_bytes(agent, url, limit, cancel, context, 1, 1);
+    // Once the document's attempt has failed, the signature's can't help:
+    // it is given up, so that the document's failure is told at once and
+    // its retries wait on no connection of the signature's.
+    if (!message) beside->stop();
+    beside->wait(cancel);
+    if (!message) agent.note_retry(1, url, message.error());
+    if (!message && net::wait_before_retry(agent, 1, cancel)) {
+      message = net::fetch_bytes(agent, url, limit, cancel, context, 2);
+    }
+  } else {
+    message = net::fetch_bytes(agent, url, limit, cancel, context);
+  }
   if (!message) return std::unexpected(could_not_reach(base_url, message.error()));
   if (keys.empty()) return SignedDocument{std::move(*message), context.size()};
+  if (!signature && beside && !cancel.load()) signature = fetch_signature(agent, base_url, url, cancel);
   if (!signature) return std::unexpected(signature.error());
   auto checked = check_release_signature(*message, *signature, keys);
   if (!checked) return std::unexpected(cannot_verify(base_url, checked.error()));

@@ -44,8 +44,8 @@ bool wait_before_retry(const HttpAgent& agent, int attempt, const std::atomic<bo
 
 std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std::string_view url,
                                                     std::uint64_t body_limit, const std::atomic<bool>& cancel,
-                                                    std::string_view prefix) {
-  for (int attempt = 1;; ++attempt) {
+                                                    std::string_view prefix, int first_attempt, int last_attempt) {
+  for (int attempt = first_attempt;; ++attempt) {
     std::vector<std::string> blocks;
     const auto got = agent.get(
         url, body_limit,
@@ -64,7 +64,7 @@ std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std:
         },
         cancel);
     if (got) return joined(prefix, blocks);
-    if (attempt == kFetchAttempts) return std::unexpected(describe_http_error(got.error()));
+    if (attempt >= last_attempt) return std::unexpected(describe_http_error(got.error()));
     agent.note_retry(attempt, url, describe_http_error(got.error()));
     if (!wait_before_retry(agent, attempt, cancel)) return std::unexpected(describe_http_error(got.error()));
   }

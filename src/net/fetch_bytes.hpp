@@ -19,9 +19,13 @@ inline constexpr int kFetchAttempts = 3;
 // The result begins with `prefix` (which body_limit doesn't count), so that a
 // signed message of context and document needs no second copy; a body of N
 // bytes costs about 2N at its peak, never the 3N of a string that doubles.
+// A caller that drives the attempts itself may make only some of them, from
+// `first_attempt` to `last_attempt` (counted from 1), with the waits that
+// belong between those.
 std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std::string_view url,
                                                     std::uint64_t body_limit, const std::atomic<bool>& cancel,
-                                                    std::string_view prefix = {});
+                                                    std::string_view prefix = {}, int first_attempt = 1,
+                                                    int last_attempt = kFetchAttempts);
 
 // Blocks between attempts: the wait before attempt number attempt + 1. False
 // when the cancel flag was set before or during the wait: no attempt follows.

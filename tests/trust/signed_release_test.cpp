@@ -438,10 +438,33 @@ TEST_F(SignedRelease, ThePointersSignatureIsAskedForBesideThePointer) {
   std::jthread fetch([&] { live = list::fetch_live_build(agent, server.base_url(), cancel); });
   EXPECT_TRUE(wait_until([&] { return server.count("/downloads/rollout.json.sig") >= 1; }))
       << "the signature was only asked for once the pointer was in";
+  // Both requests are on their way; the pointer's answer is still held back.
+  EXPECT_TRUE(wait_until([&] { return server.count("/downloads/rollout.json") >= 1; }));
   EXPECT_EQ(server.count("/downloads/rollout.json"), 1);
   cancel = true;
   fetch.join();
   EXPECT_FALSE(live);
+}
+
+// The pointer's own failure is told as soon as it is known: the signature's
+// request beside it is given up, not waited out. Here the signature's answer
+// is held back far longer than the agent waits for one, so waiting it out
+// would show as its request made again.
+TEST_F(SignedRelease, APointersFailureDoesntWaitForItsSignature) {
+  tools::Published published;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &published));
+  server.add_rule({{"path", "/downloads/rollout.json"}, {"action", "status"}, {"code", 404}});
+  server.add_rule({{"path", "/downloads/rollout.json.sig"}, {"action", "stall_headers"}, {"seconds", 120}});
+  net::AgentTimings timings;
+  timings.read_timeout = std::chrono::seconds(10);
+  timings.retry_wait = std::chrono::milliseconds(10);
+  const net::HttpAgent agent{server.base_url(), net::AgentSettings{timings, {server.url("/doh")}}};
+  std::atomic<bool> cancel{false};
+  const auto live = list::fetch_live_build(agent, server.base_url(), cancel);
+  ASSERT_FALSE(live);
+  EXPECT_THAT(live.error(), ::testing::StartsWith("Couldn't reach " + server.base_url().substr(8) + ": "));
+  EXPECT_THAT(live.error(), HasSubstr("404"));
+  EXPECT_LE(server.count("/downloads/rollout.json.sig"), 1) << "the signature's fetch was waited out";
 }
 
 // The manifest's signature comes before the manifest: one without a
