@@ -45,6 +45,29 @@ class SignedRelease : public InstallTest {
     return "downloads/builds/" + build + "/files-" + std::string(list::kPlatformKey) + ".json";
   }
   std::string current() const { return read_file(folder_path() / "current"); }
+
+  // The live pointer and its signature, to be put back later.
+  std::pair<std::string, std::string> live_pointer() const {
+    return {read_file(served("downloads/rollout.json")), read_file(served("downloads/rollout.json.sig"))};
+  }
+  void put_back_pointer(const std::pair<std::string, std::string>& pointer) {
+    write_file(served("downloads/rollout.json"), pointer.first);
+    write_file(served("downloads/rollout.json.sig"), pointer.second);
+  }
+  // What a thief with a signing key serves in place of the publisher's
+  // pointer (a mirror, a man in the middle): a pointer to a build that is
+  // on the server, at a sequence of its choosing, which the publisher's tool
+  // would never write.
+  void serve_forged_pointer(const std::string& build, std::uint64_t sequence, const fs::path& key) {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string pointer = R"({"stable": {"build": ")" + build + R"(", "version": "9.9.9"}, "sequence": )" +
+                                std::to_string(sequence) + R"(, "expires": )" + std::to_string(now + 86400) + "}";
+    const auto signature = tools::sign_release_message(list::signed_pointer_message(pointer), read_file(key));
+    EXPECT_TRUE(signature) << signature.error();
+    write_file(served("downloads/rollout.json"), pointer);
+    write_file(served("downloads/rollout.json.sig"), signature.value_or(""));
+  }
 };
 
 TEST_F(SignedRelease, TheProgramHasTheTestKeyBuiltIn) {
@@ -278,26 +301,23 @@ TEST_F(SignedRelease, APointerFarBeyondTheClockIsRefused) {
   tools::Published one;
   ASSERT_NO_FATAL_FAILURE(publish_signed("version one", "1.0.0", &one));
   ASSERT_TRUE(install());
-  TempFolder build;
-  write_file(build.path() / "Tolva.exe", "the thief's build");
-  const auto forward = tools::publish_release({build.path(), server.served_folder(), "9.9.9", tools::kPublishedPieceSize,
-                                               {kCerts / "release-signing"}, std::numeric_limits<std::uint64_t>::max()});
-  ASSERT_TRUE(forward) << forward.error();
+  const auto publishers = live_pointer();
+  tools::Published thief;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("the thief's build", "9.9.9", &thief));
+  serve_forged_pointer(thief.build, std::numeric_limits<std::uint64_t>::max(), kCerts / "release-signing");
   const auto refused = install();
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), server.base_url().substr(8) +
                                  " sent a release numbered far beyond this computer's date. Check that this "
                                  "computer's date is right; if it is, try again later.");
   EXPECT_EQ(current(), one.build + "\n");
-  // The publisher's next pointer, numbered on from its own last one.
-  TempFolder honest;
-  write_file(honest.path() / "Tolva.exe", "version two");
-  const auto two = tools::publish_release({honest.path(), server.served_folder(), "2.0.0", tools::kPublishedPieceSize,
-                                           {kCerts / "release-signing"}, one.sequence + 1});
-  ASSERT_TRUE(two) << two.error();
+  // The publisher's next release installs.
+  put_back_pointer(publishers);
+  tools::Published two;
+  ASSERT_NO_FATAL_FAILURE(publish_signed("version two", "2.0.0", &two));
   const auto installed = install();
   ASSERT_TRUE(installed) << installed.error();
-  EXPECT_EQ(current(), two->build + "\n");
+  EXPECT_EQ(current(), two.build + "\n");
 }
 
 // The stolen-key runbook of the README, walked. The key the tests build in
@@ -328,17 +348,21 @@ TEST_F(SignedRelease, StolenKeyRunbook) {
   ASSERT_TRUE(one) << one.error();
   ASSERT_TRUE(install_with(old_setup));
 
-  // The theft: a pointer an hour short of the clock's bound.
+  // The theft: a pointer an hour short of the clock's bound, to a build the
+  // thief put on the server.
   const std::uint64_t forward = now + list::kSequenceAheadLimit - 3600;
-  const auto thief = publish_with("the thief's build", "9.9.9", kCerts / "release-signing", forward);
+  const auto publishers = live_pointer();
+  const auto thief = publish_with("the thief's build", "9.9.9", kCerts / "release-signing", one->sequence + 1);
   ASSERT_TRUE(thief) << thief.error();
+  serve_forged_pointer(thief->build, forward, kCerts / "release-signing");
   const auto taken = install_with(old_setup);
   ASSERT_TRUE(taken) << taken.error();
   ASSERT_EQ(current(), thief->build + "\n");
   EXPECT_EQ(read_file(folder_path() / "sequence"), std::to_string(forward) + " " + stolen_id + "\n");
 
   // The publisher, not yet aware, numbers on from its own last release.
-  const auto two = publish_with("version two", "2.0.0", kCerts / "release-signing", one->sequence + 1);
+  put_back_pointer(publishers);
+  const auto two = publish_with("version two", "2.0.0", kCerts / "release-signing", one->sequence + 2);
   ASSERT_TRUE(two) << two.error();
   const auto frozen = install_with(old_setup);
   ASSERT_FALSE(frozen);
@@ -346,7 +370,7 @@ TEST_F(SignedRelease, StolenKeyRunbook) {
             server.base_url().substr(8) + " offers an older release than the one installed here. Try again later.");
 
   // The recovery: Setup with the new key only, and a release signed with it.
-  const auto three = publish_with("version three", "3.0.0", kCerts / "other-signing", one->sequence + 2);
+  const auto three = publish_with("version three", "3.0.0", kCerts / "other-signing", two->sequence + 1);
   ASSERT_TRUE(three) << three.error();
   const auto recovered = install_with(recovery_setup);
   ASSERT_TRUE(recovered) << recovered.error();
@@ -361,10 +385,12 @@ TEST_F(SignedRelease, StolenKeyRunbook) {
 
   // The thief's pointer, served again, no longer verifies; the publisher's
   // releases go on installing.
-  ASSERT_TRUE(publish_with("the thief's build", "9.9.9", kCerts / "release-signing", forward));
+  const auto recovery = live_pointer();
+  serve_forged_pointer(thief->build, forward, kCerts / "release-signing");
   const auto replayed = install_with(recovery_setup);
   ASSERT_FALSE(replayed);
   EXPECT_THAT(replayed.error(), HasSubstr(" sent a release Setup can't verify: its signature doesn't match"));
+  put_back_pointer(recovery);
   const auto four = publish_with("version four", "4.0.0", kCerts / "other-signing", three->sequence + 1);
   ASSERT_TRUE(four) << four.error();
   ASSERT_TRUE(install_with(recovery_setup));
