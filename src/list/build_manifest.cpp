@@ -258,6 +258,11 @@ class ManifestHandler {
   std::size_t pair_index_ = 0;
 };
 
+// The fewest bytes a piece can be written in: ["<64 hex digits>",1]
+constexpr std::size_t kShortestPiece = 2 + kSha256HexLength + 2 + 1 + 1;
+// ... and a file: {"path":"a","size":0,"sha256":"<64 hex digits>","chunks":[]}
+constexpr std::size_t kShortestFile = 1 + 10 + 1 + 8 + 1 + 10 + kSha256HexLength + 1 + 1 + 11 + 1;
+
 // Through the library's search, which is many times faster than a loop here.
 std::size_t occurrences(std::string_view text, char c) {
   std::size_t count = 0;
@@ -284,12 +289,15 @@ std::expected<BuildFiles, std::string> read_build_manifest(std::string_view docu
   // array: room for as many as the document has of each, made at once,
   // spares the copies of growing. The root object and the files' array
   // cancel out.
+  // The counts take in brackets inside strings too, so they are held to
+  // what the document's size leaves room for: a piece is written in at
+  // least kShortestPiece bytes, a file in at least kShortestFile.
   const std::size_t objects = occurrences(document, '{');
   const std::size_t arrays = occurrences(document, '[');
-  const std::size_t files_at_most = std::min(objects, kMaxFiles + 1);
+  const std::size_t files_at_most = std::min({objects, kMaxFiles + 1, document.size() / kShortestFile + 1});
   raw.files.files.reserve(files_at_most);
   raw.marks.reserve(files_at_most);
-  raw.files.pieces.reserve(arrays > objects ? arrays - objects : arrays);
+  raw.files.pieces.reserve(std::min(arrays > objects ? arrays - objects : arrays, document.size() / kShortestPiece));
   ManifestHandler handler(raw);
   if (auto read = read_json(document, handler); !read) return std::unexpected("not JSON: " + read.error());
 

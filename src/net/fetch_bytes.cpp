@@ -47,12 +47,28 @@ std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std:
                                                     std::string_view prefix, int first_attempt, int last_attempt) {
   for (int attempt = first_attempt;; ++attempt) {
     std::vector<std::string> blocks;
+    // A body whose length the answer names goes straight into a string of
+    // exactly that room, after the prefix: no blocks, no join, so a large
+    // document costs its size once.
+    std::string whole;
+    std::size_t whole_room = 0;
+    bool into_whole = false;
     const auto got = agent.get(
         url, body_limit,
-        [&blocks](std::span<const char> data) {
+        [&](std::span<const char> data) {
+          if (into_whole && whole.size() + data.size() <= whole_room) {
+            whole.append(data.data(), data.size());
+            return true;
+          }
+          if (into_whole) {
+            // Longer than it said: on in blocks, from what came so far.
+            into_whole = false;
+            whole.erase(0, prefix.size());
+            blocks.push_back(std::move(whole));
+          }
           while (!data.empty()) {
             std::size_t room = blocks.size() == 1 ? kFirstBlockSize : kBlockSize;
-            if (blocks.empty() || blocks.back().size() == room) {
+            if (blocks.empty() || blocks.back().size() >= room) {
               room = blocks.empty() ? kFirstBlockSize : kBlockSize;
               blocks.emplace_back().reserve(room);
             }
@@ -62,7 +78,15 @@ std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std:
           }
           return true;
         },
-        cancel);
+        cancel,
+        [&](std::uint64_t size) {
+          if (!blocks.empty() || into_whole) return;
+          whole_room = prefix.size() + static_cast<std::size_t>(size);
+          whole.reserve(whole_room);
+          whole.append(prefix);
+          into_whole = true;
+        });
+    if (got && into_whole) return whole;
     if (got) return joined(prefix, blocks);
     if (attempt >= last_attempt) return std::unexpected(describe_http_error(got.error()));
     agent.note_retry(attempt, url, describe_http_error(got.error()));

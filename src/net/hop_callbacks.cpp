@@ -26,6 +26,15 @@ bool take_body(Transfer& t, std::span<const char> data) {
     t.redirect_body += data.size();
     return t.redirect_body <= kMaxRedirectBody;
   }
+  if (!t.size_told) {
+    t.size_told = true;
+    curl_off_t length = -1;
+    if (t.size_hint != nullptr && t.easy != nullptr &&
+        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0 &&
+        static_cast<std::uint64_t>(length) <= t.limit) {
+      (*t.size_hint)(static_cast<std::uint64_t>(length));
+    }
+  }
   if (t.received + data.size() > t.limit) {
     // The reader still gets the part within the limit, as if it had read up
     // to the limit and no further.

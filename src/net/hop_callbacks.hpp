@@ -23,6 +23,7 @@ struct Transfer {
   const BodySink* sink;
   std::uint64_t limit;
   CURL* easy;
+  const SizeHint* size_hint = nullptr;
   std::uint64_t received = 0;
   std::uint64_t header_bytes = 0;  // of every header block so far, interim ones included
   std::uint64_t redirect_body = 0;
@@ -31,6 +32,7 @@ struct Transfer {
   bool body_too_large = false;
   bool header_too_big = false;
   bool refused = false;
+  bool size_told = false;
 };
 
 // One line of a header block; false stops the transfer (the block is too big).

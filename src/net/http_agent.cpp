@@ -147,6 +147,7 @@ struct HttpAgent::Impl {
   // tried in turn while the one before can't be reached.
   std::expected<std::optional<std::string>, HttpError> hop(CURL* easy, const std::string& url,
                                                            std::uint64_t body_limit, const BodySink& sink,
+                                                           const SizeHint& size_hint,
                                                            const std::atomic<bool>& cancel) {
     if (https_only && !url.starts_with("https://")) return std::unexpected(HttpError{HttpErrorKind::HttpsOnly, url});
     UrlHost host;
@@ -161,7 +162,7 @@ struct HttpAgent::Impl {
     const auto budget_end = std::chrono::steady_clock::now() + kProxyTurnsBudget * settings.timings.connect_timeout;
     std::expected<std::optional<std::string>, HttpError> result;
     for (std::size_t i = 0; i < route.proxies.size(); ++i) {
-      result = attempt(easy, url, host, route.proxies[i], route.no_proxy, body_limit, sink, cancel);
+      result = attempt(easy, url, host, route.proxies[i], route.no_proxy, body_limit, sink, size_hint, cancel);
       const bool next = !result && result.error().kind == HttpErrorKind::ProxyUnreachable;
       if (!next || i + 1 == route.proxies.size() || std::chrono::steady_clock::now() >= budget_end) break;
     }
@@ -182,7 +183,7 @@ struct HttpAgent::Impl {
   std::expected<std::optional<std::string>, HttpError> attempt(CURL* easy, const std::string& url,
                                                                const UrlHost& host, const RouteProxy& proxy,
                                                                const std::string& no_proxy, std::uint64_t body_limit,
-                                                               const BodySink& sink,
+                                                               const BodySink& sink, const SizeHint& size_hint,
                                                                const std::atomic<bool>& cancel) {
     // Addresses from DNS-over-HTTPS go to libcurl as pre-resolved entries;
     // without them libcurl asks the system resolver itself. A proxy that
@@ -197,7 +198,7 @@ struct HttpAgent::Impl {
     }
     if (cancel.load() || !enter_flight(cancel)) return std::unexpected(HttpError{HttpErrorKind::Cancelled, {}});
 
-    Transfer transfer{&sink, body_limit, easy};
+    Transfer transfer{&sink, body_limit, easy, size_hint ? &size_hint : nullptr};
     char error_buffer[CURL_ERROR_SIZE] = {};
     apply_proxy(easy, proxy.url, no_proxy, proxy.logon);
     curl_easy_setopt(easy, CURLOPT_RESOLVE, resolved.get());
@@ -249,12 +250,12 @@ SecureDns& HttpAgent::resolver() const { return *impl_->resolver; }
 int HttpAgent::requests_at_once() const { return impl_->flight_limit(); }
 
 std::expected<void, HttpError> HttpAgent::get(std::string_view url, std::uint64_t body_limit, const BodySink& sink,
-                                              const std::atomic<bool>& cancel) const {
+                                              const std::atomic<bool>& cancel, const SizeHint& size_hint) const {
   CurlHandle handle = impl_->take_handle();
   std::string current(url);
   std::expected<void, HttpError> result;
   for (int redirects = 0;; ++redirects) {
-    auto hop = impl_->hop(handle.get(), current, body_limit, sink, cancel);
+    auto hop = impl_->hop(handle.get(), current, body_limit, sink, size_hint, cancel);
     if (!hop) {
       result = std::unexpected(std::move(hop.error()));
       break;

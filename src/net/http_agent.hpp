@@ -51,6 +51,10 @@ struct AgentSettings {
 // Receives the response body in pieces as it arrives; returning false stops
 // the transfer (the request then fails with BodyRefused).
 using BodySink = std::function<bool(std::span<const char>)>;
+// Told the body's length before its first byte, when the answer names it
+// (Content-Length) and it is within the limit: room for it all can then be
+// made at once.
+using SizeHint = std::function<void(std::uint64_t)>;
 
 class SecureDns;
 
@@ -67,7 +71,7 @@ class HttpAgent {
   // body_limit bytes of it. The cancel flag stops the request within a tenth
   // of a second, wherever it is.
   std::expected<void, HttpError> get(std::string_view url, std::uint64_t body_limit, const BodySink& sink,
-                                     const std::atomic<bool>& cancel) const;
+                                     const std::atomic<bool>& cancel, const SizeHint& size_hint = {}) const;
 
   // How many requests the server takes at once: one per connection over
   // HTTP/1.1, many over one connection once the server has answered in
