@@ -3,6 +3,7 @@
 #include "download/parallel_download.hpp"
 #include "install/folder_lock.hpp"
 #include "install/install_run.hpp"
+#include "list/release_freshness.hpp"
 #include "os/error.hpp"
 
 namespace tolva::install {
@@ -59,9 +60,11 @@ Outcome failure_outcome(std::string_view message) {
   // The release's own checks: its signature, its freshness, its documents,
   // and the pieces' digests, each told by the part of the line it names.
   for (const std::string_view rejected :
-       {" sent a release Setup can't verify", " sent a release that expired", " offers an older release",
-        " has no Tolva to install", " sent a file list Setup can't use", "a piece of Tolva didn't match its checksum",
-        "a piece of Tolva arrived with the wrong size"}) {
+       {std::string_view(" sent a release Setup can't verify"), std::string_view(" sent a release that expired"),
+        std::string_view(" offers an older release"), list::kNumberedBeyondText,
+        std::string_view(" has no Tolva to install"), std::string_view(" sent a file list Setup can't use"),
+        std::string_view("a piece of Tolva didn't match its checksum"),
+        std::string_view("a piece of Tolva arrived with the wrong size")}) {
     if (contains(message, rejected)) return Outcome::ReleaseRejected;
   }
   if (message.starts_with("Couldn't reach ") || message.starts_with("Couldn't download Tolva: ")) {

@@ -71,8 +71,8 @@ std::expected<void, std::string> check_release_freshness(const LiveBuild& live, 
   // A sequence this far ahead is no honest release: left in place it would
   // make every later one look older (a stolen key's fast-forward).
   if (live.sequence && beyond_clock(*live.sequence, now)) {
-    return std::unexpected(name + " sent a release numbered far beyond this computer's date. Check that this "
-                                  "computer's date is right; if it is, try again later.");
+    return std::unexpected(name + std::string(kNumberedBeyondText) +
+                           ". Check that this computer's date is right; if it is, try again later.");
   }
   // Older than what this install already has: a stale mirror or a replay.
   // Checked before the expiry, whose advice (the clock) wouldn't help.

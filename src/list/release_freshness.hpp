@@ -25,6 +25,10 @@
 
 namespace tolva::list {
 
+// After the server's name, when a pointer's sequence is beyond the clock's
+// bound below.
+inline constexpr std::string_view kNumberedBeyondText = " sent a release numbered far beyond this computer's date";
+
 // The highest sequence that counts for an install, if any.
 using SequenceFloor = std::optional<std::uint64_t>;
 

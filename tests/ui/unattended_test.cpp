@@ -124,6 +124,9 @@ TEST(Outcome, EveryFailureHasItsRowAndCode) {
       {"127.0.0.1:9 sent a file list Setup can't use: a path is empty.", Outcome::ReleaseRejected, 1620},
       {"127.0.0.1:9 offers an older release than the one installed here. Try again later.",
        Outcome::ReleaseRejected, 1620},
+      {"127.0.0.1:9 sent a release numbered far beyond this computer's date. Check that this computer's date is "
+       "right; if it is, try again later.",
+       Outcome::ReleaseRejected, 1620},
       {"C:\\Elsewhere doesn't hold a Tolva install.", Outcome::NotInstalled, 1605},
       {"Tolva can't write to that folder. Pick one you own.", Outcome::Failed, 1603},
       {std::string(kUnexpectedProblem), Outcome::Failed, 1603},
