@@ -1,6 +1,7 @@
 #include "install/registration.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <optional>
 
@@ -156,16 +157,16 @@ RegistrationRecord read_registration(const std::string& install_folder) {
   record.entry = true;
   record.version = key->get_string("DisplayVersion").value_or("");
   record.size_kib = key->get_dword("EstimatedSize").value_or(0);
-  record.sequence = installed_release_sequence(install_folder);
+  record.floors = registered_floors(install_folder);
   return record;
 }
 
-// "<flags>:<size>:<sequence>:<version>", the version last since it is text.
+// "<flags>:<size>:<floors>:<version>", the version last since it is text.
 std::string encode_registration(const RegistrationRecord& record) {
   const unsigned flags = (record.entry ? 1u : 0u) | (record.start_menu_shortcut ? 2u : 0u) |
                          (record.desktop_shortcut ? 4u : 0u);
   return std::to_string(flags) + ":" + std::to_string(record.size_kib) + ":" +
-         (record.sequence ? std::to_string(*record.sequence) : std::string()) + ":" + record.version;
+         floors_token(record.floors) + ":" + record.version;
 }
 
 std::optional<RegistrationRecord> decode_registration(std::string_view text) {
@@ -183,11 +184,9 @@ std::optional<RegistrationRecord> decode_registration(std::string_view text) {
   unsigned flags = 0;
   RegistrationRecord record;
   if (!number(parts[0], flags) || flags > 7 || !number(parts[1], record.size_kib)) return std::nullopt;
-  if (!parts[2].empty()) {
-    std::uint64_t sequence = 0;
-    if (!number(parts[2], sequence)) return std::nullopt;
-    record.sequence = sequence;
-  }
+  auto floors = read_floors_token(parts[2]);
+  if (!floors) return std::nullopt;
+  record.floors = std::move(*floors);
   record.entry = (flags & 1u) != 0;
   record.start_menu_shortcut = (flags & 2u) != 0;
   record.desktop_shortcut = (flags & 4u) != 0;
@@ -213,8 +212,9 @@ std::expected<void, std::string> put_registration_back(const std::string& instal
   // The entry last, as the install writes it: it is what the user starts
   // the uninstall from again.
   if (record.entry) {
-    const list::LiveBuild live{.build = {}, .version = record.version, .sequence = record.sequence, .expires = {}};
-    if (auto written = write_uninstall_entry(install_folder, live, record.size_kib); !written && result) {
+    const list::LiveBuild live{.build = {}, .version = record.version};
+    if (auto written = write_uninstall_entry(install_folder, live, record.floors, record.size_kib);
+        !written && result) {
       result = std::unexpected("Couldn't add Tolva to Apps & features: " + os::registry_message(written.error()));
     }
   }

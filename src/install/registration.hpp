@@ -55,7 +55,7 @@ std::expected<void, std::string> register_with_windows(const std::string& instal
 struct RegistrationRecord {
   bool entry = false;  // the Apps & features entry was this folder's
   std::string version;
-  list::SequenceFloor sequence;
+  list::SequenceFloors floors;
   std::uint32_t size_kib = 0;
   bool start_menu_shortcut = false;  // the shortcuts that pointed at this install
   bool desktop_shortcut = false;

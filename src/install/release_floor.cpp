@@ -65,6 +65,32 @@ list::SequenceFloors read_floors_text(std::string_view text) {
   return floors;
 }
 
+std::string floors_token(const list::SequenceFloors& floors) {
+  std::string token;
+  for (const list::KeyFloor& floor : floors) {
+    if (!token.empty()) token += ",";
+    token += std::to_string(floor.sequence);
+    if (!floor.key.empty()) token += "@" + floor.key;
+  }
+  return token;
+}
+
+std::optional<list::SequenceFloors> read_floors_token(std::string_view token) {
+  list::SequenceFloors floors;
+  while (!token.empty()) {
+    const std::size_t comma = token.find(',');
+    const std::string_view entry = token.substr(0, comma);
+    token = comma == std::string_view::npos ? std::string_view() : token.substr(comma + 1);
+    const std::size_t at = entry.find('@');
+    const auto sequence = read_sequence_number(entry.substr(0, at));
+    const std::string_view key = at == std::string_view::npos ? std::string_view() : entry.substr(at + 1);
+    if (!sequence || (at != std::string_view::npos && !list::is_lower_hex(key, kKeyIdLength))) return std::nullopt;
+    if (comma != std::string_view::npos && token.empty()) return std::nullopt;
+    raise(floors, {std::string(key), *sequence});
+  }
+  return floors;
+}
+
 list::SequenceFloors folder_floors(const std::string& install_folder) {
   auto file = os::File::open_for_reading(os::join_path(install_folder, kFloorFile));
   if (!file) return {};

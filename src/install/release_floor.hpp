@@ -29,6 +29,12 @@ std::optional<std::uint64_t> read_sequence_number(std::string_view text);
 std::string floors_text(const list::SequenceFloors& floors);
 list::SequenceFloors read_floors_text(std::string_view text);
 
+// Floors as one word, for a command line: entries separated by ",", each
+// the sequence, then for a key's floor "@" and the key's id; empty for none.
+// Nullopt for a word that isn't one.
+std::string floors_token(const list::SequenceFloors& floors);
+std::optional<list::SequenceFloors> read_floors_token(std::string_view token);
+
 // The folder's copy, <folder>\sequence; none when it is missing or unreadable.
 list::SequenceFloors folder_floors(const std::string& install_folder);
 

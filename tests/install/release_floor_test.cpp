@@ -29,5 +29,20 @@ TEST(ReleaseFloor, FloorsTextRoundTripsAndSkipsWhatItCantRead) {
   EXPECT_TRUE(read_floors_text("garbage").empty());
 }
 
+// The floors of an entry to put back travel on the clean-up copy's command
+// line as one word.
+TEST(ReleaseFloor, FloorsTokenRoundTrips) {
+  const std::string a(64, 'a');
+  for (const list::SequenceFloors& floors :
+       {list::SequenceFloors{}, list::SequenceFloors{{"", 7}}, list::SequenceFloors{{a, 500}, {"", 200}}}) {
+    EXPECT_EQ(read_floors_token(floors_token(floors)), floors) << floors_token(floors);
+  }
+  EXPECT_EQ(floors_token({{a, 500}, {"", 200}}), "500@" + a + ",200");
+  for (const std::string& token : {std::string("x"), std::string("5,"), std::string("5@"), std::string("5@abc"),
+                                   std::string(",5"), std::string("5 ")}) {
+    EXPECT_EQ(read_floors_token(token), std::nullopt) << token;
+  }
+}
+
 }  // namespace
 }  // namespace tolva::install

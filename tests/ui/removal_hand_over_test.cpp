@@ -262,7 +262,8 @@ TEST_F(RemovalHandOverTest, ABuildInUseLeavesTheInstallWholeAndRegistered) {
     EXPECT_TRUE(fs::exists(app / in_use / "helper.exe"));
     EXPECT_TRUE(fs::exists(folder_path() / "Tolva.exe"));
     EXPECT_EQ(install::read_registration(folder()), before);
-    EXPECT_EQ(install::installed_release_sequence(folder()), before.sequence);
+    EXPECT_FALSE(before.floors.empty());
+    EXPECT_EQ(install::registered_floors(folder()), before.floors);
   }
   // Once nothing holds it, the uninstall goes through to the end.
   ASSERT_TRUE(install::run_uninstall(install::UninstallJob{folder(), state}));
