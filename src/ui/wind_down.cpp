@@ -42,6 +42,8 @@ os::ChildProgram cleanup_program(const install::RemovalHandOver& hand_over, cons
       }
     }
   }
+  // Nothing taken from Windows, nothing to put back.
+  if (hand_over.registration == install::RegistrationRecord{}) return cleanup;
   if (const auto record = os::utf8_to_utf16(install::encode_registration(hand_over.registration))) {
     cleanup.arguments.insert(cleanup.arguments.end(), {std::u16string(kPutBackOption), *record});
   }
