@@ -109,6 +109,14 @@ bool is_registered_at(const std::string& install_folder) {
   return location && same_folder(*location, install_folder);
 }
 
+std::optional<std::string> registered_install_folder() {
+  const auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false);
+  if (!key) return std::nullopt;
+  auto location = key->get_string("InstallLocation");
+  if (!location || location->empty()) return std::nullopt;
+  return std::move(*location);
+}
+
 list::SequenceFloors registered_floors(const std::string& install_folder) {
   if (!is_registered_at(install_folder)) return {};
   const auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false);

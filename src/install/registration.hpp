@@ -22,6 +22,9 @@ inline constexpr std::string_view kUninstallKey = "Software\\Microsoft\\Windows\
 // Whether the Apps & features entry names this folder as Tolva's install.
 bool is_registered_at(const std::string& install_folder);
 
+// The folder the Apps & features entry names as Tolva's install, if any.
+std::optional<std::string> registered_install_folder();
+
 // The rollback floors kept in the Apps & features entry, when it names this
 // folder (an install without an entry has none there, as a fresh one has
 // none). `ReleaseFloors` holds them per key, as the folder's copy does;

@@ -4,6 +4,7 @@
 
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
+#include "install/registration.hpp"
 #include "ui/cleanup_mode.hpp"
 #include "os/text.hpp"
 #include "ui/launcher.hpp"
@@ -124,7 +125,16 @@ Behaviour choose_behaviour(std::span<const os::Argument> arguments, const std::s
                           : is_setup_option(arguments[0]));
   if (setups_own) {
     const bool uninstall = std::ranges::find(arguments, os::Argument(kUninstallOption)) != arguments.end();
-    if (uninstall) return read_setup_options(arguments, RunMode::Uninstall, own_folder);
+    if (uninstall) {
+      // A downloaded Setup removes the install Windows knows of, so that a
+      // deployment tool can uninstall with the program it installed with.
+      // The run itself still refuses a folder that holds no install.
+      std::string folder = own_folder;
+      if (!as_root_executable) {
+        if (auto registered = install::registered_install_folder()) folder = std::move(*registered);
+      }
+      return read_setup_options(arguments, RunMode::Uninstall, std::move(folder));
+    }
     auto [mode, folder] = mode_of_own_copy();
     return read_setup_options(arguments, mode, std::move(folder));
   }

@@ -247,6 +247,14 @@ run_for_code "$(wine_path "$work/empty/Tolva.exe")" --uninstall --silent
 expect_code 1605 "an uninstall where nothing is installed"
 echo "1602 and 1605"
 
+step "silent uninstall with the downloaded Setup"
+# The entry names the passive install, the last that got as far as registering.
+run_for_code "$setup_win" --uninstall --silent
+expect_code 0 "the downloaded Setup's uninstall"
+[ -z "$(entry DisplayName)" ] || fail "the Apps & features entry stayed"
+wait_gone "$passive" 60 || fail "clean-up left the passive install's folder"
+echo "uninstalled the registered install"
+
 step "Wine's heap checker"
 if grep -E '(warn|err):heap' "$work/setup.log" >&2; then fail "Wine's heap checker reported the faults above"; fi
 echo "no heap fault in any run of Setup"

@@ -342,6 +342,30 @@ TEST_F(SilentInstallTest, InstallsAndRegistersWithoutTheApp) {
   EXPECT_TRUE(os::load_shortcut(shortcut_in(os::KnownFolder::Programs)));
 }
 
+// A downloaded Setup uninstalls the install Windows knows of; an install's
+// own Tolva.exe, its own folder.
+TEST_F(SilentInstallTest, UninstallFromADownloadFindsTheRegisteredInstall) {
+  const std::vector<os::Argument> arguments = {u"--uninstall", u"--silent"};
+  const std::string downloaded = os::join_path((root.path() / "Downloads").string(), "tolva-setup.exe");
+  const auto without = choose_behaviour(arguments, downloaded);
+  ASSERT_TRUE(std::holds_alternative<RunStart>(without));
+  EXPECT_EQ(std::get<RunStart>(without).install_folder, (root.path() / "Downloads").string());
+
+  auto key = os::RegistryKey::create(std::string(install::kUninstallKey));
+  ASSERT_TRUE(key);
+  ASSERT_TRUE(key->set_string("InstallLocation", folder()));
+  const auto with = choose_behaviour(arguments, downloaded);
+  ASSERT_TRUE(std::holds_alternative<RunStart>(with));
+  EXPECT_EQ(std::get<RunStart>(with).mode, RunMode::Uninstall);
+  EXPECT_EQ(std::get<RunStart>(with).face, Face::Silent);
+  EXPECT_EQ(std::get<RunStart>(with).install_folder, folder());
+
+  const std::string elsewhere = (root.path() / "Elsewhere").string();
+  const auto own = choose_behaviour(arguments, os::join_path(elsewhere, "Tolva.exe"));
+  ASSERT_TRUE(std::holds_alternative<RunStart>(own));
+  EXPECT_EQ(std::get<RunStart>(own).install_folder, elsewhere);
+}
+
 // The log of a run that had to try again names each retry and its cause.
 TEST_F(SilentInstallTest, TheLogNamesEachRetry) {
   ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "the app"}}, "3.1.5"));
