@@ -10,6 +10,7 @@
 #include "install/release_floor.hpp"
 #include "install/staging.hpp"
 #include "list/release_fetch.hpp"
+#include "net/fetch_bytes.hpp"
 #include "os/filesystem.hpp"
 #include "os/normalize_path.hpp"
 
@@ -67,6 +68,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   agent->set_retry_note([context = job.context](int attempt, std::string_view url, std::string_view error) {
     context->step("attempt " + std::to_string(attempt) + " at " + std::string(url) + " failed (" + std::string(error) +
                   "); trying again");
+    context->note_retry(attempt + 1, net::kFetchAttempts);
   });
   // A fetch cut short by the cancel flag ends the run as the download's
   // cancel does, not as a server that couldn't be reached.

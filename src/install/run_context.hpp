@@ -38,6 +38,9 @@ class RunContext {
   virtual void leave_removal(RemovalHandOver hand_over) = 0;
   // A step of the run has begun, in words for the log; from the run's thread.
   virtual void step(std::string_view /*what*/) {}
+  // A request failed and is about to be made again, as attempt next_attempt
+  // of attempts; from whichever thread retries.
+  virtual void note_retry(int /*next_attempt*/, int /*attempts*/) {}
 
  protected:
   ~RunContext() = default;

@@ -78,6 +78,20 @@ AccessChanges AccessAnnouncer::after_frame(const std::vector<AccessNode>& nodes)
     }
   }
 
+  // A status that came up by itself (still trying, waiting for the server)
+  // is read once, when its words first show; the progress tenth can wait.
+  std::string live_words;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (!nodes[i].live) continue;
+    live_words = nodes[i].name;
+    if (live_words != live_ && std::find(changes.announced.begin(), changes.announced.end(), i) ==
+                                   changes.announced.end()) {
+      changes.announcement = nodes[i].name;
+      changes.announced = {i};
+    }
+  }
+  live_ = live_words;
+
   ImGuiID focus = 0;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (!nodes[i].focused) continue;

@@ -35,6 +35,7 @@ class AccessAnnouncer {
   bool first_ = true;
   std::string heading_;
   int tenth_ = -1;
+  std::string live_;  // the live status's words last read out
   ImGuiID focus_ = 0;
 };
 

@@ -34,6 +34,7 @@ struct AccessNode {
   bool read_only = false;
   float range_value = 0;      // the progress bar's fraction, 0 to 1
   int heading_level = 0;
+  bool live = false;          // a status read out once, unasked, when its words change
 };
 
 // Called once a frame before the controls and once after them.

@@ -14,6 +14,7 @@
 #include "os/account.hpp"
 #include "scene/scene_textures.hpp"
 #include "ui/install_options.hpp"
+#include "ui/progress_watch.hpp"
 #include "ui/run_mode.hpp"
 #include "ui/setup_state.hpp"
 
@@ -63,6 +64,10 @@ struct App {
   // Passive: whether the run has been started, and when its failure showed.
   bool passive_started = false;
   std::optional<double> failure_shown_at;
+  // The line under the progress label, watching the run started last.
+  ProgressWatch watch;
+  std::uint64_t runs_started = 0;
+  std::uint64_t runs_watched = 0;
 };
 
 // The title bar's text for a run mode.

@@ -21,7 +21,7 @@ ImGuiID id_of(std::string_view label) {
   return id;
 }
 
-void wrapped_text(std::string_view text, float size, ImU32 colour, AccessRole role) {
+void wrapped_text(std::string_view text, float size, ImU32 colour, AccessRole role, bool live = false) {
   note_shown_text(text);
   ImGui::PushFont(font_for(size));
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
@@ -33,7 +33,8 @@ void wrapped_text(std::string_view text, float size, ImU32 colour, AccessRole ro
                        .role = role,
                        .name = std::string(text),
                        .rect = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()),
-                       .heading_level = role == AccessRole::Heading ? 1 : 0});
+                       .heading_level = role == AccessRole::Heading ? 1 : 0,
+                       .live = live});
 }
 
 }  // namespace
@@ -95,6 +96,10 @@ void heading_block(std::string_view heading, std::string_view description) {
 }
 
 void muted_label(std::string_view text) { wrapped_text(text, kBodyTextSize, palette().text_muted, AccessRole::Text); }
+
+void live_label(std::string_view text) {
+  wrapped_text(text, kBodyTextSize, palette().text_muted, AccessRole::Text, true);
+}
 
 ProgressPlace progress_bar(const ImRect& content, float fraction) {
   const float bottom = content.Max.y - kProgressBottomGap;

@@ -41,6 +41,9 @@ void screen_heading(std::string_view heading);
 
 // 14-point muted text, wrapped at the right edge of the content.
 void muted_label(std::string_view text);
+// The same, read out by assistive technology once when its words change:
+// a status that comes up by itself.
+void live_label(std::string_view text);
 
 // Width of a text in the body or heading size.
 float text_width(std::string_view text, float size);

@@ -65,6 +65,7 @@ bool start_run(App& app) {
     };
   }
   state->worker.start(std::move(body));
+  ++app.runs_started;
   app.status = {StatusKind::Working, {}};
   return true;
 }

@@ -112,8 +112,34 @@ void other_account_screen(App& app, const ImRect& content) {
   }
 }
 
+// The muted line under the label: still trying, or how far and how long.
+void watch_line(App& app) {
+  const SetupState& state = *app.state;
+  const double now = ImGui::GetTime();
+  if (app.runs_watched != app.runs_started) {
+    app.runs_watched = app.runs_started;
+    app.watch.restart(now, state.retries.load());
+  }
+  const std::uint64_t retries = state.retries.load();
+  app.watch.observe({.now = now,
+                     .done = state.progress.bytes_done.load(),
+                     .in_all = state.progress.bytes_in_all.load(),
+                     .retries = retries,
+                     .next_attempt = state.next_attempt.load(),
+                     .attempts = state.attempts.load()});
+  const std::string line = app.watch.line(app.server);
+  if (line.empty()) return;
+  ImGui::Dummy(ImVec2(0, kHeadingGap));
+  if (app.watch.waiting()) {
+    live_label(line);
+  } else {
+    muted_label(line);
+  }
+}
+
 void install_progress_screen(App& app, const scene::TextureManager& textures, const ImRect& content) {
   heading_block(kMovingIn, progress_label(*app.state, app.server));
+  watch_line(app);
   const std::uint64_t done = app.state->progress.bytes_done.load();
   const std::uint64_t in_all = app.state->progress.bytes_in_all.load();
   const float fraction = in_all == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(in_all);

@@ -36,6 +36,17 @@ class SetupState final : public install::RunContext {
   }
   const std::atomic<bool>& cancel_flag() const override { return cancel; }
 
+  // The retries of the run so far, and what the last one said; the window
+  // reads them to say it is trying again.
+  std::atomic<std::uint64_t> retries{0};
+  std::atomic<int> next_attempt{0};
+  std::atomic<int> attempts{0};
+  void note_retry(int next, int of) override {
+    next_attempt.store(next);
+    attempts.store(of);
+    retries.fetch_add(1);
+  }
+
   void publish_live_build(list::LiveBuild live) override {
     if (log) log->line("live release: Tolva " + live.version + ", build " + live.build);
     std::lock_guard lock(live_build_mutex_);

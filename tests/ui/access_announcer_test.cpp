@@ -52,6 +52,29 @@ TEST(AccessAnnouncer, ANewScreenReadsItsHeadingAndMessage) {
   EXPECT_EQ(failed.announcement, "That didn't work\nCouldn't reach 127.0.0.1:9.");
 }
 
+// The line that says Setup is still trying is read once when it comes up
+// and once more for each new attempt, never at every frame.
+TEST(AccessAnnouncer, AStatusThatComesUpIsReadOnce) {
+  AccessAnnouncer announcer;
+  announcer.after_frame(progress(0.0f));
+  const auto with_status = [](std::string words) {
+    std::vector<AccessNode> nodes = progress(0.0f);
+    nodes.insert(nodes.begin() + 2, {.id = 3, .role = AccessRole::Text, .name = std::move(words), .live = true});
+    return nodes;
+  };
+  const std::string waiting = "Still waiting for 127.0.0.1\u2026";
+  const std::string retrying = waiting + " trying again (2 of 3)";
+  struct Step {
+    std::vector<AccessNode> nodes;
+    std::string said;
+  };
+  const Step steps[] = {
+      {with_status(waiting), waiting}, {with_status(waiting), ""},     {with_status(retrying), retrying},
+      {with_status(retrying), ""},     {progress(0.0f), ""},           {with_status(waiting), waiting},
+  };
+  for (const Step& step : steps) EXPECT_EQ(announcer.after_frame(step.nodes).announcement, step.said);
+}
+
 TEST(AccessAnnouncer, ChangesInPlaceAreNamedByKind) {
   AccessAnnouncer announcer;
   announcer.after_frame(welcome());

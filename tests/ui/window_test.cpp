@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include "support/headless_window.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_folder.hpp"
+#include "ui/access_announcer.hpp"
 #include "ui/access_model.hpp"
 #include "ui/controls.hpp"
 #include "ui/install_controls.hpp"
@@ -350,6 +352,106 @@ TEST(SetupKeys, EscapeClosesOrKeeps) {
     EXPECT_EQ(runs.installs.size() + static_cast<std::size_t>(runs.uninstalls), runs_before);
     EXPECT_NE(window.app().status.kind, StatusKind::Working);
   }
+}
+
+// The text of the last whole frame's live status, if any.
+std::string live_status() {
+  for (const AccessNode& node : accessible_nodes()) {
+    if (node.live) return node.name;
+  }
+  return {};
+}
+
+// A request that waits says so under the label within seconds of the
+// window's clock, and again when it is tried again; each is read out once.
+TEST(SetupProgress, SaysItIsStillWaitingAndTryingAgain) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  FakeRuns runs;
+  testing::TempFolder root;
+  HeadlessWindow window(make_test_app(RunMode::Install, (root.path() / "Tolva").string(), runs));
+  window.app().actions.install = [&](const install::InstallJob&) -> Result {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return release; });
+    return std::unexpected(std::string("Couldn't reach 127.0.0.1:9: timeout: per read."));
+  };
+  AccessAnnouncer announcer;
+  std::vector<std::string> said;
+  const auto frame = [&] {
+    window.frame();
+    const std::string words = announcer.after_frame(accessible_nodes()).announcement;
+    if (!words.empty()) said.push_back(words);
+  };
+  window.frames(2);
+  window.press(testing::kEnterKey);
+  ASSERT_EQ(window.app().status.kind, StatusKind::Working);
+  ImGuiIO& io = ImGui::GetIO();
+  io.DeltaTime = 0.5f;
+  for (int i = 0; i < 4; ++i) frame();  // two seconds: nothing to add yet
+  EXPECT_EQ(live_status(), "");
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(live_status(), "Still waiting for 127.0.0.1:9\u2026");
+  window.app().state->note_retry(2, 3);  // as the run's HTTP agent tells of a retry
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(live_status(), "Still waiting for 127.0.0.1:9\u2026 trying again (2 of 3)");
+  EXPECT_EQ(std::count(said.begin(), said.end(), "Still waiting for 127.0.0.1:9\u2026"), 1);
+  EXPECT_EQ(std::count(said.begin(), said.end(), "Still waiting for 127.0.0.1:9\u2026 trying again (2 of 3)"), 1);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  io.DeltaTime = 1.0f / 60.0f;
+  run_worker(window);
+  EXPECT_EQ(window.app().status.kind, StatusKind::Failed);
+}
+
+// The download's share and time left under the label, and "Waiting for the
+// server…" once no bytes have come for a while.
+TEST(SetupProgress, ShowsTheShareTheTimeLeftAndAStall) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  FakeRuns runs;
+  testing::TempFolder root;
+  HeadlessWindow window(make_test_app(RunMode::Install, (root.path() / "Tolva").string(), runs));
+  window.app().actions.install = [&](const install::InstallJob&) -> Result {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return release; });
+    return {};
+  };
+  window.frames(2);
+  window.press(testing::kEnterKey);
+  SetupState& state = *window.app().state;
+  state.publish_live_build({"1a2b3c4d5e6f1a2b3c4d5e6f1a2b3c4d5e6f1a2b", "2.0.0"});
+  state.progress.bytes_in_all = 100000000;
+  ImGuiIO& io = ImGui::GetIO();
+  io.DeltaTime = 1.0f;
+  for (int second = 1; second <= 5; ++second) {
+    state.progress.bytes_done = static_cast<std::uint64_t>(second) * 1000000;
+    window.frame();
+  }
+  const auto texts = [] {
+    std::vector<std::string> out;
+    for (const AccessNode& node : accessible_nodes()) {
+      if (node.role == AccessRole::Text) out.push_back(node.name);
+    }
+    return out;
+  };
+  // A mebibyte a second, 95 left: about two minutes.
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Downloading Tolva 2.0.0 \u2014 5.0 of 100.0 MB",
+                                               "5% \u2014 about 2 minutes left"}));
+  for (int i = 0; i < 3; ++i) window.frame();
+  EXPECT_EQ(texts().back(), "Waiting for the server\u2026");
+  EXPECT_EQ(live_status(), "Waiting for the server\u2026");
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  io.DeltaTime = 1.0f / 60.0f;
+  run_worker(window);
 }
 
 // A key held down activates once, whatever the keyboard's repeat rate.
