@@ -6,7 +6,8 @@
 namespace tolva::download {
 namespace {
 
-std::string damaged(std::string_view description) {
+std::string damaged(const net::HttpAgent& agent, std::string_view description) {
+  agent.note_failure(net::FailureKind::DamagedDownload);
   return "a piece of Tolva arrived damaged (" + std::string(description) + ")";
 }
 
@@ -35,15 +36,21 @@ std::expected<void, std::string> attempt(const net::HttpAgent& agent, const std:
     // decoder first: a fault it finds in them, or too many unpacked bytes,
     // comes before the transfer's own error.
     const bool decoder_saw_more = !unpack && unpack.error() != kIncompleteDeflate && unpack.error() != kUnexpectedEnd;
-    if (decoder_saw_more) return std::unexpected(damaged(unpack.error()));
+    if (decoder_saw_more) return std::unexpected(damaged(agent, unpack.error()));
     // Past the unpacked limit, reading would have stopped before the body
     // broke off: the size decides, below.
-    if (unpacked.size() <= piece.size) return std::unexpected(damaged(net::client_description(got.error())));
+    if (unpacked.size() <= piece.size) return std::unexpected(damaged(agent, net::client_description(got.error())));
   } else if (!unpack) {
-    return std::unexpected(damaged(unpack.error()));
+    return std::unexpected(damaged(agent, unpack.error()));
   }
-  if (unpacked.size() != piece.size) return std::unexpected("a piece of Tolva arrived with the wrong size");
-  if (sha256_of(unpacked) != piece.sha256) return std::unexpected("a piece of Tolva didn't match its checksum");
+  if (unpacked.size() != piece.size) {
+    agent.note_failure(net::FailureKind::DamagedDownload);
+    return std::unexpected("a piece of Tolva arrived with the wrong size");
+  }
+  if (sha256_of(unpacked) != piece.sha256) {
+    agent.note_failure(net::FailureKind::DamagedDownload);
+    return std::unexpected("a piece of Tolva didn't match its checksum");
+  }
   return {};
 }
 

@@ -26,6 +26,12 @@ class StagingGuard {
   StagingGuard(const StagingGuard&) = delete;
   StagingGuard& operator=(const StagingGuard&) = delete;
   void dismiss() { folder_.clear(); }
+  // Now rather than at the end: what is free on the disk is then measured
+  // without the staging folder's partial files.
+  void remove_now() {
+    if (!folder_.empty()) (void)os::remove_path(folder_);
+    folder_.clear();
+  }
 
  private:
   std::string folder_;
@@ -46,7 +52,10 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   // the folder meanwhile leaves it to be made again.
   std::optional<FolderLock> lock;
   for (int attempt = 0; !lock; ++attempt) {
-    if (auto writable = check_folder_writable(folder); !writable) return writable;
+    if (auto writable = check_folder_writable(folder); !writable) {
+      context.note_failure({.kind = net::FailureKind::FolderNotWritable});
+      return writable;
+    }
     auto locked = lock_install_folder(folder);
     if (locked) {
       lock.emplace(std::move(*locked));
@@ -70,9 +79,17 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
                   "); trying again");
     context->note_retry(attempt + 1, net::kFetchAttempts);
   });
+  // The kind of the step's failure, as the agent and the fetches saw it:
+  // the last one noted since the step began.
+  const auto last_kind = std::make_shared<std::atomic<net::FailureKind>>(net::FailureKind::Unknown);
+  agent->set_failure_note([last_kind](net::FailureKind kind) { last_kind->store(kind); });
+  const auto tell_kind = [&] {
+    if (!context.cancel_flag()) context.note_failure({.kind = last_kind->load()});
+  };
   // A fetch cut short by the cancel flag ends the run as the download's
   // cancel does, not as a server that couldn't be reached.
   const auto stopped = [&](const std::string& error) {
+    tell_kind();
     return std::unexpected(context.cancel_flag() ? std::string(download::kCancelledText) : error);
   };
   context.step("asking for the live release");
@@ -87,12 +104,27 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   const list::SequenceFloors raised = list::floors_after(floors, *live, job.release_keys);
   context.publish_live_build(*live);
   context.step("reading the file list of build " + live->build);
+  last_kind->store(net::FailureKind::Unknown);
   const auto files = list::fetch_build_files(*agent, job.base_url, *live, context.cancel_flag(), job.release_keys);
   if (!files) return stopped(files.error());
 
+  // A disk without room for the build, whatever step met it first: the
+  // window says how much is needed and free.
+  const auto tell_room_or_kind = [&] {
+    const auto free = os::free_space(folder);
+    if (free && *free < files->total_size && !context.cancel_flag()) {
+      context.note_failure({.kind = net::FailureKind::DiskFull, .needed_bytes = files->total_size, .free_bytes = *free});
+    } else {
+      tell_kind();
+    }
+  };
+  last_kind->store(net::FailureKind::Unknown);
   fault_point("stage");
   const auto staging = prepare_staging(folder, live->build, *files);
-  if (!staging) return std::unexpected(staging.error());
+  if (!staging) {
+    tell_room_or_kind();
+    return std::unexpected(staging.error());
+  }
   // Whatever ends the run from here on, an exception included, takes the
   // staging folder with it unless it has become the build folder.
   StagingGuard guard{*staging};
@@ -103,6 +135,8 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
                                context.cancel_flag(), installed_builds(folder, live->build));
   fault_point("swap");
   if (auto swapped = swap_into_place(downloaded, *staging, build_folder(folder, live->build)); !swapped) {
+    guard.remove_now();
+    tell_room_or_kind();
     return swapped;
   }
   guard.dismiss();

@@ -12,6 +12,7 @@
 #include "install/folder_lock.hpp"
 #include "install/registration.hpp"
 #include "list/release_pointer.hpp"
+#include "net/failure_kind.hpp"
 
 namespace tolva::install {
 
@@ -28,6 +29,13 @@ struct RemovalHandOver {
   RegistrationRecord registration;
 };
 
+// What the window needs, beside a failure's words, to say what to do next.
+struct FailureFacts {
+  net::FailureKind kind = net::FailureKind::Unknown;
+  std::uint64_t needed_bytes = 0;  // DiskFull: the build's size
+  std::uint64_t free_bytes = 0;    // DiskFull: what the disk has free
+};
+
 class RunContext {
  public:
   virtual download::ProgressCounters& progress_counters() = 0;
@@ -41,6 +49,9 @@ class RunContext {
   // A request failed and is about to be made again, as attempt next_attempt
   // of attempts; from whichever thread retries.
   virtual void note_retry(int /*next_attempt*/, int /*attempts*/) {}
+  // The run is about to fail with the text it returns; the kind of that
+  // failure. Not called for failures with nothing to advise.
+  virtual void note_failure(const FailureFacts& /*facts*/) {}
 
  protected:
   ~RunContext() = default;

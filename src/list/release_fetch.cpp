@@ -22,6 +22,14 @@ std::string cannot_verify(std::string_view base_url, const std::string& reason) 
   return server_name(base_url) + " sent a release Setup can't verify: " + reason + ".";
 }
 
+// A network that wants its users to sign in first (a hotel's, a café's)
+// answers every address with its own web page: the pointer is JSON, never
+// markup.
+bool looks_like_a_web_page(std::string_view body) {
+  const std::size_t first = body.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && body[first] == '<';
+}
+
 std::expected<std::string, std::string> fetch_signature(const net::HttpAgent& agent, std::string_view base_url,
                                                         const std::string& url, const std::atomic<bool>& cancel,
                                                         int last_attempt = net::kFetchAttempts) {
@@ -126,7 +134,12 @@ std::expected<SignedDocument, std::string> fetch_signed(const net::HttpAgent& ag
   if (!signature && beside && !cancel.load()) signature = fetch_signature(agent, base_url, url, cancel);
   if (!signature) return std::unexpected(signature.error());
   auto checked = check_release_signature(*message, *signature, keys);
-  if (!checked) return std::unexpected(cannot_verify(base_url, checked.error()));
+  if (!checked) {
+    if (looks_like_a_web_page(std::string_view(*message).substr(context.size()))) {
+      agent.note_failure(net::FailureKind::SignInPage);
+    }
+    return std::unexpected(cannot_verify(base_url, checked.error()));
+  }
   return SignedDocument{std::move(*message), context.size(), std::move(*checked)};
 }
 
@@ -145,6 +158,7 @@ std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& age
                                     signed_pointer_message(""), /*signature_first=*/false, cancel, keys);
   if (!pointer) return std::unexpected(pointer.error());
   auto live = read_release_pointer(pointer->document());
+  if (!live && looks_like_a_web_page(pointer->document())) agent.note_failure(net::FailureKind::SignInPage);
   if (!live) return std::unexpected(server_name(base_url) + " has no Tolva to install: " + live.error() + ".");
   live->signers = pointer->signers;
   return live;

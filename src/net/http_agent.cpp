@@ -268,6 +268,7 @@ std::expected<void, HttpError> HttpAgent::get(std::string_view url, std::uint64_
     current = std::move(**hop);
   }
   impl_->return_handle(std::move(handle));
+  if (!result) note_failure(failure_kind_of(result.error()));
   return result;
 }
 

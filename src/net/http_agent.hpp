@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/failure_kind.hpp"
 #include "net/http_error.hpp"
 
 namespace tolva::net {
@@ -89,10 +90,20 @@ class HttpAgent {
     if (retry_note_) retry_note_(attempt, url, error);
   }
 
+  // Told of the kind of every failure, from whichever thread met it: each
+  // failed request, and what the callers found wrong with what came (a
+  // damaged piece, a sign-in page, a full disk). Set before the first request.
+  using FailureNote = std::function<void(FailureKind)>;
+  void set_failure_note(FailureNote note) { failure_note_ = std::move(note); }
+  void note_failure(FailureKind kind) const {
+    if (failure_note_ && kind != FailureKind::Unknown) failure_note_(kind);
+  }
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   RetryNote retry_note_;
+  FailureNote failure_note_;
 };
 
 std::shared_ptr<HttpAgent> new_http_agent(std::string_view base_url);

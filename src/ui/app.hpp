@@ -25,6 +25,7 @@ enum class StatusKind : std::uint8_t { Idle, Working, Failed, Done };
 struct WindowStatus {
   StatusKind kind = StatusKind::Idle;
   std::string message;  // Failed only
+  std::string advice;   // Failed only: what to do next, under the message; may be empty
 };
 
 // What the buttons set going; the real install, uninstall and launch unless

@@ -97,6 +97,8 @@ void heading_block(std::string_view heading, std::string_view description) {
 
 void muted_label(std::string_view text) { wrapped_text(text, kBodyTextSize, palette().text_muted, AccessRole::Text); }
 
+void advice_label(std::string_view text) { wrapped_text(text, kBodyTextSize, palette().text, AccessRole::Text); }
+
 void live_label(std::string_view text) {
   wrapped_text(text, kBodyTextSize, palette().text_muted, AccessRole::Text, true);
 }

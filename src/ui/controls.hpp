@@ -41,7 +41,9 @@ void screen_heading(std::string_view heading);
 
 // 14-point muted text, wrapped at the right edge of the content.
 void muted_label(std::string_view text);
-// The same, read out by assistive technology once when its words change:
+// What to do next under a failure: 14-point text in the text colour.
+void advice_label(std::string_view text);
+// The muted text, read out by assistive technology once when its words change:
 // a status that comes up by itself.
 void live_label(std::string_view text);
 

@@ -4,6 +4,7 @@
 #include "list/release_pointer.hpp"
 #include "os/account.hpp"
 #include "ui/app.hpp"
+#include "ui/failure_advice.hpp"
 #include "ui/wind_down.hpp"
 
 namespace tolva::ui {
@@ -64,6 +65,7 @@ bool start_run(App& app) {
       return run(job);
     };
   }
+  (void)state->take_failure_facts();
   state->worker.start(std::move(body));
   ++app.runs_started;
   app.status = {StatusKind::Working, {}};
@@ -80,7 +82,7 @@ void poll_worker(App& app) {
   if (!outcome) return;
   app.last_result = result_of(*outcome);
   if (auto failure = outcome->failure_text()) {
-    app.status = {StatusKind::Failed, std::move(*failure)};
+    app.status = {StatusKind::Failed, std::move(*failure), failure_advice(app.state->take_failure_facts())};
     return;
   }
   if (app.mode == RunMode::Uninstall) {

@@ -20,6 +20,7 @@ constexpr float kContentGap = 20.0f;
 constexpr float kWelcomeGap = 14.0f;
 constexpr float kMessageGap = 4.0f;
 constexpr float kMessageButtonGap = 8.0f;
+constexpr float kAdviceGap = 8.0f;
 
 constexpr std::string_view kWelcomeHeading = "Welcome to Tolva";
 constexpr std::string_view kRepairHeading = "Tolva needs a repair";
@@ -157,6 +158,10 @@ void failure_screen(App& app, const ImRect& content) {
   ImGui::BeginChild("##message", ImVec2(content.GetWidth(), height), false);
   ImGui::PushTextWrapPos(0.0f);
   muted_label(app.status.message);
+  if (!app.status.advice.empty()) {
+    ImGui::Dummy(ImVec2(0, kAdviceGap));
+    advice_label(app.status.advice);
+  }
   ImGui::PopTextWrapPos();
   ImGui::EndChild();
   const RowClicks clicks = button_row(content, kTryAgainButton, kCloseButton, EscapeButton::Secondary);

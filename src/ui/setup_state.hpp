@@ -41,6 +41,16 @@ class SetupState final : public install::RunContext {
   std::atomic<std::uint64_t> retries{0};
   std::atomic<int> next_attempt{0};
   std::atomic<int> attempts{0};
+  void note_failure(const install::FailureFacts& facts) override {
+    std::lock_guard lock(failure_mutex_);
+    failure_ = facts;
+  }
+  // The last run's failure facts, taken once.
+  install::FailureFacts take_failure_facts() {
+    std::lock_guard lock(failure_mutex_);
+    return std::exchange(failure_, install::FailureFacts{});
+  }
+
   void note_retry(int next, int of) override {
     next_attempt.store(next);
     attempts.store(of);
@@ -75,6 +85,8 @@ class SetupState final : public install::RunContext {
   mutable std::mutex live_build_mutex_;
   std::optional<list::LiveBuild> live_build_;
   std::mutex removal_mutex_;
+  std::mutex failure_mutex_;
+  install::FailureFacts failure_;
   std::optional<RemovalHandOver> removal_;
 };
 

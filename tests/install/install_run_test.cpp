@@ -10,6 +10,9 @@
 #include "support/stand_in.hpp"
 #include "support/waiting.hpp"
 #include "install/install_location.hpp"
+#include "os/environment.hpp"
+#include "ui/failure_advice.hpp"
+#include "ui/window_texts.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -320,6 +323,62 @@ TEST_F(InstallRunTest, UnreachableServerStopsBeforeTheFolderChanges) {
   EXPECT_EQ(result, std::unexpected(std::string("Couldn't reach 127.0.0.1:1: connection failed.")));
   EXPECT_FALSE(fs::exists(folder_path() / "current"));
   EXPECT_TRUE(fs::is_directory(folder_path()));
+}
+
+// Each failure met for real tells the window its kind beside its words, and
+// the kind picks the advice under the message.
+TEST_F(InstallRunTest, EachFailureTellsItsKindAndItsAdvice) {
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne));
+  const std::string pointer = "/downloads/rollout.json";
+  const auto all_pieces = [&](const nlohmann::json& rule) {
+    for (const auto& entry : fs::directory_iterator(fs::path(server.served_folder()) / "downloads" / "chunks")) {
+      nlohmann::json one = rule;
+      one["path"] = "/downloads/chunks/" + entry.path().filename().string();
+      server.add_rule(one);
+    }
+  };
+  write_file(root.path() / "a-file", "not a folder");
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    std::string base_url;        // empty: the test server's
+    std::string install_folder;  // empty: the fixture's
+    net::FailureKind kind;
+    std::string_view advice;
+  };
+  const Case cases[] = {
+      {"nothing listening", [] {}, "https://127.0.0.1:1", "", net::FailureKind::NoConnection,
+       ui::texts::kAdviceNoConnection},
+      {"server error", [&] { server.add_rule({{"path", pointer}, {"action", "status"}, {"code", 503}}); }, "", "",
+       net::FailureKind::ServerError, ui::texts::kAdviceServerError},
+      {"sign-in page",
+       [&] {
+         server.add_rule({{"path", pointer}, {"action", "body"}, {"content_type", "text/html"},
+                          {"body", "<!DOCTYPE html><html><body>Welcome! Sign in to Hotel Wi-Fi</body></html>"}});
+         server.add_rule({{"path", pointer + ".sig"}, {"action", "body"}, {"content_type", "text/html"},
+                          {"body", "<!DOCTYPE html><html><body>Welcome! Sign in to Hotel Wi-Fi</body></html>"}});
+       },
+       "", "", net::FailureKind::SignInPage, ui::texts::kAdviceSignInPage},
+      {"untrusted certificate", [] {}, server.untrusted_base_url(), "", net::FailureKind::Certificate,
+       ui::texts::kAdviceCertificate},
+      {"proxy not there", [] { os::set_environment_variable("HTTPS_PROXY", "http://127.0.0.1:1"); }, "", "",
+       net::FailureKind::Proxy, ui::texts::kAdviceProxy},
+      {"damaged pieces", [&] { all_pieces({{"action", "corrupt"}}); }, "", "", net::FailureKind::DamagedDownload,
+       ui::texts::kAdviceDamagedDownload},
+      {"folder under a file", [] {}, "", (root.path() / "a-file" / "Tolva").string(),
+       net::FailureKind::FolderNotWritable, ui::texts::kAdviceFolderNotWritable},
+  };
+  for (const Case& c : cases) {
+    server.reset();
+    c.arrange();
+    const auto result = run_install(InstallJob{c.install_folder.empty() ? folder() : c.install_folder,
+                                               c.base_url.empty() ? server.base_url() : c.base_url, true, state});
+    os::set_environment_variable("HTTPS_PROXY", std::nullopt);
+    ASSERT_FALSE(result) << c.name;
+    const FailureFacts facts = state->take_failure_facts();
+    EXPECT_EQ(facts.kind, c.kind) << c.name << ": " << result.error();
+    EXPECT_EQ(ui::failure_advice(facts), c.advice) << c.name;
+  }
 }
 
 // The run needs nothing of the window's Setup state: any holder of the

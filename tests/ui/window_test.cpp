@@ -454,6 +454,60 @@ TEST(SetupProgress, ShowsTheShareTheTimeLeftAndAStall) {
   run_worker(window);
 }
 
+// Under the failure's message, unchanged, one line of advice picked by the
+// kind of failure the run noted; none for a kind with nothing to add.
+TEST(SetupAdvice, TheFailureScreenAdvisesByKind) {
+  const std::string message = "Couldn't reach 127.0.0.1:9: the server answered 503.";
+  struct Case {
+    install::FailureFacts facts;
+    std::string advice;
+  };
+  using net::FailureKind;
+  const Case cases[] = {
+      {{FailureKind::NoConnection}, "Check that this computer is connected to the internet, then try again."},
+      {{FailureKind::Proxy}, "Check the proxy settings in Windows' settings, or ask whoever looks after this network."},
+      {{FailureKind::Certificate},
+       "If this network has a sign-in page, as hotels and caf\u00e9s do, sign in with a browser first; otherwise try "
+       "another network."},
+      {{FailureKind::Clock}, "In Windows' Date & time settings, turn on \u201cSet time automatically\u201d."},
+      {{FailureKind::ServerError}, "The server has a problem of its own: wait a few minutes, then try again."},
+      {{FailureKind::SignInPage},
+       "This network wants you to sign in first: open a browser, sign in to the network, then try again."},
+      {{FailureKind::DiskFull, 300 * 1048576 + 1, 120 * 1048576 + 1048575},
+       "Tolva needs 301 MiB on this disk and 120 MiB are free: make room, or choose a folder on another disk, then try "
+       "again."},
+      {{FailureKind::FolderNotWritable},
+       "Choose a folder inside your user folder, which only you can change, then try again."},
+      {{FailureKind::DamagedDownload},
+       "Part of the download arrived damaged, often through a poor connection or a network filter: try again, or try "
+       "another network."},
+      {{FailureKind::Unknown}, ""},
+  };
+  for (const Case& c : cases) {
+    FakeRuns runs;
+    testing::TempFolder root;
+    HeadlessWindow window(make_test_app(RunMode::Install, (root.path() / "Tolva").string(), runs));
+    window.app().actions.install = [&](const install::InstallJob& job) -> Result {
+      job.context->note_failure(c.facts);
+      return std::unexpected(message);
+    };
+    window.frames(2);
+    window.press(testing::kEnterKey);
+    run_worker(window);
+    window.frames(2);
+    std::vector<std::string> texts;
+    for (const AccessNode& node : accessible_nodes()) {
+      if (node.role == AccessRole::Text) texts.push_back(node.name);
+    }
+    std::vector<std::string> expected = {message};
+    if (!c.advice.empty()) expected.push_back(c.advice);
+    EXPECT_EQ(texts, expected) << static_cast<int>(c.facts.kind);
+    // Try again clears it with the failure.
+    window.press(testing::kEnterKey);
+    EXPECT_TRUE(window.app().status.advice.empty());
+  }
+}
+
 // A key held down activates once, whatever the keyboard's repeat rate.
 TEST(SetupWindow, AHeldKeyActivatesOnce) {
   FakeRuns runs;
