@@ -37,6 +37,26 @@ class StagingGuard {
   std::string folder_;
 };
 
+// The app folder a first install makes goes again with a run that fails or is
+// cancelled before a build is in it: an install that never happened leaves
+// nothing of itself. One that was there before stays, whatever it holds.
+class AppFolderGuard {
+ public:
+  explicit AppFolderGuard(std::string folder)
+      : folder_(os::path_kind(folder) == os::PathKind::Missing ? std::move(folder) : std::string()) {}
+  ~AppFolderGuard() {
+    if (folder_.empty()) return;
+    const auto entries = os::list_folder(folder_);
+    if (entries && entries->empty()) (void)os::remove_path(folder_);
+  }
+  AppFolderGuard(const AppFolderGuard&) = delete;
+  AppFolderGuard& operator=(const AppFolderGuard&) = delete;
+  void dismiss() { folder_.clear(); }
+
+ private:
+  std::string folder_;
+};
+
 }  // namespace
 
 std::expected<void, std::string> run_install(const InstallJob& job) {
@@ -119,6 +139,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
     }
   };
   last_kind->store(net::FailureKind::Unknown);
+  AppFolderGuard made_app{app_folder(folder)};
   fault_point("stage");
   const auto staging = prepare_staging(folder, live->build, *files);
   if (!staging) {
@@ -140,6 +161,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
     return swapped;
   }
   guard.dismiss();
+  made_app.dismiss();
   fault_point("root executable");
   context.step("build " + live->build + " in place");
   if (auto root = install_root_executable(folder); !root) return root;

@@ -15,6 +15,7 @@
 #include "support/install_fixture.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_server.hpp"
+#include "ui/failure_advice.hpp"
 
 namespace tolva::download {
 namespace {
@@ -130,6 +131,18 @@ TEST_F(FullDiskInstall, AFirstInstallWithoutRoomLeavesNoBuild) {
   EXPECT_EQ(pieces_fetched(server), 0);
   EXPECT_FALSE(fs::exists(folder_on_disk() / "current"));
   EXPECT_FALSE(fs::exists(staging));
+  EXPECT_FALSE(fs::exists(folder_on_disk() / "app")) << "the run left the app folder it made";
+  // The window is told how much room the build needs and the disk has.
+  const install::FailureFacts facts = state->take_failure_facts();
+  EXPECT_EQ(facts.kind, net::FailureKind::DiskFull);
+  EXPECT_EQ(facts.needed_bytes, big.total_size);
+  // Measured once the staged files had gone, before the empty app folder went.
+  const std::uint64_t available = fs::space(small_disk()).available;
+  EXPECT_LE(facts.free_bytes, available);
+  EXPECT_GE(facts.free_bytes + 65536, available);
+  EXPECT_EQ(ui::failure_advice(facts), "Tolva needs 128 MiB on this disk and " + std::to_string(facts.free_bytes >> 20) +
+                                           " MiB are free: make room, or choose a folder on another disk, then try "
+                                           "again.");
 }
 
 }  // namespace

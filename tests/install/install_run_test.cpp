@@ -305,6 +305,40 @@ TEST_F(InstallRunTest, FailedDownloadKeepsThePreviousBuildCurrent) {
   EXPECT_TRUE(fs::exists(folder_path() / "app" / one.build / "Tolva.exe"));
 }
 
+// A first install that fails or is cancelled once the download has begun
+// leaves no app folder of its own behind; an app folder that was there stays.
+TEST_F(InstallRunTest, AFirstInstallThatFailsOrIsCancelledLeavesNoAppFolder) {
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildOne));
+  const auto every_piece = [&](const nlohmann::json& rule) {
+    for (const auto& entry : fs::directory_iterator(fs::path(server.served_folder()) / "downloads" / "chunks")) {
+      nlohmann::json one = rule;
+      one["path"] = "/downloads/chunks/" + entry.path().filename().string();
+      server.add_rule(one);
+    }
+  };
+  every_piece({{"action", "status"}, {"code", 404}});
+  EXPECT_EQ(install(), std::unexpected(std::string("Couldn't download Tolva: the server answered 404.")));
+  EXPECT_TRUE(fs::is_directory(folder_path()));
+  EXPECT_FALSE(fs::exists(folder_path() / "app"));
+
+  // Made by someone else: it stays, empty as it was.
+  fs::create_directories(folder_path() / "app");
+  EXPECT_FALSE(install());
+  EXPECT_TRUE(fs::is_directory(folder_path() / "app"));
+  fs::remove(folder_path() / "app");
+
+  // Cancelled while the pieces trickle in.
+  server.reset();
+  every_piece({{"action", "trickle"}, {"bytes", 1024}, {"interval", 0.2}});
+  std::thread canceller([&] {
+    ASSERT_TRUE(testing::wait_until([&] { return state->progress.bytes_in_all.load() != 0; }));
+    state->cancel = true;
+  });
+  EXPECT_EQ(install(), std::unexpected(std::string("Setup was cancelled.")));
+  canceller.join();
+  EXPECT_FALSE(fs::exists(folder_path() / "app"));
+}
+
 TEST_F(InstallRunTest, RepairReplacesTheBuildFolderWhole) {
   tools::Published one;
   ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "1.0.0", &one));
