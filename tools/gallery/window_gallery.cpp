@@ -4,7 +4,8 @@
 //   window_gallery SCREEN light|dark|contrast [SECONDS_SHOWN [SCENE_TIME]]
 // "contrast" stands in for Windows' high-contrast mode with the system
 // colours of its black theme.
-// Screens: welcome repair confirm progress uninstalling failed uninstalled
+// Screens: welcome repair confirm progress uninstalling failed uninstalled,
+// and the slow and broken ones: waiting retrying stalled signin diskfull
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -16,6 +17,7 @@
 
 #include "scene/scene_textures.hpp"
 #include "ui/app.hpp"
+#include "ui/failure_advice.hpp"
 #include "ui/screens.hpp"
 #include "ui/shell/window_shell.hpp"
 #include "ui/theme.hpp"
@@ -90,17 +92,47 @@ int main(int argc, char** argv) {
   ui::App app = ui::make_app(ui::RunStart{mode, mode == ui::RunMode::Install ? "" : folder},
                              "https://releases.tolva.test", state);
   app.options.folder_text = folder;
-  if (screen == "progress" || screen == "uninstalling") app.status.kind = ui::StatusKind::Working;
+  const bool downloading = screen == "progress" || screen == "stalled";
+  if (downloading || screen == "uninstalling" || screen == "waiting" || screen == "retrying") {
+    app.status.kind = ui::StatusKind::Working;
+  }
+  // The line under the label from a history that ends at the scene's time.
+  if (screen == "waiting") app.watch.restart(scene_time - 5.0, 0);
+  if (screen == "retrying") {
+    app.watch.restart(scene_time - 40.0, 0);
+    state->note_retry(2, 3);
+  }
+  if (screen == "signin") {
+    app.status = {ui::StatusKind::Failed,
+                  "releases.tolva.test sent a release Setup can't verify: its signature doesn't match.",
+                  ui::failure_advice({.kind = net::FailureKind::SignInPage})};
+  }
+  if (screen == "diskfull") {
+    app.status = {ui::StatusKind::Failed,
+                  "Couldn't create " + folder + "\\app\\" + std::string(40, 'a') +
+                      ".partial\\Tolva.exe: There is not enough space on the disk. (os error 112)",
+                  ui::failure_advice({.kind = net::FailureKind::DiskFull,
+                                      .needed_bytes = 412'300'000,
+                                      .free_bytes = 57'400'000})};
+  }
   if (screen == "uninstalled") app.status.kind = ui::StatusKind::Done;
   if (screen == "failed") {
     app.status = {ui::StatusKind::Failed,
                   "Couldn't download Tolva: releases.tolva.test sent a piece whose SHA-256 doesn't match "
                   "(3f1c…e2a0)."};
   }
-  if (screen == "progress") {
+  if (downloading) {
     state->publish_live_build({std::string(40, 'a'), "2.4.0"});
     state->progress.bytes_in_all = 412'300'000;
     state->progress.bytes_done = 161'700'000;
+    // Four seconds at 1.5 MB a second, ending now or, stalled, five seconds ago.
+    const double end = screen == "stalled" ? scene_time - 5.0 : scene_time;
+    app.watch.restart(end - 5.0, 0);
+    for (int second = 4; second >= 0; --second) {
+      app.watch.observe({.now = end - second,
+                         .done = 161'700'000 - static_cast<std::uint64_t>(second) * 1'500'000,
+                         .in_all = 412'300'000});
+    }
   }
   Gallery gallery(std::move(app), theme, shown, scene_time);
   const auto shown_ok = ui::run_window(ui::WindowSetup{std::string(ui::window_title(mode)), scene::window_icon()},
