@@ -7,6 +7,9 @@
 #                             (a name only the tests' DNS-over-HTTPS answers know), issued by root
 #   other-root.pem/.key         "Untrusted Test Root", trusted by nobody
 #   other-server.pem/.key       the same leaf, issued by other-root
+#   inspection-root.pem/.key    "Test Inspection Root", the root a TLS-inspecting proxy signs with,
+#                             which the tests add to a machine's stores, never built in
+#   inspection-server.pem/.key  the same leaf, issued by inspection-root
 #   release-signing{,.pub.pem}  a throwaway Ed25519 key that signs the tests' releases
 #   other-signing{,.pub.pem}    another one, whose signatures the tests refuse
 # Usage: tools/make_test_certs.sh OUTDIR
@@ -16,9 +19,10 @@ set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
 out=$1
 files=(root.pem root.key server.pem server.key other-root.pem other-root.key other-server.pem other-server.key
+       inspection-root.pem inspection-root.key inspection-server.pem inspection-server.key
        release-signing release-signing.pub.pem other-signing other-signing.pub.pem)
 # Raised whenever what the certificates say changes, so old sets are made anew.
-generation=3
+generation=4
 
 have_all() {
   local f
@@ -88,12 +92,13 @@ done
 
 make_pair root "Tolva Test Root" server
 make_pair other-root "Untrusted Test Root" other-server
+make_pair inspection-root "Test Inspection Root" inspection-server
 
 # Files appear whole; the roots go last so that have_all() never sees a set
 # whose leaves are missing or stale.
 for f in release-signing release-signing.pub.pem other-signing other-signing.pub.pem \
-         server.key server.pem other-server.key other-server.pem root.key other-root.key \
-         other-root.pem root.pem; do
+         server.key server.pem other-server.key other-server.pem inspection-server.key inspection-server.pem \
+         root.key other-root.key inspection-root.key other-root.pem inspection-root.pem root.pem; do
   mv -f "$work/$f" "$out/$f"
 done
 echo "$generation" >"$out/generation"

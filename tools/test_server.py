@@ -28,6 +28,7 @@ stalls, waits for that count.
 import argparse
 import json
 import os
+import select
 import signal
 import socket
 import ssl
@@ -46,7 +47,7 @@ REASONS = {200: "OK", 302: "Found", 400: "Bad Request", 404: "Not Found",
            500: "Internal Server Error", 503: "Service Unavailable"}
 ACTIONS = {"status", "body", "stall_headers", "stall_body", "truncate", "corrupt",
            "big_header", "interim_headers", "redirect", "redirect_loop", "close", "trickle", "reset",
-           "logon"}
+           "logon", "inspect"}
 # An NTLM challenge (type 2) of the proxy's choosing: Unicode, NTLM, target
 # information with only its end marker, a fixed server challenge.
 NTLM_CHALLENGE = __import__("base64").b64encode(
@@ -419,6 +420,7 @@ def refuse_named(_sock, server_name, _context):
 class Server:
     def __init__(self, args):
         self.root = os.path.realpath(args.root)
+        self.certs = args.certs
         self.host = args.host
         self.verbose = args.verbose
         self.state = State()
@@ -489,6 +491,10 @@ class Server:
             if rule and rule["action"] == "logon":
                 self.ask_for_logon(client, reader, headers)
                 return
+            if rule and rule["action"] == "inspect":
+                client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+                self.inspect(client, target)
+                return
             port = int(target.rpartition(":")[2]) if target else 0
             upstream = socket.create_connection((self.host, port))
             client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
@@ -506,6 +512,33 @@ class Server:
             pass
         finally:
             client.close()
+
+    def inspect(self, client, target):
+        """A proxy that opens the tunnelled TLS, as a company's network or a
+        security program's web shield does: the client gets a certificate of
+        the inspection root's, and the proxy speaks TLS to the server itself."""
+        inbound = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        inbound.load_cert_chain(os.path.join(self.certs, "inspection-server.pem"),
+                                os.path.join(self.certs, "inspection-server.key"))
+        inbound.set_alpn_protocols(["http/1.1"])
+        outbound = ssl.create_default_context(cafile=os.path.join(self.certs, "root.pem"))
+        outbound.set_alpn_protocols(["http/1.1"])
+        port = int(target.rpartition(":")[2])
+        with inbound.wrap_socket(client, server_side=True) as near, \
+                outbound.wrap_socket(socket.create_connection((self.host, port)),
+                                     server_hostname="127.0.0.1") as far:
+            ends = {near: far, far: near}
+            while True:
+                ready = [end for end in ends if end.pending()]
+                if not ready:
+                    ready, _, _ = select.select(list(ends), [], [], 300)
+                    if not ready:
+                        return
+                for end in ready:
+                    data = end.recv(65536)
+                    if not data:
+                        return
+                    ends[end].sendall(data)
 
     def ask_for_logon(self, client, reader, headers):
         """A proxy that wants the client's Windows logon: asks for NTLM,

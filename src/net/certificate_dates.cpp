@@ -48,17 +48,9 @@ int verify_with_dates_last(X509_STORE_CTX* store, void*) {
   return verified;
 }
 
-CURLcode on_tls_context(CURL*, void* context, void*) {
-  SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(context), verify_with_dates_last, nullptr);
-  return CURLE_OK;
-}
-
 }  // namespace
 
-void check_dates_last(CURL* easy) {
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, on_tls_context);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, nullptr);
-}
+void check_dates_last(SSL_CTX* context) { SSL_CTX_set_cert_verify_callback(context, verify_with_dates_last, nullptr); }
 
 bool is_date_fault(long verify_result) {
   return verify_result == X509_V_ERR_CERT_HAS_EXPIRED || verify_result == X509_V_ERR_CERT_NOT_YET_VALID;

@@ -6,13 +6,12 @@
 // it doesn't.
 #pragma once
 
-#include <curl/curl.h>
+#include <openssl/ssl.h>
 
 namespace tolva::net {
 
-// Makes every TLS connection of the handle, the proxy's included, check
-// certificates so.
-void check_dates_last(CURL* easy);
+// Makes every connection of the context check certificates so.
+void check_dates_last(SSL_CTX* context);
 
 // Whether OpenSSL's verification result (CURLINFO_SSL_VERIFYRESULT) is a
 // fault of dates alone.

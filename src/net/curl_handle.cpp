@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "net/certificate_dates.hpp"
 #include "net/proxy_rules.hpp"
 #include "net/root_certificates.hpp"
 #include "net/tls_stack.hpp"
+#include "net/tls_trust.hpp"
 #include "os/environment.hpp"
 
 namespace tolva::net {
@@ -26,7 +26,7 @@ std::string take_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
 
 }  // namespace
 
-CurlHandle new_curl_handle(bool https_only) {
+CurlHandle new_curl_handle(bool https_only, const TlsTrust& trust) {
   start_tls_stack();
   CurlHandle handle(curl_easy_init());
   CURL* easy = handle.get();
@@ -41,15 +41,15 @@ CurlHandle new_curl_handle(bool https_only) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-  // Only the built-in roots: neither the files of this machine nor the
-  // Windows store may vouch for a server.
+  // The built-in roots: neither the files of this machine nor Windows' own
+  // program store may vouch for a server.
   curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
   const std::string_view roots = root_certificates();
   curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
   curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
   curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &blob);
-  check_dates_last(easy);
+  trust.apply(easy);
   return handle;
 }
 

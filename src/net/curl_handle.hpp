@@ -19,9 +19,12 @@ struct CurlListDeleter {
 };
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 
+class TlsTrust;
+
 // A new easy handle restricted to HTTPS (when https_only) with TLS 1.2 or 1.3,
-// checked against the built-in roots only; checking can't be switched off.
-CurlHandle new_curl_handle(bool https_only);
+// its servers' certificates checked with the trust, which must outlive it;
+// checking can't be switched off.
+CurlHandle new_curl_handle(bool https_only, const TlsTrust& trust);
 
 // The first set proxy variable, in the order Setup honours them, and the
 // exceptions; an empty url means no proxy.

@@ -11,6 +11,7 @@
 #include "net/proxy_rules.hpp"
 #include "net/secure_dns.hpp"
 #include "net/tls_stack.hpp"
+#include "net/tls_trust.hpp"
 #include "net/transfer_driver.hpp"
 
 namespace tolva::net {
@@ -63,6 +64,7 @@ struct HttpAgent::Impl {
   AgentSettings settings;
   bool https_only;
   std::shared_ptr<ProxyChoice> proxies;
+  std::unique_ptr<TlsTrust> tls_trust;  // before the handles and the resolver, which point at it
   std::unique_ptr<SecureDns> resolver;
 
   std::mutex idle_mutex;
@@ -113,7 +115,7 @@ struct HttpAgent::Impl {
         return handle;
       }
     }
-    CurlHandle handle = new_curl_handle(https_only);
+    CurlHandle handle = new_curl_handle(https_only, *tls_trust);
     CURL* easy = handle.get();
     curl_easy_setopt(easy, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.timings.connect_timeout.count()));
@@ -236,9 +238,13 @@ struct HttpAgent::Impl {
 HttpAgent::HttpAgent(std::string_view base_url, AgentSettings settings) : impl_(std::make_unique<Impl>()) {
   impl_->settings = std::move(settings);
   impl_->https_only = base_url.starts_with("https://");
-  impl_->proxies = impl_->settings.proxies ? impl_->settings.proxies : ProxyChoice::of_this_user();
+  const os::Policy& policy = impl_->settings.policy;
+  impl_->proxies = impl_->settings.proxies ? impl_->settings.proxies : ProxyChoice::of_this_user(policy);
+  // With DNS-over-HTTPS off, every name goes to the system's resolver.
+  if (!policy.dns_over_https) impl_->settings.doh_endpoints.clear();
+  impl_->tls_trust = std::make_unique<TlsTrust>(policy.machine_roots);
   impl_->resolver = std::make_unique<SecureDns>(impl_->settings.doh_endpoints, impl_->settings.timings.lookup_timeout,
-                                                impl_->proxies);
+                                                impl_->proxies, *impl_->tls_trust);
 }
 
 HttpAgent::~HttpAgent() = default;
@@ -273,7 +279,9 @@ std::expected<void, HttpError> HttpAgent::get(std::string_view url, std::uint64_
 }
 
 std::shared_ptr<HttpAgent> new_http_agent(std::string_view base_url) {
-  return std::make_shared<HttpAgent>(base_url, AgentSettings{});
+  AgentSettings settings;
+  settings.policy = os::read_policy();
+  return std::make_shared<HttpAgent>(base_url, std::move(settings));
 }
 
 }  // namespace tolva::net

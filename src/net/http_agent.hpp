@@ -15,6 +15,7 @@
 
 #include "net/failure_kind.hpp"
 #include "net/http_error.hpp"
+#include "os/policy.hpp"
 
 namespace tolva::net {
 
@@ -44,9 +45,12 @@ class ProxyChoice;
 struct AgentSettings {
   AgentTimings timings;
   std::vector<std::string> doh_endpoints = kDohEndpoints;
-  // How requests reach the network; none: the proxy variables, else this
-  // user's Windows proxy settings, as they are when the agent is made.
+  // How requests reach the network; none: the administrator's proxy, else
+  // the proxy variables, else this user's Windows proxy settings, as they
+  // are when the agent is made.
   std::shared_ptr<ProxyChoice> proxies;
+  // What administrators decided; new_http_agent reads it from the registry.
+  os::Policy policy;
 };
 
 // Receives the response body in pieces as it arrives; returning false stops
@@ -106,6 +110,8 @@ class HttpAgent {
   FailureNote failure_note_;
 };
 
+// The agent of an install run: the built-in timings and resolvers under the
+// administrators' policy, read now.
 std::shared_ptr<HttpAgent> new_http_agent(std::string_view base_url);
 
 }  // namespace tolva::net

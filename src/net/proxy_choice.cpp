@@ -6,7 +6,6 @@
 #include "net/http_agent.hpp"
 #include "net/proxy_rules.hpp"
 #include "net/watched_transfer.hpp"
-#include "os/policy.hpp"
 #include "os/text.hpp"
 
 namespace tolva::net {
@@ -21,12 +20,18 @@ struct ProxyChoice::ScriptRun {
 
 ProxyChoice::ProxyChoice(ProxySources sources) : sources_(std::move(sources)) {}
 
-std::shared_ptr<ProxyChoice> ProxyChoice::of_this_user() {
+std::shared_ptr<ProxyChoice> ProxyChoice::of_this_user(const os::Policy& policy) {
   ProxySources sources;
-  sources.environment = proxy_from_environment();
-  sources.logon_hosts = os::read_policy().proxy_logon_hosts;
+  sources.logon_hosts = policy.proxy_logon_hosts;
+  // An administrator's proxy is named as the user's manual proxy and script
+  // are, and, like them, may have the logon.
+  if (policy.sets_proxy()) {
+    sources.user = {false, policy.proxy_script_url, policy.proxy_server, policy.proxy_bypass};
+  } else {
+    sources.environment = proxy_from_environment();
+    if (sources.environment.url.empty()) sources.user = os::user_proxy_config();
+  }
   if (sources.environment.url.empty()) {
-    sources.user = os::user_proxy_config();
     auto script = std::make_shared<os::ProxyScript>(kUserAgent);
     const os::UserProxyConfig user = sources.user;
     sources.script = [script, user](std::string_view url) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "net/curl_handle.hpp"
+#include "os/policy.hpp"
 #include "os/proxy_config.hpp"
 
 namespace tolva::net {
@@ -64,9 +65,10 @@ class ProxyChoice {
  public:
   explicit ProxyChoice(ProxySources sources);
 
-  // The environment's variables, this user's settings and the
-  // administrator's policy, read now.
-  static std::shared_ptr<ProxyChoice> of_this_user();
+  // The administrator's proxy when the policy sets one; else the
+  // environment's variables and this user's settings, read now. The
+  // policy's list of proxies that may have the logon holds either way.
+  static std::shared_ptr<ProxyChoice> of_this_user(const os::Policy& policy);
 
   // Safe from any thread. A script runs at most once per host a run; once
   // it has failed, the run keeps to the fallback without asking it again.

@@ -82,10 +82,11 @@ std::vector<std::string> addresses_in_answer(std::string_view body) {
 }
 
 SecureDns::SecureDns(std::vector<std::string> endpoints, std::chrono::milliseconds lookup_timeout,
-                     std::shared_ptr<ProxyChoice> proxies)
+                     std::shared_ptr<ProxyChoice> proxies, const TlsTrust& trust)
     : endpoints_(std::move(endpoints)),
       lookup_timeout_(lookup_timeout),
       proxies_(std::move(proxies)),
+      trust_(trust),
       unreachable_(std::make_unique<std::atomic<bool>[]>(endpoints_.size())) {}
 
 std::string SecureDns::resolve_entry(std::string_view host, long port, const std::atomic<bool>& cancel) {
@@ -134,7 +135,7 @@ std::vector<std::string> SecureDns::lookup_doh(std::string_view name, const std:
     const ProxyRoute route = proxies_->route_for(endpoint, cancel);
     if (cancel.load()) return {};
     if (!route.usable) continue;
-    CurlHandle handle = new_curl_handle(/*https_only=*/true);
+    CurlHandle handle = new_curl_handle(/*https_only=*/true, trust_);
     CURL* easy = handle.get();
     const std::string url = endpoint + "?" + percent_encoded("name") + "=" + percent_encoded(name) + "&" +
                             percent_encoded("type") + "=" + percent_encoded("A");

@@ -14,6 +14,7 @@
 
 #include "net/curl_handle.hpp"
 #include "net/proxy_choice.hpp"
+#include "net/tls_trust.hpp"
 
 namespace tolva::net {
 
@@ -33,9 +34,10 @@ std::vector<std::string> addresses_in_answer(std::string_view body);
 
 class SecureDns {
  public:
-  // Each endpoint is reached the way the proxy choice sends its URL.
+  // Each endpoint is reached the way the proxy choice sends its URL, its
+  // certificate checked as the agent's requests are.
   SecureDns(std::vector<std::string> endpoints, std::chrono::milliseconds lookup_timeout,
-            std::shared_ptr<ProxyChoice> proxies);
+            std::shared_ptr<ProxyChoice> proxies, const TlsTrust& trust = TlsTrust::built_in_only());
 
   // The pre-resolved entry "host:port:addr,addr" for libcurl, or empty when the
   // system resolver is to answer (IP literals, localhost, nothing found, or a
@@ -51,6 +53,7 @@ class SecureDns {
   std::vector<std::string> endpoints_;
   std::chrono::milliseconds lookup_timeout_;
   std::shared_ptr<ProxyChoice> proxies_;
+  const TlsTrust& trust_;
   std::unique_ptr<std::atomic<bool>[]> unreachable_;  // by endpoint
   // Held through a whole lookup, so a name is asked for once per agent.
   std::mutex found_mutex_;

@@ -1,6 +1,7 @@
 // What administrators decided for Setup, under HKEY_LOCAL_MACHINE then
 // HKEY_CURRENT_USER "Software\Policies\Tolva": read once, when a run starts.
-// A value set for the machine wins over the same value set for the user.
+// A value set for the machine wins over the same value set for the user; a
+// value that is missing or can't be read leaves Setup's own default.
 #pragma once
 
 #include <string>
@@ -10,12 +11,34 @@ namespace tolva::os {
 
 inline constexpr std::string_view kPolicyKey = "Software\\Policies\\Tolva";
 inline constexpr std::string_view kProxyLogonHostsValue = "ProxyLogonHosts";
+inline constexpr std::string_view kImportEnterpriseRootsValue = "ImportEnterpriseRoots";
+inline constexpr std::string_view kDnsOverHttpsModeValue = "DnsOverHttpsMode";
+inline constexpr std::string_view kProxyServerValue = "ProxyServer";
+inline constexpr std::string_view kProxyPacUrlValue = "ProxyPacUrl";
+inline constexpr std::string_view kProxyBypassListValue = "ProxyBypassList";
+// The one DnsOverHttpsMode that changes anything: only the system's resolver.
+inline constexpr std::string_view kDnsOverHttpsOff = "off";
 
 struct Policy {
   // Proxies that may be offered the user's Windows logon although they were
   // found only by detection on the network: host patterns as in the proxy
   // exceptions ('*', "<local>", optionally ":port"), separated by ';'.
   std::string proxy_logon_hosts;
+  // Whether a server's certificate may also chain to a root added to this
+  // machine's stores (ImportEnterpriseRoots, a DWORD; 0 turns it off).
+  bool machine_roots = true;
+  // Whether names are asked of the DNS-over-HTTPS resolvers before the
+  // system's own (DnsOverHttpsMode "off" turns them off).
+  bool dns_over_https = true;
+  // Setup's own way out, which wins over the proxy variables and the user's
+  // settings when either is set: a proxy list as Windows writes the manual
+  // one ("host:port" or "https=host:port;..."), its exceptions, and a proxy
+  // script's address.
+  std::string proxy_server;
+  std::string proxy_bypass;
+  std::string proxy_script_url;
+
+  bool sets_proxy() const { return !proxy_server.empty() || !proxy_script_url.empty(); }
 };
 
 Policy read_policy();

@@ -53,7 +53,8 @@ class RegistryKey {
 };
 
 // Deletes the key with all its subkeys and values (RegDeleteTreeW).
-std::expected<void, OsError> delete_registry_tree(const std::string& subkey);
+std::expected<void, OsError> delete_registry_tree(const std::string& subkey,
+                                                  RegistryHive hive = RegistryHive::CurrentUser);
 
 // The system's message for a registry failure, as the user reads it: the
 // Win32 error as an HRESULT of the Win32 facility, message only, no code.

@@ -183,9 +183,9 @@ std::expected<void, OsError> RegistryKey::delete_value(const std::string& name) 
   return remove_file(value_file(folder_, name));
 }
 
-std::expected<void, OsError> delete_registry_tree(const std::string& subkey) {
-  const std::string folder = key_folder(subkey);
-  if (folder == key_folder("")) return std::unexpected(errno_error(EINVAL));
+std::expected<void, OsError> delete_registry_tree(const std::string& subkey, RegistryHive hive) {
+  const std::string folder = key_folder(subkey, hive);
+  if (folder == key_folder("", hive)) return std::unexpected(errno_error(EINVAL));
   if (path_kind(folder) != PathKind::Folder) return std::unexpected(errno_error(ENOENT));
   return remove_path(folder);
 }

@@ -182,12 +182,12 @@ std::expected<void, OsError> RegistryKey::delete_value(const std::string& name) 
   return {};
 }
 
-std::expected<void, OsError> delete_registry_tree(const std::string& subkey) {
+std::expected<void, OsError> delete_registry_tree(const std::string& subkey, RegistryHive hive) {
   const auto wide = utf8_to_wide(subkey);
   if (!wide) return std::unexpected(invalid_name());
-  // An empty name would empty HKEY_CURRENT_USER itself.
+  // An empty name would empty the hive itself.
   if (wide->empty()) return std::unexpected(status_error(ERROR_INVALID_PARAMETER));
-  const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, wide->c_str());
+  const LSTATUS status = RegDeleteTreeW(root_of(hive), wide->c_str());
   if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
   return {};
 }

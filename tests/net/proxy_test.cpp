@@ -4,6 +4,7 @@
 #include "net/proxy_choice.hpp"
 #include "net/secure_dns.hpp"
 #include "os/environment.hpp"
+#include "os/policy.hpp"
 #include "support/stand_in.hpp"
 #include "support/test_proxy.hpp"
 #include "support/test_server.hpp"
@@ -130,7 +131,7 @@ TEST_F(ProxyTest, TheManualProxyOfTheSettings) {
 TEST_F(ProxyTest, TheVariablesWinOverTheSettings) {
   os::set_environment_variable("https_proxy", "http://" + closed_address());
   // Without the variable the request would go direct and succeed.
-  auto proxies = ProxyChoice::of_this_user();
+  auto proxies = ProxyChoice::of_this_user(os::Policy{});
   EXPECT_EQ(fetch_proxied(server.url("/proxied"), proxies), "couldn't connect to the proxy " + closed_address());
   EXPECT_TRUE(proxies->from_environment());
 }
@@ -215,7 +216,44 @@ TEST_F(ProxyTest, OnlyANamedProxyIsOfferedTheWindowsLogon) {
     // Only Windows has a logon to offer.
     const bool logon = c.named && testing::is_windows_build();
     EXPECT_EQ(offered(), logon) << c.name;
-    if (!logon) EXPECT_EQ(text, refused) << c.name;
+    if (!logon) {
+      EXPECT_EQ(text, refused) << c.name;
+    }
+  }
+}
+
+// An administrator's proxy wins over the proxy variables and the user's
+// own settings.
+TEST_F(ProxyTest, TheAdministratorsProxyWinsOverTheVariables) {
+  os::set_environment_variable("HTTPS_PROXY", "http://" + closed_address());
+  os::Policy policy;
+  policy.proxy_server = squid.address();
+  EXPECT_EQ(fetch_proxied(by_proxy_only_name(), ProxyChoice::of_this_user(policy)), "through the tunnel");
+  policy.proxy_server = closed_address();
+  policy.proxy_bypass = "127.0.0.1";
+  EXPECT_EQ(fetch_proxied(server.url("/proxied"), ProxyChoice::of_this_user(policy)), "through the tunnel");
+}
+
+// With DNS-over-HTTPS off by policy, names go to the system's resolver
+// alone: no request reaches the resolver endpoint.
+TEST_F(ProxyTest, DnsOverHttpsOffByPolicyAsksNoResolver) {
+  const std::string by_name = "https://releases.tolva.test:" + std::to_string(server.port()) + "/proxied";
+  for (const bool dns_over_https : {true, false}) {
+    server.reset();
+    server.put("/proxied", "through the tunnel");
+    server.add_rule({{"path", "/doh-1"},
+                     {"action", "body"},
+                     {"body", R"({"Status": 0, "Answer": [{"type": 1, "data": "127.0.0.1"}]})"}});
+    AgentSettings settings{{}, {server.url("/doh-1")}, std::make_shared<ProxyChoice>(ProxySources{})};
+    settings.policy.dns_over_https = dns_over_https;
+    const HttpAgent agent(server.base_url(), std::move(settings));
+    const std::string text = testing::fetch_once(agent, by_name);
+    EXPECT_EQ(server.count("/doh-1"), dns_over_https ? 1 : 0);
+    if (dns_over_https) {
+      EXPECT_EQ(text, "through the tunnel");
+    } else {
+      EXPECT_EQ(text, "host not found");
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "support/test_server.hpp"
 
+#include "net/tls_trust.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,7 +57,7 @@ std::string TestServer::control(std::string_view method, std::string_view path, 
   // the tests that set a rule for every piece.
   std::lock_guard lock(control_mutex_);
   if (!control_handle_) {
-    control_handle_ = net::new_curl_handle(true);
+    control_handle_ = net::new_curl_handle(true, net::TlsTrust::built_in_only());
     curl_easy_setopt(control_handle_.get(), CURLOPT_PROXY, "");
     curl_easy_setopt(control_handle_.get(), CURLOPT_WRITEFUNCTION, append);
     curl_easy_setopt(control_handle_.get(), CURLOPT_FAILONERROR, 1L);
