@@ -35,7 +35,9 @@ bool names_another_server(X509_STORE_CTX* store) {
   return name != nullptr && X509_check_host(leaf, name, 0, 0, nullptr) != 1;
 }
 
-int verify_with_dates_last(X509_STORE_CTX* store, void*) {
+}  // namespace
+
+int verify_dates_last(X509_STORE_CTX* store) {
   int fault = X509_V_OK;
   if (X509_STORE_CTX_set_ex_data(store, fault_slot(), &fault) != 1) return 0;
   X509_STORE_CTX_set_verify_cb(store, pass_over_dates);
@@ -47,10 +49,6 @@ int verify_with_dates_last(X509_STORE_CTX* store, void*) {
   }
   return verified;
 }
-
-}  // namespace
-
-void check_dates_last(SSL_CTX* context) { SSL_CTX_set_cert_verify_callback(context, verify_with_dates_last, nullptr); }
 
 bool is_date_fault(long verify_result) {
   return verify_result == X509_V_ERR_CERT_HAS_EXPIRED || verify_result == X509_V_ERR_CERT_NOT_YET_VALID;

@@ -6,12 +6,13 @@
 // it doesn't.
 #pragma once
 
-#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 namespace tolva::net {
 
-// Makes every connection of the context check certificates so.
-void check_dates_last(SSL_CTX* context);
+// Checks the chain of the store context as X509_verify_cert does, dates last;
+// for SSL_CTX_set_cert_verify_callback.
+int verify_dates_last(X509_STORE_CTX* store);
 
 // Whether OpenSSL's verification result (CURLINFO_SSL_VERIFYRESULT) is a
 // fault of dates alone.

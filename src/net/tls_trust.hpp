@@ -25,11 +25,12 @@ class TlsTrust {
   // The built-in roots alone.
   static const TlsTrust& built_in_only();
 
+  std::vector<const X509*> added_roots() const;
+
  private:
   struct CertificateFree {
     void operator()(X509* certificate) const { X509_free(certificate); }
   };
-  friend CURLcode on_tls_context(CURL*, void*, void*);
   std::vector<std::unique_ptr<X509, CertificateFree>> added_roots_;
 };
 

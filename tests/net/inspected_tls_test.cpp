@@ -54,10 +54,15 @@ class MachineRoot {
     if (store_ == nullptr) return;
     CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
                                      static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &added_);
+    // Into the registry now, where Setup reads it, not when the store closes.
+    CertControlStore(store_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
   }
   ~MachineRoot() {
     if (added_ != nullptr) CertDeleteCertificateFromStore(added_);
-    if (store_ != nullptr) CertCloseStore(store_, 0);
+    if (store_ != nullptr) {
+      CertControlStore(store_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
+      CertCloseStore(store_, 0);
+    }
   }
   bool added() const { return added_ != nullptr; }
 
