@@ -44,7 +44,7 @@ wait_for_window "Tolva Setup" 90 >/dev/null
 sleep 1
 tree=$(show_tree "Tolva Setup" "welcome")
 expect_line "$tree" "text|Welcome to Tolva|readonly|"
-expect_line "$tree" "button|Install Tolva|focusable focused|"
+expect_line "$tree" "button|Install Tolva|focused focusable|"
 expect_line "$tree" "checkbox|Add a desktop shortcut|focusable checked|"
 grep -q '^edit|Install in|focusable|' <<<"$tree" || fail "no folder field"
 
@@ -98,7 +98,7 @@ sleep 1
 tree=$(show_tree "Uninstall Tolva" "confirm")
 expect_line "$tree" "text|Uninstall Tolva?|readonly|"
 expect_line "$tree" "button|Keep Tolva|focusable|"
-expect_line "$tree" "button|Uninstall|focusable focused|"
+expect_line "$tree" "button|Uninstall|focused focusable|"
 access "Uninstall Tolva" press "Uninstall" || fail "could not press Uninstall"
 wait_for_tree_line "Uninstall Tolva" '^button|Close|' || fail "the uninstall did not finish"
 show_tree "Uninstall Tolva" "uninstalled" >/dev/null
