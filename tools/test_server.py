@@ -411,6 +411,20 @@ class Http2Connection:
         self.put("data", stream_id, data, True)
 
 
+def read_proxy_request(reader):
+    """The request line's words and the headers, by lower-case name, of one
+    request to the proxy."""
+    request = reader.readline(MAX_LINE).decode("latin-1").split()
+    headers = {}
+    while True:
+        line = reader.readline(MAX_LINE).decode("latin-1").strip()
+        if not line:
+            break
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    return request, headers
+
+
 def refuse_named(_sock, server_name, _context):
     if server_name and server_name.startswith(REFUSED_NAME_PREFIX):
         return ssl.ALERT_DESCRIPTION_HANDSHAKE_FAILURE
@@ -475,14 +489,7 @@ class Server:
         It tunnels to this machine only, whatever host the client names."""
         try:
             reader = client.makefile("rb")
-            request = reader.readline(MAX_LINE).decode("latin-1").split()
-            headers = {}
-            while True:
-                line = reader.readline(MAX_LINE).decode("latin-1").strip()
-                if not line:
-                    break
-                name, _, value = line.partition(":")
-                headers[name.strip().lower()] = value.strip()
+            request, headers = read_proxy_request(reader)
             target = request[1] if len(request) == 3 and request[0] == "CONNECT" else ""
             rule = self.state.record("CONNECT", target, headers)
             if rule and rule["action"] == "status":
@@ -558,16 +565,9 @@ class Server:
             client.sendall(b"HTTP/1.1 407 Proxy Authentication Required\r\n"
                            + b"".join(b"Proxy-Authenticate: " + ask + b"\r\n" for ask in asks)
                            + b"Content-Length: 0\r\n\r\n")
-            request = reader.readline(MAX_LINE).decode("latin-1").split()
+            request, headers = read_proxy_request(reader)
             if not request:
                 return
-            headers = {}
-            while True:
-                line = reader.readline(MAX_LINE).decode("latin-1").strip()
-                if not line:
-                    break
-                name, _, value = line.partition(":")
-                headers[name.strip().lower()] = value.strip()
             self.state.record("CONNECT", request[1] if len(request) == 3 else "", headers)
 
     def accept(self, listener, context, kind=Connection):
