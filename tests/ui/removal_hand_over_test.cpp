@@ -90,7 +90,8 @@ TEST_F(RemovalHandOverTest, ASetupStartedBeforeTheUninstallWindowClosesLosesNoth
       .program = os::own_executable_path().value(),
       .arguments = {u"--gtest_filter=HandOverChild.*", u"--gtest_brief=1"}});
   ASSERT_TRUE(window) << window.error().text();
-  ASSERT_TRUE(wait_until([&] { return fs::exists(signals() / "uninstalled"); }));
+  // The file appears before its words do: wait for the words.
+  ASSERT_TRUE(wait_until([&] { return !testing::read_file(signals() / "uninstalled").empty(); }));
   ASSERT_EQ(testing::read_file(signals() / "uninstalled"), "ok");
 
   // Setup again, while the finished uninstall window is still open.
