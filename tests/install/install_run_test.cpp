@@ -18,6 +18,7 @@
 #include <cstring>
 #include <thread>
 #include "support/install_fixture.hpp"
+#include "support/one_certificate_server.hpp"
 
 namespace tolva::install {
 namespace {
@@ -211,7 +212,9 @@ TEST_F(InstallRunTest, NoShortcutAtAllFailsTheInstall) {
     if (!c.succeeds && !result) {
       EXPECT_TRUE(result.error().starts_with(kNoStartMenuText)) << result.error();
     }
-    if (c.succeeds) EXPECT_TRUE(os::load_shortcut(desktop));
+    if (c.succeeds) {
+      EXPECT_TRUE(os::load_shortcut(desktop));
+    }
     fs::remove_all(desktop);
   }
 }
@@ -372,6 +375,12 @@ TEST_F(InstallRunTest, EachFailureTellsItsKindAndItsAdvice) {
     }
   };
   write_file(root.path() / "a-file", "not a folder");
+  // A server whose certificate is sound but for its dates, as a computer
+  // whose clock is a month out sees every server.
+  const testing::Leaf expired =
+      testing::issue_leaf(TOLVA_TEST_CERTS_DIR, "root", -20 * testing::kDay, -10 * testing::kDay, "IP:127.0.0.1");
+  ASSERT_TRUE(expired.certificate);
+  const testing::OneCertificateServer out_of_date(expired);
   struct Case {
     std::string name;
     std::function<void()> arrange;
@@ -395,6 +404,8 @@ TEST_F(InstallRunTest, EachFailureTellsItsKindAndItsAdvice) {
        "", "", net::FailureKind::SignInPage, ui::texts::kAdviceSignInPage},
       {"untrusted certificate", [] {}, server.untrusted_base_url(), "", net::FailureKind::Certificate,
        ui::texts::kAdviceCertificate},
+      {"wrong clock", [] {}, "https://127.0.0.1:" + std::to_string(out_of_date.port()), "", net::FailureKind::Clock,
+       ui::texts::kAdviceClock},
       {"proxy not there", [] { os::set_environment_variable("HTTPS_PROXY", "http://127.0.0.1:1"); }, "", "",
        net::FailureKind::Proxy, ui::texts::kAdviceProxy},
       {"damaged pieces", [&] { all_pieces({{"action", "corrupt"}}); }, "", "", net::FailureKind::DamagedDownload,

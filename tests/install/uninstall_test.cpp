@@ -117,7 +117,9 @@ TEST_F(UninstallTest, AnUnusableTemporaryFolderStillUninstalls) {
   ASSERT_NO_FATAL_FAILURE(installed());
   for (const bool as_file : {false, true}) {
     SCOPED_TRACE(as_file ? "a file" : "missing");
-    if (!fs::exists(folder_path())) ASSERT_TRUE(install());
+    if (!fs::exists(folder_path())) {
+      ASSERT_TRUE(install());
+    }
     const fs::path unusable = root.path() / (as_file ? "temp-is-a-file" : "no-such-temp");
     if (as_file) write_file(unusable, "x");
     for (const char* name : kTempVariables) os::set_environment_variable(name, unusable.string());
