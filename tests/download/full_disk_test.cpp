@@ -137,7 +137,11 @@ TEST_F(FullDiskInstall, AFirstInstallWithoutRoomLeavesNoBuild) {
   EXPECT_EQ(facts.kind, net::FailureKind::DiskFull);
   EXPECT_EQ(facts.needed_bytes, big.total_size);
   // Measured once the staged files had gone, before the empty app folder went.
-  const std::uint64_t available = fs::space(small_disk()).available;
+  // Asked of the system as Setup asks it: under Wine the C++ library's own
+  // answer is the space of the drive the disk is mounted under.
+  const auto free = os::free_space(small_disk().string());
+  ASSERT_TRUE(free) << free.error().text();
+  const std::uint64_t available = *free;
   EXPECT_LE(facts.free_bytes, available);
   EXPECT_GE(facts.free_bytes + 65536, available);
   EXPECT_EQ(ui::failure_advice(facts), "Tolva needs 128 MiB on this disk and " + std::to_string(facts.free_bytes >> 20) +
