@@ -384,7 +384,9 @@ TEST(WindowAutomation, InstallThroughPatternsAlone) {
         EXPECT_NE(welcome.find("edit \"Install in\" focusable [value \"" + first_folder + "\"]"), std::string::npos)
             << welcome;
         EXPECT_NE(welcome.find("checkbox \"Add a desktop shortcut\" focusable [toggle on]"), std::string::npos);
-        EXPECT_NE(welcome.find("button \"Install Tolva\" focusable [invoke]"), std::string::npos);
+        // The screen opens with its primary button focused, for Enter.
+        EXPECT_NE(welcome.find("button \"Install Tolva\" focusable focused [invoke]"), std::string::npos)
+            << welcome;
 
         install_button = find(root.get(), "Install Tolva");
         UiaRect rect{};
