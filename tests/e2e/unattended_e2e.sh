@@ -135,7 +135,9 @@ through_window() {
   wait_for_tree_line "Tolva Setup" '^button|Install Tolva|' || fail "no Install Tolva button"
   access "Tolva Setup" press "Install Tolva" || fail "could not press Install Tolva"
   wait_for_tree_line "Tolva Setup" '^button|Try again|' || fail "no failure screen"
-  shown=$(grep '^text|' <<<"$tree" | tail -n 1 | cut -d'|' -f2)
+  wait_for_tree_line "Tolva Setup" "^text|That didn't work|" || fail "no failure heading"
+  shown=$(failure_message "$tree")
+  [ -n "$shown" ] || fail "no message under the failure's heading: $(grep '^text|' <<<"$tree")"
   access "Tolva Setup" press "Close" || fail "could not close the failure screen"
   code_of_runner 60
 }

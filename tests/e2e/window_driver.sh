@@ -209,6 +209,12 @@ window_shot() {
 # accessibility. Sets result to "ok SECONDS" when Setup ended on its own after
 # the run, or to "failed SECONDS MESSAGE" when it showed its failure screen,
 # which is then closed.
+# The failure's own message in a failure screen's tree: the text under the
+# heading, before any line of advice.
+failure_message() {
+  grep '^text|' <<<"$1" | cut -d'|' -f2 | awk 'found { print; exit } $0 == "That didn'"'"'t work" { found = 1 }'
+}
+
 run_in_window() {
   local program=$1 button=$2 folder=${3:-} started=$SECONDS message
   "$TOLVA_ROOT/scripts/wine-run" "$program" >>"$work/setup.log" 2>&1 &
@@ -228,8 +234,9 @@ run_in_window() {
   # Setup ends after a good run; a failed one stays on its failure screen.
   for _ in $(seq 1200); do
     kill -0 "$setup_pid" 2>/dev/null || break
-    if tree=$(access "Tolva Setup" tree) && grep -q '^button|Try again|' <<<"$tree"; then
-      message=$(grep '^text|' <<<"$tree" | tail -n 1 | cut -d'|' -f2)
+    # The screen's button may be read a moment before its message is.
+    if tree=$(access "Tolva Setup" tree) && grep -q '^button|Try again|' <<<"$tree" &&
+       message=$(failure_message "$tree") && [ -n "$message" ]; then
       access "Tolva Setup" press "Close" || fail "could not close the failure screen"
       wait_exit "$setup_pid" 30 || true
       result="failed $((SECONDS - started)) $message"
