@@ -174,7 +174,8 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   fault_point("register");
   context.step("registering Tolva " + live->version + " with Windows");
   const std::uint32_t size_kib = estimated_size_kib(folder, files->total_size);
-  if (auto registered = register_with_windows(folder, *live, raised, size_kib, job.desktop_shortcut); !registered) {
+  if (auto registered = register_with_windows(folder, *live, raised, size_kib, job.desktop_shortcut,
+                                                job.language_id); !registered) {
     return registered;
   }
   fault_point("retire");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "install/run_context.hpp"
+#include "install/registration.hpp"
 #include "list/release_keys.hpp"
 
 namespace tolva::install {
@@ -17,6 +18,8 @@ struct InstallJob {
   std::string base_url;
   bool desktop_shortcut = true;
   std::shared_ptr<RunContext> context;
+  // The language Setup spoke, as the entry's Language value (a locale id).
+  std::uint32_t language_id = kEnglishLanguageId;
   // The keys the release is checked against: the ones built in. A Setup
   // built with other keys is another program; tests stand in for one here.
   std::span<const std::string> release_keys = list::release_public_keys();

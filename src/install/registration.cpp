@@ -34,7 +34,8 @@ std::expected<void, os::OsError> create_shortcut(const std::string& shortcut_pat
 }
 
 std::expected<void, os::OsError> write_uninstall_entry(const std::string& install_folder, const list::LiveBuild& live,
-                                                       const list::SequenceFloors& floors, std::uint32_t size_kib) {
+                                                       const list::SequenceFloors& floors, std::uint32_t size_kib,
+                                                       std::uint32_t language_id) {
   auto key = os::RegistryKey::create(std::string(kUninstallKey));
   if (!key) return std::unexpected(key.error());
   const std::string root = root_executable(install_folder);
@@ -55,6 +56,9 @@ std::expected<void, os::OsError> write_uninstall_entry(const std::string& instal
   for (const auto& [name, value] : numbers) {
     if (auto set = key->set_dword(name, value); !set) return std::unexpected(set.error());
   }
+  if (language_id != 0) {
+    if (auto set = key->set_dword(std::string(kLanguageValue), language_id); !set) return std::unexpected(set.error());
+  }
   // In decimal text: a sequence taken from the clock may outgrow a DWORD.
   if (!floors.empty()) {
     std::uint64_t highest = 0;
@@ -71,7 +75,7 @@ std::expected<void, os::OsError> write_uninstall_entry(const std::string& instal
 
 std::expected<void, std::string> register_with_windows(const std::string& install_folder, const list::LiveBuild& live,
                                                        const list::SequenceFloors& floors, std::uint32_t size_kib,
-                                                       bool desktop_shortcut) {
+                                                       bool desktop_shortcut, std::uint32_t language_id) {
   os::initialize_com();
   // A Start menu without its Programs folder (a new profile, a clean-up tool)
   // gets it: Windows names only folders that exist.
@@ -96,7 +100,7 @@ std::expected<void, std::string> register_with_windows(const std::string& instal
   }
   // Without either shortcut the user would have nothing to start Tolva from.
   if (no_start_menu && !desktop_made) return std::unexpected(*no_start_menu);
-  if (auto written = write_uninstall_entry(install_folder, live, floors, size_kib); !written) {
+  if (auto written = write_uninstall_entry(install_folder, live, floors, size_kib, language_id); !written) {
     return std::unexpected("Couldn't add Tolva to Apps & features: " + os::registry_message(written.error()));
   }
   return {};
@@ -165,20 +169,22 @@ RegistrationRecord read_registration(const std::string& install_folder) {
   record.entry = true;
   record.version = key->get_string("DisplayVersion").value_or("");
   record.size_kib = key->get_dword("EstimatedSize").value_or(0);
+  record.language_id = key->get_dword(std::string(kLanguageValue)).value_or(0);
   record.floors = registered_floors(install_folder);
   return record;
 }
 
-// "<flags>:<size>:<floors>:<version>", the version last since it is text.
+// "<flags>:<size>:<floors>:<language>:<version>", the version last since it
+// is text.
 std::string encode_registration(const RegistrationRecord& record) {
   const unsigned flags = (record.entry ? 1u : 0u) | (record.start_menu_shortcut ? 2u : 0u) |
                          (record.desktop_shortcut ? 4u : 0u);
   return std::to_string(flags) + ":" + std::to_string(record.size_kib) + ":" +
-         floors_token(record.floors) + ":" + record.version;
+         floors_token(record.floors) + ":" + std::to_string(record.language_id) + ":" + record.version;
 }
 
 std::optional<RegistrationRecord> decode_registration(std::string_view text) {
-  std::string_view parts[3];
+  std::string_view parts[4];
   for (std::string_view& part : parts) {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
@@ -191,7 +197,10 @@ std::optional<RegistrationRecord> decode_registration(std::string_view text) {
   };
   unsigned flags = 0;
   RegistrationRecord record;
-  if (!number(parts[0], flags) || flags > 7 || !number(parts[1], record.size_kib)) return std::nullopt;
+  if (!number(parts[0], flags) || flags > 7 || !number(parts[1], record.size_kib) ||
+      !number(parts[3], record.language_id)) {
+    return std::nullopt;
+  }
   auto floors = read_floors_token(parts[2]);
   if (!floors) return std::nullopt;
   record.floors = std::move(*floors);
@@ -221,7 +230,7 @@ std::expected<void, std::string> put_registration_back(const std::string& instal
   // the uninstall from again.
   if (record.entry) {
     const list::LiveBuild live{.build = {}, .version = record.version};
-    if (auto written = write_uninstall_entry(install_folder, live, record.floors, record.size_kib);
+    if (auto written = write_uninstall_entry(install_folder, live, record.floors, record.size_kib, record.language_id);
         !written && result) {
       result = std::unexpected("Couldn't add Tolva to Apps & features: " + os::registry_message(written.error()));
     }

@@ -34,6 +34,10 @@ std::optional<std::string> registered_install_folder();
 // decimal text, a DWORD or a QWORD is the number; anything else is no floor.
 list::SequenceFloors registered_floors(const std::string& install_folder);
 inline constexpr std::string_view kReleaseSequenceValue = "ReleaseSequence";
+// The entry's Language value is a Windows locale id, as package managers
+// read it; English (United States) unless Setup spoke another language.
+inline constexpr std::string_view kLanguageValue = "Language";
+inline constexpr std::uint32_t kEnglishLanguageId = 1033;
 inline constexpr std::string_view kReleaseFloorsValue = "ReleaseFloors";
 
 // The root executable's size plus the build's, in KiB, at most 0xFFFFFFFF.
@@ -43,14 +47,15 @@ std::expected<void, os::OsError> create_shortcut(const std::string& shortcut_pat
 
 // The entry, with the install's rollback floors.
 std::expected<void, os::OsError> write_uninstall_entry(const std::string& install_folder, const list::LiveBuild& live,
-                                                       const list::SequenceFloors& floors, std::uint32_t size_kib);
+                                                       const list::SequenceFloors& floors, std::uint32_t size_kib,
+                                                       std::uint32_t language_id);
 
 // The Start-menu shortcut, the desktop one when asked for, then the entry.
 // A desktop shortcut that can't be made is passed over only when the Start
 // menu has one: never success with neither.
 std::expected<void, std::string> register_with_windows(const std::string& install_folder, const list::LiveBuild& live,
                                                        const list::SequenceFloors& floors, std::uint32_t size_kib,
-                                                       bool desktop_shortcut);
+                                                       bool desktop_shortcut, std::uint32_t language_id);
 
 // What an uninstall takes from Windows for one install folder, kept so that
 // it can be put back when the removal of the files gives up: an install left
@@ -60,6 +65,7 @@ struct RegistrationRecord {
   std::string version;
   list::SequenceFloors floors;
   std::uint32_t size_kib = 0;
+  std::uint32_t language_id = 0;  // 0: the entry had none
   bool start_menu_shortcut = false;  // the shortcuts that pointed at this install
   bool desktop_shortcut = false;
   bool operator==(const RegistrationRecord&) const = default;

@@ -3,6 +3,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cwchar>
+
 #include "os/com_ref_win32.hpp"
 #include "os/desktop.hpp"
 #include "os/filesystem.hpp"
@@ -64,6 +66,24 @@ std::optional<HighContrastColours> high_contrast_colours() {
                              .gray_text = colour(COLOR_GRAYTEXT),
                              .hotlight = colour(COLOR_HOTLIGHT)};
 }
+
+std::vector<std::string> preferred_ui_languages() {
+  ULONG count = 0;
+  ULONG length = 0;
+  if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &length) || length == 0) return {};
+  std::vector<wchar_t> names(length);
+  if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, names.data(), &length)) return {};
+  // A list of names, each ended by a null, the list by another.
+  std::vector<std::string> tags;
+  for (const wchar_t* name = names.data(); name < names.data() + names.size() && *name != L'\0';
+       name += std::wcslen(name) + 1) {
+    if (auto tag = utf16_to_utf8(reinterpret_cast<const char16_t*>(name))) tags.push_back(std::move(*tag));
+  }
+  return tags;
+}
+
+// Windows' own languages come from its settings; a test sets them there.
+void set_preferred_ui_languages(std::vector<std::string>) {}
 
 std::vector<std::string> fallback_font_files() {
   // Latin, Greek and Cyrillic first, then Chinese, Japanese and Korean, then

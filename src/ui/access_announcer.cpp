@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/texts.hpp"
+
 namespace tolva::ui {
 namespace {
 
@@ -26,7 +28,7 @@ int tenth_of(const AccessNode& bar) {
 }  // namespace
 
 std::string progress_words(const AccessNode& bar) {
-  return bar.name + " " + std::to_string(std::lround(bar.range_value * 100.0f)) + "%";
+  return tr(Text::ProgressWords, {{"name", bar.name}, {"percent", std::to_string(std::lround(bar.range_value * 100.0f))}});
 }
 
 AccessChanges AccessAnnouncer::after_frame(const std::vector<AccessNode>& nodes) {

@@ -6,6 +6,7 @@
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
 #include "ui/pixel_grid.hpp"
+#include "ui/texts.hpp"
 #include "ui/theme.hpp"
 
 namespace tolva::ui {
@@ -115,7 +116,7 @@ ProgressPlace progress_bar(const ImRect& content, float fraction) {
   ImDrawList& painter = *ImGui::GetWindowDrawList();
   painter.AddRectFilled(place.bar.Min, place.bar.Max, colours.line, kProgressRadius);
   painter.AddRectFilled(place.bar.Min, ImVec2(place.fill_end, place.bar.Max.y), colours.accent, kProgressRadius);
-  describe_for_access({.id = id, .role = AccessRole::ProgressBar, .name = std::string(kProgressName),
+  describe_for_access({.id = id, .role = AccessRole::ProgressBar, .name = std::string(tr(Text::ProgressName)),
                        .automation_id = kProgressId, .rect = place.bar, .range_value = clamped});
   return place;
 }

@@ -22,7 +22,6 @@ inline constexpr float kProgressHeight = 10.0f;
 inline constexpr float kProgressBottomGap = 4.0f;
 inline constexpr float kProgressRadius = 5.0f;
 inline constexpr const char* kProgressId = "download-progress";
-inline constexpr std::string_view kProgressName = "Download progress";
 
 struct ButtonResponse {
   bool clicked = false;

@@ -12,8 +12,10 @@
 #include "scene/scene_drawing.hpp"
 #include "scene/scene_textures.hpp"
 #include "ui/app.hpp"
+#include "ui/language_choice.hpp"
 #include "ui/run_mode.hpp"
 #include "ui/screens.hpp"
+#include "ui/texts.hpp"
 #include "ui/shell/window_shell.hpp"
 #include "ui/wind_down.hpp"
 
@@ -55,7 +57,8 @@ std::function<std::expected<void, std::string>()> start_again_as_signed_in(std::
 int wind_down(SetupState& state, const std::expected<void, std::string>& window_result) {
   wind_down_state(state);
   if (window_result) return 0;
-  os::show_error_box(std::string(kMessageCaption), std::string(kWindowFailedText) + window_result.error());
+  os::show_error_box(std::string(tr(Text::MessageCaption)),
+                     tr(Text::WindowFailed, {{"reason", window_result.error()}}));
   return 1;
 }
 
@@ -124,9 +127,11 @@ int run_setup(int argc, char** argv, std::string base_url) {
     state->log = std::move(*log);
   }
   RunLog* log = state->log.get();
+  set_language(choose_language(os::preferred_ui_languages(), start.language));
   if (log) {
     log->line("Tolva Setup " + std::string(kSetupVersion) + ": " + std::string(mode_name(start.mode)) + ", " +
-              std::string(face_name(start.face)) + ", release server " + base_url);
+              std::string(face_name(start.face)) + ", release server " + base_url + ", language " +
+              std::string(current_language()));
   }
   App app = make_app(start, std::move(base_url), state);
   // A folder given on the command line is checked before anything shows, as
@@ -159,8 +164,9 @@ int run_setup(int argc, char** argv, std::string base_url) {
   }
   const std::optional<WorkerOutcome> still_running = wind_down_state(*state);
   if (!opened) {
-    os::show_error_box(std::string(kMessageCaption), std::string(kWindowFailedText) + opened.error());
-    return finish({install::Outcome::WindowFailed, std::string(kWindowFailedText) + opened.error()}, log);
+    const std::string message = tr(Text::WindowFailed, {{"reason", opened.error()}});
+    os::show_error_box(std::string(tr(Text::MessageCaption)), message);
+    return finish({install::Outcome::WindowFailed, message}, log);
   }
   return finish(window_result(*closed, still_running), log);
 }

@@ -8,8 +8,6 @@
 
 namespace tolva::ui {
 
-inline constexpr std::string_view kWindowFailedText = "Tolva Setup couldn't open its window: ";
-inline constexpr std::string_view kMessageCaption = "Tolva Setup";
 inline constexpr std::string_view kSeeHelp = "Setup --help lists its options.";
 inline constexpr std::string_view kSetupVersion = "0.1.0";
 

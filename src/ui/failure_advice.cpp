@@ -1,6 +1,6 @@
 #include "ui/failure_advice.hpp"
 
-#include "ui/window_texts.hpp"
+#include "ui/texts.hpp"
 
 namespace tolva::ui {
 namespace {
@@ -13,22 +13,21 @@ std::string failure_advice(const install::FailureFacts& facts) {
   using net::FailureKind;
   switch (facts.kind) {
     case FailureKind::Unknown: return {};
-    case FailureKind::NoConnection: return std::string(texts::kAdviceNoConnection);
-    case FailureKind::Proxy: return std::string(texts::kAdviceProxy);
-    case FailureKind::Certificate: return std::string(texts::kAdviceCertificate);
-    case FailureKind::Clock: return std::string(texts::kAdviceClock);
-    case FailureKind::ServerError: return std::string(texts::kAdviceServerError);
-    case FailureKind::SignInPage: return std::string(texts::kAdviceSignInPage);
+    case FailureKind::NoConnection: return std::string(tr(Text::AdviceNoConnection));
+    case FailureKind::Proxy: return std::string(tr(Text::AdviceProxy));
+    case FailureKind::Certificate: return std::string(tr(Text::AdviceCertificate));
+    case FailureKind::Clock: return std::string(tr(Text::AdviceClock));
+    case FailureKind::ServerError: return std::string(tr(Text::AdviceServerError));
+    case FailureKind::SignInPage: return std::string(tr(Text::AdviceSignInPage));
     case FailureKind::DiskFull: {
       // Needed rounded up and free rounded down: making exactly that much
       // room is then enough.
       const std::uint64_t needed = (facts.needed_bytes + kMebibyte - 1) / kMebibyte;
       const std::uint64_t free = facts.free_bytes / kMebibyte;
-      return std::string(texts::kAdviceDiskFullStart) + std::to_string(needed) +
-             std::string(texts::kAdviceDiskFullMiddle) + std::to_string(free) + std::string(texts::kAdviceDiskFullEnd);
+      return tr(Text::AdviceDiskFull, {{"needed", std::to_string(needed)}, {"free", std::to_string(free)}});
     }
-    case FailureKind::FolderNotWritable: return std::string(texts::kAdviceFolderNotWritable);
-    case FailureKind::DamagedDownload: return std::string(texts::kAdviceDamagedDownload);
+    case FailureKind::FolderNotWritable: return std::string(tr(Text::AdviceFolderNotWritable));
+    case FailureKind::DamagedDownload: return std::string(tr(Text::AdviceDamagedDownload));
   }
   return {};
 }

@@ -11,6 +11,7 @@
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
 #include "ui/pixel_grid.hpp"
+#include "ui/texts.hpp"
 #include "ui/theme.hpp"
 
 namespace tolva::ui {
@@ -70,7 +71,7 @@ void folder_field(float width, InstallOptions& options, bool locked) {
     if (ImGui::GetActiveID() == id) ImGui::ClearActiveID();
     options.folder_text = std::move(request->value);
   }
-  describe_for_access({.id = id, .role = AccessRole::Edit, .name = std::string(kInstallInLabel),
+  describe_for_access({.id = id, .role = AccessRole::Edit, .name = std::string(tr(Text::InstallInLabel)),
                        .value = options.folder_text, .rect = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()),
                        .focusable = true, .focused = focused, .read_only = locked});
   // Tab moved focus on while the field was being edited.
@@ -93,18 +94,21 @@ void folder_row(float right_edge, InstallOptions& options, bool locked, void* na
   const float middle = start.y + kControlHeight * 0.5f;
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
 
-  const float label_width = text_width(kInstallInLabel, kBodyTextSize);
+  const std::string_view label = tr(Text::InstallInLabel);
+  const std::string_view change = tr(Text::ChangeButton);
+  note_shown_text(label);
+  const float label_width = text_width(label, kBodyTextSize);
   window->DrawList->AddText(body_font(), kBodyTextSize, ImVec2(start.x, text_top(middle)), palette().text_muted,
-                            kInstallInLabel);
+                            label.data(), label.data() + label.size());
   const float field_left = start.x + label_width + spacing;
-  const float button_space = locked ? 0.0f : text_width(kChangeLabel, kBodyTextSize) + kButtonPadding + spacing;
+  const float button_space = locked ? 0.0f : text_width(change, kBodyTextSize) + kButtonPadding + spacing;
 
   window->DC.CursorPos = ImVec2(field_left, start.y);
   folder_field(ImMax(right_edge - field_left - button_space, 1.0f), options, locked);
 
   if (!locked) {
     window->DC.CursorPos = ImVec2(right_edge - (button_space - spacing), start.y);
-    if (button(kChangeLabel, false).clicked) {
+    if (button(change, false).clicked) {
       if (const auto picked = os::pick_folder(options.folder_text, native_window)) {
         options.folder_text = install::choose_install_folder(*picked);
       }
@@ -115,10 +119,11 @@ void folder_row(float right_edge, InstallOptions& options, bool locked, void* na
 
 void shortcut_checkbox(InstallOptions& options) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
-  note_shown_text(kShortcutLabel);
-  const ImGuiID id = ImGui::GetID(kShortcutLabel);
+  const std::string_view label = tr(Text::ShortcutLabel);
+  note_shown_text(label);
+  const ImGuiID id = ImGui::GetID(label.data(), label.data() + label.size());
   const ImVec2 start = window->DC.CursorPos;
-  const ImRect control(start, start + ImVec2(text_width(kShortcutLabel, kBodyTextSize) + kCheckboxLabelOffset,
+  const ImRect control(start, start + ImVec2(text_width(label, kBodyTextSize) + kCheckboxLabelOffset,
                                              kCheckboxHeight));
   ImGui::ItemSize(control);
   if (!ImGui::ItemAdd(control, id)) return;
@@ -128,7 +133,7 @@ void shortcut_checkbox(InstallOptions& options) {
   const bool focused = take_part_in_focus(id);
   flipped = flipped || activated_by_keyboard(id) || take_access_request(id).has_value();
   if (flipped) options.desktop_shortcut = !options.desktop_shortcut;
-  describe_for_access({.id = id, .role = AccessRole::CheckBox, .name = std::string(kShortcutLabel), .rect = control,
+  describe_for_access({.id = id, .role = AccessRole::CheckBox, .name = std::string(label), .rect = control,
                        .focusable = true, .focused = focused, .checked = options.desktop_shortcut});
 
   const Palette& colours = palette();
@@ -147,7 +152,7 @@ void shortcut_checkbox(InstallOptions& options) {
   }
   if (focused) draw_focus_ring(painter, box);
   painter.AddText(body_font(), kBodyTextSize, ImVec2(control.Min.x + kCheckboxLabelOffset, text_top(middle)),
-                  colours.text, kShortcutLabel);
+                  colours.text, label.data(), label.data() + label.size());
 }
 
 }  // namespace tolva::ui

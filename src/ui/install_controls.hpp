@@ -9,9 +9,6 @@
 
 namespace tolva::ui {
 
-inline constexpr const char* kInstallInLabel = "Install in";
-inline constexpr const char* kChangeLabel = "Change…";
-inline constexpr const char* kShortcutLabel = "Add a desktop shortcut";
 inline constexpr float kCheckboxHeight = 22.0f;
 
 // A row 36 points high at the layout's cursor, as wide as the content. When

@@ -7,7 +7,6 @@
 
 namespace tolva::ui {
 
-inline constexpr std::string_view kChooseFullPath = "Choose a full folder path for Tolva.";
 
 struct InstallOptions {
   std::string folder_text;

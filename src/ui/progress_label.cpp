@@ -2,17 +2,24 @@
 
 #include <cstdio>
 
+#include "ui/texts.hpp"
+
 namespace tolva::ui {
 namespace {
 
 constexpr std::string_view kUnversioned = "0.0.0";
 constexpr std::size_t kShortBuildId = 7;
 
-// Decimal megabytes with exactly one digit after the point.
+// Decimal megabytes with exactly one digit after the language's decimal
+// point.
 std::string megabytes(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1000000.0);
-  return text;
+  std::string shown = text;
+  if (const std::size_t point = shown.find('.'); point != std::string::npos) {
+    shown.replace(point, 1, tr(Text::DecimalPoint));
+  }
+  return shown;
 }
 
 }  // namespace
@@ -29,10 +36,10 @@ std::string progress_label(const SetupState& state, std::string_view server_name
   const std::uint64_t in_all = state.progress.bytes_in_all.load();
   const auto live = state.live_build();
   if (in_all != 0 && live) {
-    return "Downloading Tolva " + version_label(*live) + " \u2014 " + megabytes(done) + " of " + megabytes(in_all) +
-           " MB";
+    return tr(Text::DownloadingLabel,
+              {{"version", version_label(*live)}, {"done", megabytes(done)}, {"total", megabytes(in_all)}});
   }
-  return "Asking " + std::string(server_name) + " for the newest Tolva\u2026";
+  return tr(Text::AskingLabel, {{"server", server_name}});
 }
 
 }  // namespace tolva::ui

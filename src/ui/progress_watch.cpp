@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/window_texts.hpp"
+#include "ui/texts.hpp"
 
 namespace tolva::ui {
 namespace {
@@ -18,14 +18,14 @@ constexpr double kShowHoursFrom = 90.0 * kMinute;
 std::string time_left_words(double seconds) {
   if (seconds < kMinute - kSecondStep / 2) {
     const int shown = static_cast<int>(std::max(kSecondStep, std::ceil(seconds / kSecondStep) * kSecondStep));
-    return std::string(texts::kAbout) + std::to_string(shown) + std::string(texts::kSecondsLeft);
+    return tr(Text::SecondsLeft, {{"seconds", std::to_string(shown)}});
   }
   if (seconds < kShowHoursFrom) {
     const long minutes = std::lround(seconds / kMinute);
-    if (minutes <= 1) return std::string(texts::kOneMinuteLeft);
-    return std::string(texts::kAbout) + std::to_string(minutes) + std::string(texts::kMinutesLeft);
+    if (minutes <= 1) return std::string(tr(Text::OneMinuteLeft));
+    return tr(Text::MinutesLeft, {{"minutes", std::to_string(minutes)}});
   }
-  return std::string(texts::kAbout) + std::to_string(std::lround(seconds / kHour)) + std::string(texts::kHoursLeft);
+  return tr(Text::HoursLeft, {{"hours", std::to_string(std::lround(seconds / kHour))}});
 }
 
 void ProgressWatch::restart(double now, std::uint64_t retries) {
@@ -59,27 +59,25 @@ std::string ProgressWatch::line(std::string_view server) const {
   const bool retrying = last_.retries > retries_seen_;
   const bool quiet = last_.now - moved_at_ >= kStillWaitingSeconds;
   if (retrying || (quiet && last_.in_all == 0)) {
-    std::string line = std::string(texts::kStillWaitingFor) + std::string(server) + std::string(texts::kEllipsis);
-    if (retrying) {
-      line += std::string(texts::kTryingAgain) + std::to_string(last_.next_attempt) + std::string(texts::kOf) +
-              std::to_string(last_.attempts) + ")";
-    }
-    return line;
+    if (!retrying) return tr(Text::StillWaiting, {{"server", server}});
+    return tr(Text::StillWaitingRetry, {{"server", server},
+                                        {"attempt", std::to_string(last_.next_attempt)},
+                                        {"attempts", std::to_string(last_.attempts)}});
   }
   if (last_.in_all == 0) return {};
-  if (quiet) return std::string(texts::kWaitingForTheServer);
+  if (quiet) return std::string(tr(Text::WaitingForServer));
   const std::uint64_t done = std::min(last_.done, last_.in_all);
-  std::string line = std::to_string(done * 100 / last_.in_all) + std::string(texts::kPercent);
+  const std::string percent = std::to_string(done * 100 / last_.in_all);
   const bool steady = download_since_ >= 0 && last_.now - download_since_ >= kSteadySeconds && points_.size() >= 2;
   if (steady) {
     const double span = points_.back().now - points_.front().now;
     const double bytes = static_cast<double>(points_.back().done) - static_cast<double>(points_.front().done);
     if (span > 0 && bytes > 0) {
       const double left = static_cast<double>(last_.in_all - done) / (bytes / span);
-      line += std::string(texts::kTimeLeftSeparator) + time_left_words(left);
+      return tr(Text::PercentAndTimeLeft, {{"percent", percent}, {"time_left", time_left_words(left)}});
     }
   }
-  return line;
+  return tr(Text::PercentDone, {{"percent", percent}});
 }
 
 }  // namespace tolva::ui

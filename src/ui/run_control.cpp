@@ -5,6 +5,8 @@
 #include "os/account.hpp"
 #include "ui/app.hpp"
 #include "ui/failure_advice.hpp"
+#include "ui/language_choice.hpp"
+#include "ui/texts.hpp"
 #include "ui/wind_down.hpp"
 
 namespace tolva::ui {
@@ -16,7 +18,7 @@ RunActions real_run_actions() {
 }
 
 std::string_view window_title(RunMode mode) {
-  return mode == RunMode::Uninstall ? "Uninstall Tolva" : "Tolva Setup";
+  return tr(mode == RunMode::Uninstall ? Text::UninstallWindowTitle : Text::WindowTitle);
 }
 
 App make_app(const RunStart& start, std::string base_url, std::shared_ptr<SetupState> state) {
@@ -56,14 +58,13 @@ bool start_run(App& app) {
     };
   } else {
     if (!folder) {
-      app.status = {StatusKind::Failed, std::string(kChooseFullPath)};
+      app.status = {StatusKind::Failed, std::string(tr(Text::ChooseFullPath))};
       app.last_result = install::RunResult::failed(app.status.message);
       return false;
     }
-    body = [run = app.actions.install,
-            job = install::InstallJob{*folder, app.base_url, app.options.desktop_shortcut, state}] {
-      return run(job);
-    };
+    install::InstallJob job{*folder, app.base_url, app.options.desktop_shortcut, state};
+    job.language_id = windows_language_id(current_language());
+    body = [run = app.actions.install, job = std::move(job)] { return run(job); };
   }
   (void)state->take_failure_facts();
   state->worker.start(std::move(body));
@@ -93,7 +94,7 @@ void poll_worker(App& app) {
   if (app.face == Face::Window) {
     const std::optional<std::string> folder = resolve_install_folder(app.options);
     const auto launched = folder ? app.actions.launch(*folder) : std::expected<void, std::string>(
-                                                                     std::unexpect, std::string(kChooseFullPath));
+                                                                     std::unexpect, std::string(tr(Text::ChooseFullPath)));
     if (!launched) {
       app.status = {StatusKind::Failed, launched.error()};
       app.last_result = install::RunResult::failed(launched.error());

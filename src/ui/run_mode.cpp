@@ -7,12 +7,13 @@
 #include "install/registration.hpp"
 #include "ui/cleanup_mode.hpp"
 #include "os/text.hpp"
+#include "ui/language_choice.hpp"
 #include "ui/launcher.hpp"
 
 namespace tolva::ui {
 namespace {
 
-constexpr std::u16string_view kValueOptions[] = {kInstallDirOption, kLogOption};
+constexpr std::u16string_view kValueOptions[] = {kInstallDirOption, kLogOption, kLangOption};
 constexpr std::u16string_view kFlagOptions[] = {kUninstallOption, kSilentOption,  kPassiveOption,
                                                 kNoDesktopShortcutOption, kHelpOption};
 
@@ -79,6 +80,9 @@ Behaviour read_setup_options(std::span<const os::Argument> arguments, RunMode mo
       start.chosen_folder = std::move(value);
     } else if (name == kLogOption) {
       start.log_file = std::move(value);
+    } else if (name == kLangOption) {
+      if (!looks_like_language_tag(*value)) return bad("--lang needs a language tag such as de or pt-BR: " + *value);
+      start.language = std::move(value);
     }
   }
   if (help) return ShowHelp{};

@@ -28,6 +28,8 @@ struct RunStart {
   std::optional<std::string> chosen_folder;
   bool desktop_shortcut = true;
   std::optional<std::string> log_file;
+  // --lang: the language asked for, before the user's Windows languages.
+  std::optional<std::string> language;
 };
 struct CleanupExit {
   int exit_code;
@@ -49,6 +51,7 @@ inline constexpr std::u16string_view kInstallDirOption = u"--install-dir";
 inline constexpr std::u16string_view kNoDesktopShortcutOption = u"--no-desktop-shortcut";
 inline constexpr std::u16string_view kLogOption = u"--log";
 inline constexpr std::u16string_view kHelpOption = u"--help";
+inline constexpr std::u16string_view kLangOption = u"--lang";
 
 inline constexpr std::string_view kHelpText =
     "Tolva Setup installs Tolva for the person signed in, or removes it.\n"
@@ -58,6 +61,7 @@ inline constexpr std::string_view kHelpText =
     "  --install-dir FOLDER   install into FOLDER (a full path) instead of the usual folder\n"
     "  --no-desktop-shortcut  add no shortcut to the desktop\n"
     "  --log FILE             write the run's steps and outcome to FILE\n"
+    "  --lang TAG             speak the language TAG (de, pt-BR, ja, ...) instead of Windows' own\n"
     "  --uninstall            remove Tolva (with --silent: without a question or a window)\n"
     "  --help                 show this text\n"
     "\n"

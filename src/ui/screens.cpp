@@ -10,6 +10,7 @@
 #include "ui/install_controls.hpp"
 #include "ui/pixel_grid.hpp"
 #include "ui/progress_label.hpp"
+#include "ui/texts.hpp"
 #include "ui/theme.hpp"
 
 namespace tolva::ui {
@@ -22,52 +23,17 @@ constexpr float kMessageGap = 4.0f;
 constexpr float kMessageButtonGap = 8.0f;
 constexpr float kAdviceGap = 8.0f;
 
-constexpr std::string_view kWelcomeHeading = "Welcome to Tolva";
-constexpr std::string_view kRepairHeading = "Tolva needs a repair";
-constexpr std::string_view kConfirmHeading = "Uninstall Tolva?";
-constexpr std::string_view kMovingIn = "Moving in…";
-constexpr std::string_view kPackingUp = "Packing up…";
-constexpr std::string_view kRemoving = "Removing Tolva from this computer.";
-constexpr std::string_view kFailedHeading = "That didn't work";
-constexpr std::string_view kUninstalled = "Tolva was uninstalled. See you soon!";
-constexpr std::string_view kInstallButton = "Install Tolva";
-constexpr std::string_view kRepairButton = "Repair Tolva";
-constexpr std::string_view kUninstallButton = "Uninstall";
-constexpr std::string_view kKeepButton = "Keep Tolva";
-constexpr std::string_view kTryAgainButton = "Try again";
-constexpr std::string_view kCloseButton = "Close";
-constexpr std::string_view kStartAsButton = "Start as ";
-
-std::string welcome_description(std::string_view server) {
-  return "A shared workspace for coding agents. Setup downloads the newest Tolva from " + std::string(server) +
-         " and gets it ready.";
-}
-
-std::string confirm_description(std::string_view server) {
-  return "This removes Tolva from this computer. Your account, worlds and pets stay safe on " + std::string(server) +
-         ".";
-}
-
-std::string other_account_heading(const os::OtherAccount& accounts) {
-  return "Setup is running as " + accounts.running_as;
-}
-
 std::string other_account_description(RunMode mode, const os::OtherAccount& accounts) {
-  const std::string start = "You're signed in to Windows as " + accounts.signed_in + ", but Setup was started as " +
-                            accounts.running_as + ", so ";
-  if (mode == RunMode::Uninstall) {
-    return start + "it would uninstall Tolva for " + accounts.running_as +
-           ". Uninstalling needs no administrator rights: start it as " + accounts.signed_in + " instead.";
-  }
-  return start + "Tolva would be installed for " + accounts.running_as +
-         ". Tolva needs no administrator rights: start Setup as " + accounts.signed_in + " instead.";
+  return tr(mode == RunMode::Uninstall ? Text::OtherAccountUninstall : Text::OtherAccountInstall,
+            {{"signed_in", accounts.signed_in}, {"running_as", accounts.running_as}});
 }
 
 void set_cursor(ImVec2 position) { ImGui::GetCurrentWindow()->DC.CursorPos = position; }
 
 void welcome_screen(App& app, const ImRect& content) {
   const bool repair = app.mode == RunMode::Repair;
-  heading_block(repair ? kRepairHeading : kWelcomeHeading, welcome_description(app.server));
+  heading_block(tr(repair ? Text::RepairHeading : Text::WelcomeHeading),
+                tr(Text::WelcomeDescription, {{"server", app.server}}));
   ImGui::Dummy(ImVec2(0, kWelcomeGap));
   set_cursor(ImVec2(content.Min.x, ImGui::GetCursorScreenPos().y));
   folder_row(content.Max.x, app.options, repair, app.native_window);
@@ -75,14 +41,14 @@ void welcome_screen(App& app, const ImRect& content) {
   const float row_top = content.Max.y - kControlHeight;
   set_cursor(ImVec2(content.Min.x, row_top + (kControlHeight - kCheckboxHeight) * 0.5f));
   shortcut_checkbox(app.options);
-  const std::string_view label = repair ? kRepairButton : kInstallButton;
+  const std::string_view label = tr(repair ? Text::RepairButton : Text::InstallButton);
   set_cursor(ImVec2(content.Max.x - (text_width(label, kBodyTextSize) + kButtonPadding), row_top));
   if (button(label, true).clicked) start_run(app);
 }
 
 void confirm_screen(App& app, const ImRect& content) {
-  heading_block(kConfirmHeading, confirm_description(app.server));
-  const RowClicks clicks = button_row(content, kUninstallButton, kKeepButton, EscapeButton::Secondary);
+  heading_block(tr(Text::ConfirmHeading), tr(Text::ConfirmDescription, {{"server", app.server}}));
+  const RowClicks clicks = button_row(content, tr(Text::UninstallButton), tr(Text::KeepButton), EscapeButton::Secondary);
   if (clicks.primary) {
     start_run(app);
   } else if (clicks.secondary) {
@@ -94,14 +60,16 @@ void confirm_screen(App& app, const ImRect& content) {
 // an account that isn't the signed-in one.
 void other_account_screen(App& app, const ImRect& content) {
   const os::OtherAccount& accounts = *app.other_account;
-  heading_block(other_account_heading(accounts), other_account_description(app.mode, accounts));
-  const std::string start_label = std::string(kStartAsButton) + accounts.signed_in;
+  heading_block(tr(Text::OtherAccountHeading, {{"running_as", accounts.running_as}}),
+                other_account_description(app.mode, accounts));
+  const std::string start_label = tr(Text::StartAsButton, {{"signed_in", accounts.signed_in}});
   const bool can_start = static_cast<bool>(app.actions.start_as_signed_in);
-  const RowClicks clicks = can_start ? button_row(content, start_label, kCloseButton, EscapeButton::Secondary)
-                                     : button_row(content, kCloseButton, std::nullopt, EscapeButton::Primary);
+  const RowClicks clicks = can_start ? button_row(content, start_label, tr(Text::CloseButton), EscapeButton::Secondary)
+                                     : button_row(content, tr(Text::CloseButton), std::nullopt, EscapeButton::Primary);
   if (can_start && clicks.primary) {
     if (auto started = app.actions.start_as_signed_in(); !started) {
-      app.status = {StatusKind::Failed, "Couldn't start Setup as " + accounts.signed_in + ": " + started.error()};
+      app.status = {StatusKind::Failed,
+                    tr(Text::StartAsFailed, {{"signed_in", accounts.signed_in}, {"reason", started.error()}})};
       app.last_result = install::RunResult::failed(app.status.message);
       return;
     }
@@ -139,7 +107,7 @@ void watch_line(App& app) {
 }
 
 void install_progress_screen(App& app, const scene::TextureManager& textures, const ImRect& content) {
-  heading_block(kMovingIn, progress_label(*app.state, app.server));
+  heading_block(tr(Text::MovingInHeading), progress_label(*app.state, app.server));
   watch_line(app);
   const std::uint64_t done = app.state->progress.bytes_done.load();
   const std::uint64_t in_all = app.state->progress.bytes_in_all.load();
@@ -150,7 +118,7 @@ void install_progress_screen(App& app, const scene::TextureManager& textures, co
 }
 
 void failure_screen(App& app, const ImRect& content) {
-  screen_heading(kFailedHeading);
+  screen_heading(tr(Text::FailedHeading));
   ImGui::Dummy(ImVec2(0, kMessageGap));
   const float top = ImGui::GetCursorScreenPos().y;
   const float height = ImMax(content.Max.y - kControlHeight - kMessageButtonGap - top, 1.0f);
@@ -164,7 +132,7 @@ void failure_screen(App& app, const ImRect& content) {
   }
   ImGui::PopTextWrapPos();
   ImGui::EndChild();
-  const RowClicks clicks = button_row(content, kTryAgainButton, kCloseButton, EscapeButton::Secondary);
+  const RowClicks clicks = button_row(content, tr(Text::TryAgainButton), tr(Text::CloseButton), EscapeButton::Secondary);
   if (clicks.primary) {
     app.status = {StatusKind::Idle, {}};
   } else if (clicks.secondary) {
@@ -173,8 +141,8 @@ void failure_screen(App& app, const ImRect& content) {
 }
 
 void uninstalled_screen(App& app, const ImRect& content) {
-  screen_heading(kUninstalled);
-  if (button_row(content, kCloseButton, std::nullopt, EscapeButton::Primary).primary) app.close_requested = true;
+  screen_heading(tr(Text::UninstalledHeading));
+  if (button_row(content, tr(Text::CloseButton), std::nullopt, EscapeButton::Primary).primary) app.close_requested = true;
 }
 
 // Which screen a frame shows, for focus to know when one opens.
@@ -195,7 +163,7 @@ void draw_screen(App& app, const scene::TextureManager& textures, const ImRect& 
       break;
     case StatusKind::Working:
       if (app.mode == RunMode::Uninstall) {
-        heading_block(kPackingUp, kRemoving);
+        heading_block(tr(Text::PackingUpHeading), tr(Text::RemovingDescription));
       } else {
         install_progress_screen(app, textures, content);
       }

@@ -12,7 +12,7 @@
 #include "install/install_location.hpp"
 #include "os/environment.hpp"
 #include "ui/failure_advice.hpp"
-#include "ui/window_texts.hpp"
+#include "ui/texts.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +78,8 @@ TEST_F(InstallRunTest, FreshInstallLaysOutRegistersAndPublishes) {
   EXPECT_EQ(key->get_dword("NoModify"), 1u);
   EXPECT_EQ(key->get_dword("NoRepair"), 1u);
   EXPECT_EQ(key->get_dword("EstimatedSize"), (fs::file_size(root) + published.total_size) / 1024);
+  // English (United States), the locale id package managers read.
+  EXPECT_EQ(key->get_dword("Language"), 1033u);
   EXPECT_EQ(key->get_string("ReleaseSequence"), std::to_string(published.sequence));
   EXPECT_EQ(key->get_string("ReleaseFloors"), std::to_string(published.sequence) + "\n");
 
@@ -391,9 +393,9 @@ TEST_F(InstallRunTest, EachFailureTellsItsKindAndItsAdvice) {
   };
   const Case cases[] = {
       {"nothing listening", [] {}, "https://127.0.0.1:1", "", net::FailureKind::NoConnection,
-       ui::texts::kAdviceNoConnection},
+       ui::english(ui::Text::AdviceNoConnection)},
       {"server error", [&] { server.add_rule({{"path", pointer}, {"action", "status"}, {"code", 503}}); }, "", "",
-       net::FailureKind::ServerError, ui::texts::kAdviceServerError},
+       net::FailureKind::ServerError, ui::english(ui::Text::AdviceServerError)},
       {"sign-in page",
        [&] {
          server.add_rule({{"path", pointer}, {"action", "body"}, {"content_type", "text/html"},
@@ -401,17 +403,17 @@ TEST_F(InstallRunTest, EachFailureTellsItsKindAndItsAdvice) {
          server.add_rule({{"path", pointer + ".sig"}, {"action", "body"}, {"content_type", "text/html"},
                           {"body", "<!DOCTYPE html><html><body>Welcome! Sign in to Hotel Wi-Fi</body></html>"}});
        },
-       "", "", net::FailureKind::SignInPage, ui::texts::kAdviceSignInPage},
+       "", "", net::FailureKind::SignInPage, ui::english(ui::Text::AdviceSignInPage)},
       {"untrusted certificate", [] {}, server.untrusted_base_url(), "", net::FailureKind::Certificate,
-       ui::texts::kAdviceCertificate},
+       ui::english(ui::Text::AdviceCertificate)},
       {"wrong clock", [] {}, "https://127.0.0.1:" + std::to_string(out_of_date.port()), "", net::FailureKind::Clock,
-       ui::texts::kAdviceClock},
+       ui::english(ui::Text::AdviceClock)},
       {"proxy not there", [] { os::set_environment_variable("HTTPS_PROXY", "http://127.0.0.1:1"); }, "", "",
-       net::FailureKind::Proxy, ui::texts::kAdviceProxy},
+       net::FailureKind::Proxy, ui::english(ui::Text::AdviceProxy)},
       {"damaged pieces", [&] { all_pieces({{"action", "corrupt"}}); }, "", "", net::FailureKind::DamagedDownload,
-       ui::texts::kAdviceDamagedDownload},
+       ui::english(ui::Text::AdviceDamagedDownload)},
       {"folder under a file", [] {}, "", (root.path() / "a-file" / "Tolva").string(),
-       net::FailureKind::FolderNotWritable, ui::texts::kAdviceFolderNotWritable},
+       net::FailureKind::FolderNotWritable, ui::english(ui::Text::AdviceFolderNotWritable)},
   };
   for (const Case& c : cases) {
     server.reset();

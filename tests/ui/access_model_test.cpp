@@ -101,7 +101,7 @@ TEST(Accessibility, TheWelcomeScreenDescribesEveryControl) {
   // Focus as the keyboard moves it.
   window.press(testing::kTabKey);
   window.frame();
-  const AccessNode* field = find(AccessRole::Edit, kInstallInLabel);
+  const AccessNode* field = find(AccessRole::Edit, "Install in");
   install = find(AccessRole::Button, "Install Tolva");
   ASSERT_TRUE(field && install) << tree();
   EXPECT_TRUE(field->focused);
@@ -115,15 +115,15 @@ TEST(Accessibility, InstallsByRequestsAlone) {
   window.frames(2);
   const std::uint64_t welcome = access_structure_version();
   const std::string folder = (root.path() / "Chosen" / "Tolva").string();
-  const AccessNode* field = find(AccessRole::Edit, kInstallInLabel);
-  const AccessNode* shortcut = find(AccessRole::CheckBox, kShortcutLabel);
+  const AccessNode* field = find(AccessRole::Edit, "Install in");
+  const AccessNode* shortcut = find(AccessRole::CheckBox, "Add a desktop shortcut");
   ASSERT_TRUE(field && shortcut) << tree();
   ASSERT_TRUE(request_access_action({field->id, AccessAction::SetValue, folder}));
   ASSERT_TRUE(request_access_action({shortcut->id, AccessAction::Toggle}));
   window.frame();
   // A frame makes the nodes afresh: found again.
-  field = find(AccessRole::Edit, kInstallInLabel);
-  shortcut = find(AccessRole::CheckBox, kShortcutLabel);
+  field = find(AccessRole::Edit, "Install in");
+  shortcut = find(AccessRole::CheckBox, "Add a desktop shortcut");
   ASSERT_TRUE(field && shortcut) << tree();
   EXPECT_EQ(field->value, folder);
   EXPECT_FALSE(shortcut->checked);
@@ -152,7 +152,7 @@ TEST(Accessibility, ProgressIsAValueWithItsOwnId) {
   for (const std::uint64_t done : {0u, 250u, 1000u}) {
     window.app().state->progress.bytes_done = done;
     window.frame();
-    const AccessNode* bar = find(AccessRole::ProgressBar, kProgressName);
+    const AccessNode* bar = find(AccessRole::ProgressBar, "Download progress");
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->automation_id, "download-progress");
     EXPECT_FLOAT_EQ(bar->range_value, static_cast<float>(done) / 1000.0f);
@@ -193,7 +193,7 @@ TEST(Accessibility, RepairsFolderIsReadOnlyAndUninstallIsConfirmedByRequest) {
   {
     HeadlessWindow window(make_access_app(RunMode::Repair, root.string(), runs));
     window.frames(2);
-    const AccessNode* field = find(AccessRole::Edit, kInstallInLabel);
+    const AccessNode* field = find(AccessRole::Edit, "Install in");
     ASSERT_TRUE(field);
     EXPECT_TRUE(field->read_only);
     EXPECT_FALSE(request_access_action({field->id, AccessAction::SetValue, "/elsewhere"}));

@@ -445,7 +445,7 @@ TEST(WindowAutomation, InstallThroughPatternsAlone) {
       },
       // The progress screen: the bar's value rises to the end.
       [&] {
-        Fragment bar = find(root.get(), std::string(kProgressName));
+        Fragment bar = find(root.get(), std::string("Download progress"));
         if (!bar) return false;
         if (progress_seen.empty()) {
           // The button of the last screen is gone, and says so.

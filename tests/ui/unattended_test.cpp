@@ -38,6 +38,7 @@ struct CommandLineCase {
   std::optional<std::string> folder;
   bool desktop_shortcut = true;
   std::optional<std::string> log;
+  std::optional<std::string> language;
 };
 
 TEST(CommandLine, SetupsOwnOptions) {
@@ -70,6 +71,14 @@ TEST(CommandLine, SetupsOwnOptions) {
       {{u"--Silent"}, "bad"},
       // What isn't an option is still passed over, as it always was.
       {{u"x", u"--silent"}, "run"},
+      {{u"--lang", u"de"}, "run", RunMode::Install, Face::Window, {}, true, {}, "de"},
+      {{u"--silent", u"--lang=pt_BR"}, "run", RunMode::Install, Face::Silent, {}, true, {}, "pt_BR"},
+      {{u"--uninstall", u"--lang", u"zh-Hant-TW"}, "run", RunMode::Uninstall, Face::Window, {}, true, {}, "zh-Hant-TW"},
+      {{u"--lang"}, "bad"},
+      {{u"--lang", u"de DE"}, "bad"},
+      {{u"--lang", u"de--DE"}, "bad"},
+      {{u"--lang", u"de-1996"}, "run", RunMode::Install, Face::Window, {}, true, {}, "de-1996"},
+      {{u"--lang", u"muchtoolong"}, "bad"},
   };
   const std::string own = testing::is_windows_build() ? "C:\\Downloads\\tolva-setup.exe" : "/tmp/tolva-setup";
   for (const CommandLineCase& c : cases) {
@@ -91,6 +100,7 @@ TEST(CommandLine, SetupsOwnOptions) {
       EXPECT_EQ(start.chosen_folder, c.folder);
       EXPECT_EQ(start.desktop_shortcut, c.desktop_shortcut);
       EXPECT_EQ(start.log_file, c.log);
+      EXPECT_EQ(start.language, c.language);
     }
   }
 }
@@ -105,6 +115,7 @@ TEST(CommandLine, ReasonsNameWhatWasWrong) {
   EXPECT_EQ(reason({u"--log", u"a", u"--log", u"b"}), "--log was given twice.");
   EXPECT_EQ(reason({u"--silent", u"--install-dir"}), "--install-dir needs a value after it.");
   EXPECT_EQ(reason({u"--passive", u"--silent"}), "--silent and --passive can't be given together.");
+  EXPECT_EQ(reason({u"--lang", u"en/GB"}), "--lang needs a language tag such as de or pt-BR: en/GB");
 }
 
 // The runs' own texts, as they build them, and the row each lands in.

@@ -127,7 +127,7 @@ TEST(SetupWindow, NotAFullPathFailsWithoutAWorker) {
   window.frames(2);
   window.click(primary_button("Install Tolva"));
   ASSERT_EQ(window.app().status.kind, StatusKind::Failed);
-  EXPECT_EQ(window.app().status.message, kChooseFullPath);
+  EXPECT_EQ(window.app().status.message, "Choose a full folder path for Tolva.");
   EXPECT_TRUE(runs.installs.empty());
   window.click(primary_button("Try again"));
   EXPECT_EQ(window.app().status.kind, StatusKind::Idle);

@@ -8,6 +8,7 @@
 #include "os/wide_text_win32.hpp"
 #include "ui/access_model.hpp"
 #include "ui/shell/screen_place_win32.hpp"
+#include "ui/texts.hpp"
 
 namespace tolva::ui {
 
@@ -169,8 +170,10 @@ class WindowAccessible final : public IAccessible {
     *action = nullptr;
     const AccessNode* node = node_of(child);
     if (node == nullptr) return is_self(child) ? S_FALSE : E_INVALIDARG;
-    if (node->role == AccessRole::Button) *action = SysAllocString(L"Press");
-    if (node->role == AccessRole::CheckBox) *action = SysAllocString(node->checked ? L"Uncheck" : L"Check");
+    if (node->role == AccessRole::Button) *action = text(std::string(tr(Text::PressAction)));
+    if (node->role == AccessRole::CheckBox) {
+      *action = text(std::string(tr(node->checked ? Text::UncheckAction : Text::CheckAction)));
+    }
     return *action != nullptr ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE accSelect(long, VARIANT) override { return S_FALSE; }
@@ -291,7 +294,9 @@ class WindowAccessible final : public IAccessible {
   static BSTR text(const std::string& utf8) {
     return SysAllocString(os::utf8_to_wide(utf8).value_or(std::wstring()).c_str());
   }
-  static std::string percent(float fraction) { return std::to_string(std::lround(fraction * 100.0f)) + "%"; }
+  static std::string percent(float fraction) {
+    return tr(Text::PercentDone, {{"percent", std::to_string(std::lround(fraction * 100.0f))}});
+  }
 
   LONG references_ = 1;
   HWND window_;
