@@ -37,7 +37,10 @@ void set_preferred_ui_languages(std::vector<std::string> tags);
 
 // Font files of the system, most wanted first, that may hold characters of
 // other scripts (Cyrillic, Greek, CJK, ...). Only existing files are listed.
-std::vector<std::string> fallback_font_files();
+// The fonts of the language Setup speaks come first among those of Chinese,
+// Japanese and Korean: the three write many of the same characters in
+// shapes of their own.
+std::vector<std::string> fallback_font_files(std::string_view language);
 
 // The Windows folder picker (IFileOpenDialog picking file-system folders),
 // opened at the first existing folder on the way up from initial_text and

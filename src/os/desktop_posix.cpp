@@ -20,7 +20,7 @@ void set_preferred_ui_languages(std::vector<std::string> tags) { g_preferred_lan
 
 std::optional<HighContrastColours> high_contrast_colours() { return std::nullopt; }
 
-std::vector<std::string> fallback_font_files() {
+std::vector<std::string> fallback_font_files(std::string_view) {
   static constexpr const char* kCandidates[] = {
       "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
       "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",

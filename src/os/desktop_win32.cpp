@@ -4,6 +4,8 @@
 #include <shobjidl.h>
 
 #include <cwchar>
+#include <span>
+#include <string_view>
 
 #include "os/com_ref_win32.hpp"
 #include "os/desktop.hpp"
@@ -85,14 +87,29 @@ std::vector<std::string> preferred_ui_languages() {
 // Windows' own languages come from its settings; a test sets them there.
 void set_preferred_ui_languages(std::vector<std::string>) {}
 
-std::vector<std::string> fallback_font_files() {
-  // Latin, Greek and Cyrillic first, then Chinese, Japanese and Korean, then
-  // whatever else covers many scripts.
-  static constexpr const char* kNames[] = {
-      "segoeui.ttf", "tahoma.ttf", "arial.ttf",    "msyh.ttc",    "simsun.ttc",
-      "YuGothR.ttc", "meiryo.ttc", "msgothic.ttc", "malgun.ttf",  "Nirmala.ttf",
-      "seguisym.ttf", "arialuni.ttf",
+std::vector<std::string> fallback_font_files(std::string_view language) {
+  // Latin, Greek and Cyrillic first, then Chinese, Japanese and Korean (the
+  // language's own first: each draws the characters they share its way),
+  // then whatever else covers many scripts. Every Windows since 8 ships
+  // these; the first font of a collection is the one read.
+  static constexpr const char* kWestern[] = {"segoeui.ttf", "tahoma.ttf", "arial.ttf"};
+  static constexpr const char* kSimplified[] = {"msyh.ttc", "simsun.ttc"};
+  static constexpr const char* kTraditional[] = {"msjh.ttc", "mingliu.ttc"};
+  static constexpr const char* kJapanese[] = {"YuGothR.ttc", "meiryo.ttc", "msgothic.ttc"};
+  static constexpr const char* kKorean[] = {"malgun.ttf", "gulim.ttc"};
+  static constexpr const char* kOthers[] = {"Nirmala.ttf", "seguisym.ttf", "arialuni.ttf"};
+  std::vector<std::span<const char* const>> groups = {kSimplified, kTraditional, kJapanese, kKorean};
+  const auto first = [&](std::span<const char* const> group) {
+    std::erase_if(groups, [&](auto g) { return g.data() == group.data(); });
+    groups.insert(groups.begin(), group);
   };
+  if (language == "zh-Hant") first(kTraditional);
+  if (language == "ja") first(kJapanese);
+  if (language == "ko") first(kKorean);
+  groups.insert(groups.begin(), kWestern);
+  groups.push_back(kOthers);
+  std::vector<const char*> names;
+  for (const auto group : groups) names.insert(names.end(), group.begin(), group.end());
   std::vector<std::string> files;
   const auto fonts = [] () -> std::optional<std::string> {
     PWSTR path = nullptr;
@@ -104,7 +121,7 @@ std::vector<std::string> fallback_font_files() {
     return result;
   }();
   if (fonts) {
-    for (const char* name : kNames) {
+    for (const char* name : names) {
       std::string file = *fonts + "\\" + name;
       if (path_kind(file) == PathKind::File) files.push_back(std::move(file));
     }

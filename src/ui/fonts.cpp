@@ -18,6 +18,7 @@
 #include "os/desktop.hpp"
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
+#include "ui/texts.hpp"
 
 extern "C" const unsigned char tolva_geist_regular[];
 extern "C" const unsigned char tolva_geist_regular_end[];
@@ -61,6 +62,13 @@ struct FallbackFont {
 class FontSet {
  public:
   void build(float scale) {
+    // The language's own texts from the start: the first frame has its
+    // glyphs, and no screen of it brings a rebuild.
+    if (noted_language_ != current_language()) {
+      noted_language_ = current_language();
+      candidates_read_ = false;
+      for (std::size_t key = 0; key < kTextCount; ++key) note(tr(static_cast<Text>(key)));
+    }
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
     ImFontGlyphRangesBuilder builder;
@@ -119,7 +127,7 @@ class FontSet {
     fallback_ranges_.clear();
     if (missing.empty()) return;
     if (!candidates_read_) {
-      candidates_ = os::fallback_font_files();
+      candidates_ = os::fallback_font_files(current_language());
       candidates_read_ = true;
     }
     for (const std::string& path : candidates_) {
@@ -180,6 +188,7 @@ class FontSet {
   }
 
   std::set<ImWchar> noted_;
+  std::string noted_language_;
   bool dirty_ = true;
   ImVector<ImWchar> ranges_;
   std::vector<std::pair<std::string, std::vector<ImWchar>>> fallback_ranges_;

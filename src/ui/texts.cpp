@@ -21,6 +21,20 @@ constexpr std::array<std::pair<Text, std::string_view>, kTextCount> kEnglishText
 
 constexpr const LanguageTable* kTables[] = {
     &lang::kEnglish,
+    &lang::kGerman,
+    &lang::kFrench,
+    &lang::kSpanish,
+    &lang::kPortugueseBrazil,
+    &lang::kItalian,
+    &lang::kDutch,
+    &lang::kPolish,
+    &lang::kTurkish,
+    &lang::kRussian,
+    &lang::kUkrainian,
+    &lang::kJapanese,
+    &lang::kChineseSimplified,
+    &lang::kChineseTraditional,
+    &lang::kKorean,
 };
 
 using Lookup = std::array<std::string_view, kTextCount>;

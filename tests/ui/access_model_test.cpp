@@ -11,7 +11,9 @@
 #include "support/headless_window.hpp"
 #include "support/temp_folder.hpp"
 #include "ui/controls.hpp"
+#include "ui/access_announcer.hpp"
 #include "ui/install_controls.hpp"
+#include "ui/texts.hpp"
 
 namespace tolva::ui {
 namespace {
@@ -106,6 +108,43 @@ TEST(Accessibility, TheWelcomeScreenDescribesEveryControl) {
   ASSERT_TRUE(field && install) << tree();
   EXPECT_TRUE(field->focused);
   EXPECT_FALSE(install->focused);
+}
+
+// Assistive technology reads the window in the language Setup speaks: the
+// names, the progress's words and the pieces put into them.
+TEST(Accessibility, NamesAreInTheChosenLanguage) {
+  Runs runs;
+  set_language("de");
+  {
+    HeadlessWindow window(make_access_app(RunMode::Install, "C:\\Tolva", runs));
+    window.frames(2);
+    EXPECT_EQ(tree(),
+              "heading \"Willkommen bei Tolva\"\n"
+              "text \"Ein gemeinsamer Arbeitsplatz für Coding-Agenten. Setup lädt das neueste Tolva von 127.0.0.1:9 "
+              "herunter und richtet es ein.\"\n"
+              "edit \"Installieren in\" = \"C:\\Tolva\"\n"
+              "button \"Ändern…\"\n"
+              "checkbox \"Verknüpfung auf dem Desktop anlegen\" checked\n"
+              "button \"Tolva installieren\" focused\n");
+    window.app().status.kind = StatusKind::Working;
+    window.app().state->publish_live_build({std::string(40, 'a'), "3.1.0"});
+    window.app().state->progress.bytes_in_all = 4'000'000;
+    window.app().state->progress.bytes_done = 1'000'000;
+    window.frame();
+    const AccessNode* bar = find(AccessRole::ProgressBar, "Downloadfortschritt");
+    ASSERT_TRUE(bar) << tree();
+    EXPECT_EQ(progress_words(*bar), "Downloadfortschritt 25 %");
+    EXPECT_TRUE(find(AccessRole::Text, "Tolva 3.1.0 wird heruntergeladen – 1,0 von 4,0 MB")) << tree();
+  }
+  set_language("ja");
+  {
+    HeadlessWindow window(make_access_app(RunMode::Uninstall, "C:\\Tolva", runs));
+    window.frames(2);
+    EXPECT_TRUE(find(AccessRole::Heading, "Tolva をアンインストールしますか？")) << tree();
+    EXPECT_TRUE(find(AccessRole::Button, "アンインストール")) << tree();
+    EXPECT_TRUE(find(AccessRole::Button, "Tolva を残す")) << tree();
+  }
+  set_language("en");
 }
 
 TEST(Accessibility, InstallsByRequestsAlone) {

@@ -17,6 +17,7 @@
 #include "ui/access_model.hpp"
 #include "ui/controls.hpp"
 #include "ui/install_controls.hpp"
+#include "ui/texts.hpp"
 
 namespace tolva::ui {
 namespace {
@@ -119,6 +120,33 @@ TEST(SetupWindow, InstallFailureTryAgainKeepsTheOptions) {
   EXPECT_EQ(window.app().options.folder_text, folder);
   EXPECT_FALSE(window.app().options.desktop_shortcut);
   EXPECT_TRUE(runs.launches.empty());
+}
+
+// The install is told which language Setup spoke, for the Apps & features
+// entry; the texts of the screens and the failure's words follow it too.
+TEST(SetupWindow, TheInstallCarriesTheLanguageSpoken) {
+  testing::TempFolder root;
+  const std::string folder = (root.path() / "Tolva").string();
+  for (const auto& [tag, id, button, full_path] :
+       {std::tuple{"de", 1031u, "Tolva installieren", "Wählen Sie einen vollständigen Ordnerpfad für Tolva."},
+        std::tuple{"zh-Hant", 1028u, "安裝 Tolva", "請為 Tolva 選擇完整的資料夾路徑。"},
+        std::tuple{"en", 1033u, "Install Tolva", "Choose a full folder path for Tolva."}}) {
+    SCOPED_TRACE(tag);
+    set_language(tag);
+    FakeRuns runs;
+    HeadlessWindow window(make_test_app(RunMode::Install, folder, runs));
+    window.frames(2);
+    window.click(primary_button(button));
+    run_worker(window);
+    ASSERT_EQ(runs.installs.size(), 1u);
+    EXPECT_EQ(runs.installs[0].language_id, id);
+    window.app().close_requested = false;
+    window.app().status = {StatusKind::Idle, {}};
+    window.app().options.folder_text = "Apps";
+    window.frames(2);
+    window.click(primary_button(button));
+    EXPECT_EQ(window.app().status.message, full_path);
+  }
 }
 
 TEST(SetupWindow, NotAFullPathFailsWithoutAWorker) {
@@ -745,7 +773,7 @@ TEST(SetupWindowLook, LongFailureMessageScrollsAboveTheButtons) {
 }
 
 TEST(Fonts, CharactersGeistLacksComeFromASystemFont) {
-  if (os::fallback_font_files().empty()) GTEST_SKIP() << "no system font with other scripts here";
+  if (os::fallback_font_files("en").empty()) GTEST_SKIP() << "no system font with other scripts here";
   FakeRuns runs;
   HeadlessWindow window(make_test_app(RunMode::Install, "/x/Tolva", runs));
   window.app().options.folder_text = "C:\\Users\\Юрий\\Αθηνά\\中文\\Tolva";

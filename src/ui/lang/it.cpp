@@ -1,0 +1,87 @@
+#include "ui/lang/languages.hpp"
+
+namespace tolva::ui::lang {
+namespace {
+
+constexpr std::pair<Text, std::string_view> kTexts[] = {
+    {Text::WindowTitle, "Installazione di Tolva"},
+    {Text::UninstallWindowTitle, "Disinstalla Tolva"},
+    {Text::WelcomeHeading, "Benvenuto in Tolva"},
+    {Text::RepairHeading, "Tolva ha bisogno di una riparazione"},
+    {Text::WelcomeDescription,
+     "Uno spazio di lavoro condiviso per agenti di programmazione. Il programma di installazione scarica la "
+     "versione più recente di Tolva da {server} e la prepara."},
+    {Text::InstallInLabel, "Installa in"},
+    {Text::ChangeButton, "Cambia…"},
+    {Text::ShortcutLabel, "Aggiungi un collegamento sul desktop"},
+    {Text::InstallButton, "Installa Tolva"},
+    {Text::RepairButton, "Ripara Tolva"},
+    {Text::ConfirmHeading, "Disinstallare Tolva?"},
+    {Text::ConfirmDescription,
+     "Tolva verrà rimosso da questo computer. Il tuo account, i tuoi mondi e i tuoi animali restano al sicuro su "
+     "{server}."},
+    {Text::UninstallButton, "Disinstalla"},
+    {Text::KeepButton, "Tieni Tolva"},
+    {Text::MovingInHeading, "Trasloco in corso…"},
+    {Text::AskingLabel, "Richiesta della versione più recente di Tolva a {server}…"},
+    {Text::DownloadingLabel, "Download di Tolva {version} – {done} di {total} MB"},
+    {Text::DecimalPoint, ","},
+    {Text::ProgressName, "Avanzamento del download"},
+    {Text::ProgressWords, "{name} {percent}%"},
+    {Text::StillWaiting, "Ancora in attesa di {server}…"},
+    {Text::StillWaitingRetry, "Ancora in attesa di {server}… nuovo tentativo ({attempt} di {attempts})"},
+    {Text::WaitingForServer, "In attesa del server…"},
+    {Text::PercentDone, "{percent}%"},
+    {Text::PercentAndTimeLeft, "{percent}% – {time_left}"},
+    {Text::SecondsLeft, "circa {seconds} secondi rimanenti"},
+    {Text::OneMinuteLeft, "circa un minuto rimanente"},
+    {Text::MinutesLeft, "circa {minutes} minuti rimanenti"},
+    {Text::HoursLeft, "circa {hours} ore rimanenti"},
+    {Text::PackingUpHeading, "Si fanno i bagagli…"},
+    {Text::RemovingDescription, "Rimozione di Tolva da questo computer."},
+    {Text::FailedHeading, "Non ha funzionato"},
+    {Text::TryAgainButton, "Riprova"},
+    {Text::CloseButton, "Chiudi"},
+    {Text::UninstalledHeading, "Tolva è stato disinstallato. A presto!"},
+    {Text::ChooseFullPath, "Scegli un percorso di cartella completo per Tolva."},
+    {Text::AdviceNoConnection, "Controlla che questo computer sia connesso a Internet, poi riprova."},
+    {Text::AdviceProxy,
+     "Controlla le impostazioni del proxy nelle impostazioni di Windows, oppure chiedi a chi gestisce questa rete."},
+    {Text::AdviceCertificate,
+     "Se questa rete ha una pagina di accesso, come negli hotel e nei bar, accedi prima con un browser; altrimenti "
+     "prova un’altra rete."},
+    {Text::AdviceClock, "Nelle impostazioni «Data e ora» di Windows, attiva «Imposta ora automaticamente»."},
+    {Text::AdviceServerError, "Il server ha un problema suo: attendi qualche minuto, poi riprova."},
+    {Text::AdviceSignInPage,
+     "Questa rete chiede prima di accedere: apri un browser, accedi alla rete, poi riprova."},
+    {Text::AdviceDiskFull,
+     "Tolva ha bisogno di {needed} MiB su questo disco e ne sono liberi {free}: fai spazio oppure scegli una "
+     "cartella su un altro disco, poi riprova."},
+    {Text::AdviceFolderNotWritable,
+     "Scegli una cartella dentro la tua cartella utente, che solo tu puoi modificare, poi riprova."},
+    {Text::AdviceDamagedDownload,
+     "Una parte del download è arrivata danneggiata, spesso per una connessione debole o un filtro di rete: riprova, "
+     "oppure prova un’altra rete."},
+    {Text::OtherAccountHeading, "Il programma di installazione è in esecuzione come {running_as}"},
+    {Text::OtherAccountInstall,
+     "Hai eseguito l’accesso a Windows come {signed_in}, ma il programma di installazione è stato avviato come "
+     "{running_as}, quindi Tolva verrebbe installato per {running_as}. Tolva non richiede diritti di "
+     "amministratore: avvia l’installazione come {signed_in}."},
+    {Text::OtherAccountUninstall,
+     "Hai eseguito l’accesso a Windows come {signed_in}, ma il programma di installazione è stato avviato come "
+     "{running_as}, quindi Tolva verrebbe disinstallato per {running_as}. La disinstallazione non richiede diritti "
+     "di amministratore: avviala come {signed_in}."},
+    {Text::StartAsButton, "Avvia come {signed_in}"},
+    {Text::StartAsFailed, "Impossibile avviare l’installazione come {signed_in}: {reason}"},
+    {Text::WindowFailed, "L’installazione di Tolva non è riuscita ad aprire la finestra: {reason}"},
+    {Text::MessageCaption, "Installazione di Tolva"},
+    {Text::PressAction, "Premi"},
+    {Text::CheckAction, "Seleziona"},
+    {Text::UncheckAction, "Deseleziona"},
+};
+
+}  // namespace
+
+const LanguageTable kItalian = {"it", "Italiano", kTexts};
+
+}  // namespace tolva::ui::lang

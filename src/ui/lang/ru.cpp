@@ -1,0 +1,91 @@
+#include "ui/lang/languages.hpp"
+
+namespace tolva::ui::lang {
+namespace {
+
+// Seconds, minutes and hours are abbreviated: a number then needs no plural
+// form of its own.
+constexpr std::pair<Text, std::string_view> kTexts[] = {
+    {Text::WindowTitle, "Установка Tolva"},
+    {Text::UninstallWindowTitle, "Удаление Tolva"},
+    {Text::WelcomeHeading, "Добро пожаловать в Tolva"},
+    {Text::RepairHeading, "Tolva нужно восстановить"},
+    {Text::WelcomeDescription,
+     "Общее рабочее пространство для агентов-программистов. Программа установки загрузит последнюю версию Tolva с "
+     "{server} и подготовит её к работе."},
+    {Text::InstallInLabel, "Папка установки"},
+    {Text::ChangeButton, "Изменить…"},
+    {Text::ShortcutLabel, "Добавить ярлык на рабочий стол"},
+    {Text::InstallButton, "Установить Tolva"},
+    {Text::RepairButton, "Восстановить Tolva"},
+    {Text::ConfirmHeading, "Удалить Tolva?"},
+    {Text::ConfirmDescription,
+     "Tolva будет удалена с этого компьютера. Ваша учётная запись, миры и питомцы останутся в сохранности на "
+     "{server}."},
+    {Text::UninstallButton, "Удалить"},
+    {Text::KeepButton, "Оставить Tolva"},
+    {Text::MovingInHeading, "Переезжаем…"},
+    {Text::AskingLabel, "Запрашиваем у {server} последнюю версию Tolva…"},
+    {Text::DownloadingLabel, "Загрузка Tolva {version} — {done} из {total} МБ"},
+    {Text::DecimalPoint, ","},
+    {Text::ProgressName, "Ход загрузки"},
+    {Text::ProgressWords, "{name} {percent}%"},
+    {Text::StillWaiting, "Всё ещё ждём ответа от {server}…"},
+    {Text::StillWaitingRetry, "Всё ещё ждём ответа от {server}… новая попытка ({attempt} из {attempts})"},
+    {Text::WaitingForServer, "Ждём ответа сервера…"},
+    {Text::PercentDone, "{percent}%"},
+    {Text::PercentAndTimeLeft, "{percent}% — {time_left}"},
+    {Text::SecondsLeft, "осталось около {seconds} с"},
+    {Text::OneMinuteLeft, "осталось около минуты"},
+    {Text::MinutesLeft, "осталось около {minutes} мин"},
+    {Text::HoursLeft, "осталось около {hours} ч"},
+    {Text::PackingUpHeading, "Собираем вещи…"},
+    {Text::RemovingDescription, "Удаляем Tolva с этого компьютера."},
+    {Text::FailedHeading, "Не получилось"},
+    {Text::TryAgainButton, "Повторить"},
+    {Text::CloseButton, "Закрыть"},
+    {Text::UninstalledHeading, "Tolva удалена. До встречи!"},
+    {Text::ChooseFullPath, "Укажите полный путь к папке для Tolva."},
+    {Text::AdviceNoConnection, "Проверьте, что компьютер подключён к интернету, и повторите попытку."},
+    {Text::AdviceProxy,
+     "Проверьте параметры прокси-сервера в параметрах Windows или обратитесь к тому, кто обслуживает эту сеть."},
+    {Text::AdviceCertificate,
+     "Если в этой сети есть страница входа, как в гостиницах и кафе, сначала войдите через браузер; иначе "
+     "попробуйте другую сеть."},
+    {Text::AdviceClock,
+     "В параметрах Windows «Дата и время» включите «Устанавливать время автоматически»."},
+    {Text::AdviceServerError,
+     "На сервере своя неполадка: подождите несколько минут и повторите попытку."},
+    {Text::AdviceSignInPage,
+     "Эта сеть просит сначала войти: откройте браузер, войдите в сеть и повторите попытку."},
+    {Text::AdviceDiskFull,
+     "Tolva нужно {needed} МиБ на этом диске, а свободно {free} МиБ: освободите место или выберите папку на другом "
+     "диске и повторите попытку."},
+    {Text::AdviceFolderNotWritable,
+     "Выберите папку внутри своей папки пользователя, которую можете изменять только вы, и повторите попытку."},
+    {Text::AdviceDamagedDownload,
+     "Часть загрузки пришла повреждённой — часто из-за плохой связи или сетевого фильтра. Повторите попытку или "
+     "попробуйте другую сеть."},
+    {Text::OtherAccountHeading, "Программа установки запущена от имени {running_as}"},
+    {Text::OtherAccountInstall,
+     "Вы вошли в Windows как {signed_in}, но программа установки запущена от имени {running_as}, поэтому Tolva "
+     "была бы установлена для {running_as}. Tolva не нужны права администратора: запустите установку от имени "
+     "{signed_in}."},
+    {Text::OtherAccountUninstall,
+     "Вы вошли в Windows как {signed_in}, но программа установки запущена от имени {running_as}, поэтому Tolva "
+     "была бы удалена для {running_as}. Для удаления не нужны права администратора: запустите его от имени "
+     "{signed_in}."},
+    {Text::StartAsButton, "Запустить от имени {signed_in}"},
+    {Text::StartAsFailed, "Не удалось запустить установку от имени {signed_in}: {reason}"},
+    {Text::WindowFailed, "Программе установки Tolva не удалось открыть окно: {reason}"},
+    {Text::MessageCaption, "Установка Tolva"},
+    {Text::PressAction, "Нажать"},
+    {Text::CheckAction, "Установить флажок"},
+    {Text::UncheckAction, "Снять флажок"},
+};
+
+}  // namespace
+
+const LanguageTable kRussian = {"ru", "Русский", kTexts};
+
+}  // namespace tolva::ui::lang
