@@ -1,7 +1,7 @@
 // Opens the real Setup window on one screen, in one theme, with the scene's
 // clock stopped, for screenshots and the pixel check. Nothing is installed:
 // the runs are stubs and the window closes itself after a few seconds.
-//   window_gallery SCREEN light|dark|contrast [SECONDS_SHOWN [SCENE_TIME]]
+//   window_gallery SCREEN light|dark|contrast [SECONDS_SHOWN [SCENE_TIME [LANGUAGE]]]
 // "contrast" stands in for Windows' high-contrast mode with the system
 // colours of its black theme.
 // Screens: welcome repair confirm progress uninstalling failed uninstalled,
@@ -20,6 +20,7 @@
 #include "ui/failure_advice.hpp"
 #include "ui/screens.hpp"
 #include "ui/shell/window_shell.hpp"
+#include "ui/texts.hpp"
 #include "ui/theme.hpp"
 
 namespace {
@@ -73,7 +74,7 @@ class Gallery final : public ui::WindowClient {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s SCREEN light|dark|contrast [SECONDS_SHOWN [SCENE_TIME]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SCREEN light|dark|contrast [SECONDS_SHOWN [SCENE_TIME [LANGUAGE]]]\n", argv[0]);
     return 2;
   }
   const std::string screen = argv[1];
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
                                                      : ui::Theme::Light;
   const double shown = argc > 3 ? std::atof(argv[3]) : 4.0;
   const double scene_time = argc > 4 ? std::atof(argv[4]) : 0.0;
+  if (argc > 5) ui::set_language(argv[5]);
 
   ui::RunMode mode = ui::RunMode::Install;
   if (screen == "repair") mode = ui::RunMode::Repair;
