@@ -38,7 +38,8 @@ bool holds_piece(const os::File& file, const list::PieceRef& piece, std::uint64_
 // One file of the staging folder, opened for writing when first needed.
 class StagingWriter {
  public:
-  explicit StagingWriter(const std::string& path) : path_(path) {}
+  StagingWriter(const os::FolderTree& tree, std::string_view relative, const std::string& path)
+      : tree_(tree), relative_(relative), path_(path) {}
 
   std::optional<std::string> write(std::span<const char> bytes, std::uint64_t offset) {
     if (auto failed = open()) return failed;
@@ -58,12 +59,14 @@ class StagingWriter {
   std::optional<std::string> open() {
     if (file_.is_open()) return std::nullopt;
     // A scanner may hold the file that preparation made for a moment.
-    auto opened = os::retry_while_locked([&] { return os::File::open_for_writing(path_); });
+    auto opened = os::retry_while_locked([&] { return tree_.open_file(relative_, /*for_writing=*/true); });
     if (!opened) return could_not_write(path_, opened.error());
     file_ = std::move(*opened);
     return std::nullopt;
   }
 
+  const os::FolderTree& tree_;
+  std::string_view relative_;
   const std::string& path_;
   os::File file_;
 };
@@ -77,11 +80,12 @@ struct Place {
 
 class LocalPass {
  public:
-  LocalPass(const list::BuildFiles& files, const std::string& staging_folder,
+  LocalPass(const list::BuildFiles& files, const std::string& staging_folder, const os::FolderTree& staging_tree,
             const std::vector<std::uint64_t>& kept_lengths, const std::vector<std::string>& build_folders,
             ProgressCounters& progress, const std::atomic<bool>& cancel)
       : files_(files),
         staging_folder_(staging_folder),
+        staging_tree_(staging_tree),
         kept_lengths_(kept_lengths),
         build_folders_(build_folders),
         progress_(progress),
@@ -137,11 +141,14 @@ class LocalPass {
     for (const std::string& folder : build_folders_) {
       sources.push_back({list::local_path(folder, files_.path(entry)), false, entry.size});
     }
-    StagingWriter writer(full_path);
+    StagingWriter writer(staging_tree_, files_.path(entry), full_path);
     std::string buffer;
     for (const Source& source : sources) {
       if (missing == 0) break;
-      const auto file = os::File::open_for_reading(source.path);
+      // The staging file through the staging folder's handles; an
+      // installed build's only ever read.
+      const auto file = source.in_place ? staging_tree_.open_file(files_.path(entry), /*for_writing=*/false)
+                                        : os::File::open_for_reading(source.path);
       if (!file) continue;
       std::uint64_t offset = 0;
       for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -192,7 +199,7 @@ class LocalPass {
     const list::FileEntry& entry = files_.files[index];
     const std::span<const list::PieceRef> pieces = files_.pieces_of(entry);
     const std::string full_path = staged_path(index);
-    StagingWriter writer(full_path);
+    StagingWriter writer(staging_tree_, files_.path(entry), full_path);
     std::string buffer;
     std::optional<os::File> source;
     std::size_t source_index = files_.files.size();
@@ -211,7 +218,7 @@ class LocalPass {
         continue;
       }
       if (source_index != found->file) {
-        auto opened = os::File::open_for_reading(staged_path(found->file));
+        auto opened = staging_tree_.open_file(files_.path(found->file), /*for_writing=*/false);
         source = opened ? std::optional<os::File>(std::move(*opened)) : std::nullopt;
         source_index = found->file;
       }
@@ -234,6 +241,7 @@ class LocalPass {
 
   const list::BuildFiles& files_;
   const std::string& staging_folder_;
+  const os::FolderTree& staging_tree_;
   const std::vector<std::uint64_t>& kept_lengths_;
   const std::vector<std::string>& build_folders_;
   ProgressCounters& progress_;
@@ -247,11 +255,12 @@ class LocalPass {
 
 std::expected<PiecesInPlace, std::string> place_local_pieces(const list::BuildFiles& files,
                                                              const std::string& staging_folder,
+                                                             const os::FolderTree& staging_tree,
                                                              const std::vector<std::uint64_t>& kept_lengths,
                                                              const std::vector<std::string>& build_folders,
                                                              ProgressCounters& progress,
                                                              const std::atomic<bool>& cancel) {
-  return LocalPass(files, staging_folder, kept_lengths, build_folders, progress, cancel).run();
+  return LocalPass(files, staging_folder, staging_tree, kept_lengths, build_folders, progress, cancel).run();
 }
 
 }  // namespace tolva::download

@@ -12,6 +12,7 @@
 
 #include "download/progress.hpp"
 #include "list/build_manifest.hpp"
+#include "os/folder_tree.hpp"
 
 namespace tolva::download {
 
@@ -29,9 +30,11 @@ using PiecesInPlace = std::vector<std::uint8_t>;
 // before this run began (0 for a new file). Adds the bytes placed to bytes
 // done. A source that can't be read only means its pieces are fetched; a
 // staging file that can't be written ends the pass with "Couldn't write "
-// and its path. Stops between pieces once the cancel flag is set.
+// and its path. Staging files are opened through staging_tree, the staging
+// folder's handles; staging_folder only names them in messages. Stops between pieces once the cancel flag is set.
 std::expected<PiecesInPlace, std::string> place_local_pieces(const list::BuildFiles& files,
                                                              const std::string& staging_folder,
+                                                             const os::FolderTree& staging_tree,
                                                              const std::vector<std::uint64_t>& kept_lengths,
                                                              const std::vector<std::string>& build_folders,
                                                              ProgressCounters& progress,

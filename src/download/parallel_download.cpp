@@ -23,6 +23,7 @@
 #include "list/path_rules.hpp"
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
+#include "os/folder_tree.hpp"
 #include "os/free_memory.hpp"
 #include "os/locked_retry.hpp"
 
@@ -106,32 +107,31 @@ class Room {
 };
 
 // Creates the file at its final length; its length before this run (0 for a
-// new file), or the message. `made_folder` is the folder the last file went
-// into: a build's files come folder by folder, and making every folder of a
-// path again for each of thousands of files is most of preparing them.
-// Without a room to count down, the room is known to suffice.
+// new file), or the message. Every folder on the way is made and opened
+// through the one above it, never through a link, so a folder of the tree
+// swapped for a link can't lead the build's bytes elsewhere. Without a room
+// to count down, the room is known to suffice.
 std::expected<std::uint64_t, std::string> prepare_file(std::string_view path, std::uint64_t size,
-                                                       const std::string& staging, Room* room,
-                                                       std::string& made_folder) {
+                                                       const os::FolderTree& tree, const std::string& staging,
+                                                       Room* room) {
   const std::string full_path = list::local_path(staging, path);
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? staging : list::local_path(staging, path.substr(0, slash));
-  if (folder != made_folder) {
-    if (auto made = os::create_directories(folder); !made) return std::unexpected(could_not("create", full_path, made.error()));
-    made_folder = folder;
-  }
+  const auto folder = tree.folder(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash),
+                                  /*create=*/true);
+  if (!folder) return std::unexpected(could_not("create", full_path, folder.error()));
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   // Nearly always nothing is there yet.
   std::optional<os::File> file;
   std::uint64_t kept_length = 0;
-  if (auto created = os::File::create_new(full_path)) file = std::move(*created);
+  if (auto created = (*folder)->create_new_file(name)) file = std::move(*created);
   // A file an interrupted run of this build left is kept: its pieces are
   // checked in place before any is fetched. Not one with a second name (a
   // hard link, which would carry the build's bytes into a file elsewhere),
   // nor anything but a plain file: that goes, and a new file takes its place.
-  const os::PathKind kind = file ? os::PathKind::Missing : os::path_kind(full_path);
+  const os::PathKind kind = file ? os::PathKind::Missing : (*folder)->kind(name);
   if (kind == os::PathKind::File) {
-    auto opened = os::retry_while_locked([&] { return os::File::open_for_writing(full_path); });
-    const auto length = os::file_size(full_path);
+    auto opened = os::retry_while_locked([&] { return (*folder)->open_file(name, /*for_writing=*/true); });
+    const auto length = opened ? opened->length() : std::expected<std::uint64_t, os::OsError>(0);
     if (opened && length && opened->link_count().value_or(0) == 1) {
       file = std::move(*opened);
       kept_length = *length;
@@ -140,11 +140,11 @@ std::expected<std::uint64_t, std::string> prepare_file(std::string_view path, st
   if (!file) {
     // A folder in the way is an error of its own, below; it is never emptied.
     if (kind == os::PathKind::File || kind == os::PathKind::Other) {
-      if (auto removed = os::remove_path(full_path); !removed) {
+      if (auto removed = (*folder)->remove(name); !removed) {
         return std::unexpected(could_not("create", full_path, removed.error()));
       }
     }
-    auto created = os::File::create_new(full_path);
+    auto created = (*folder)->create_new_file(name);
     if (!created) return std::unexpected(could_not("create", full_path, created.error()));
     file = std::move(*created);
   }
@@ -160,6 +160,7 @@ std::expected<std::uint64_t, std::string> prepare_file(std::string_view path, st
 // too small does one thread make them, in the build's order, counting the
 // room down, so that the same file is the one that doesn't fit.
 std::expected<std::vector<std::uint64_t>, std::string> prepare_files(const list::BuildFiles& files,
+                                                                     const os::FolderTree& tree,
                                                                      const std::string& staging) {
   std::vector<std::uint64_t> kept_lengths(files.files.size());
   Room room(staging);
@@ -171,13 +172,12 @@ std::expected<std::vector<std::uint64_t>, std::string> prepare_files(const list:
   std::string failure;
   FirstError unexpected;
   run_workers(count_room ? 1 : kPreparingWorkers, unexpected, [&] {
-    std::string made_folder;
     while (true) {
       const std::size_t begin = next_block.fetch_add(kBlock);
       if (begin >= files.files.size()) return;
       for (std::size_t i = begin; i < std::min(begin + kBlock, files.files.size()); ++i) {
         if (i > failed_at.load()) return;  // a file before it failed already
-        auto kept = prepare_file(files.path(i), files.files[i].size, staging, count_room ? &room : nullptr, made_folder);
+        auto kept = prepare_file(files.path(i), files.files[i].size, tree, staging, count_room ? &room : nullptr);
         if (kept) {
           kept_lengths[i] = *kept;
           continue;
@@ -293,6 +293,7 @@ class WholeFiles {
 // file, rather than kept for every file of the build. Gives the handle to
 // flush and close when this was the file's last piece.
 std::expected<std::shared_ptr<os::File>, std::string> write_target(FileSlot& slot, std::mutex& slot_lock,
+                                                                   const os::FolderTree& tree,
                                                                    const std::string& staging, std::string_view path,
                                                                    std::string_view bytes, std::uint64_t offset) {
   std::shared_ptr<os::File> file;
@@ -301,9 +302,8 @@ std::expected<std::shared_ptr<os::File>, std::string> write_target(FileSlot& slo
     if (!slot.handle) {
       // A scanner may hold the file that preparation made, not letting
       // anyone write it for a moment.
-      const std::string full_path = list::local_path(staging, path);
-      auto opened = os::retry_while_locked([&] { return os::File::open_for_writing(full_path); });
-      if (!opened) return std::unexpected(could_not("write", full_path, opened.error()));
+      auto opened = os::retry_while_locked([&] { return tree.open_file(path, /*for_writing=*/true); });
+      if (!opened) return std::unexpected(could_not("write", list::local_path(staging, path), opened.error()));
       slot.handle = std::make_shared<os::File>(std::move(*opened));
     }
     file = slot.handle;
@@ -319,8 +319,9 @@ std::expected<std::shared_ptr<os::File>, std::string> write_target(FileSlot& slo
 
 // Reads the file back in large blocks for large files, into the worker's
 // buffer, which grows to the largest block it has needed and is never cleared.
-bool file_matches(const list::FileEntry& entry, const std::string& full_path, std::vector<char>& buffer) {
-  auto file = os::File::open_for_reading(full_path);
+bool file_matches(const list::FileEntry& entry, const os::FolderTree& tree, std::string_view path,
+                  std::vector<char>& buffer) {
+  auto file = tree.open_file(path, /*for_writing=*/false);
   if (!file) return false;
   const std::size_t block = std::clamp<std::uint64_t>(entry.size, kSmallestCheckBlock, kCheckBlockBytes);
   if (buffer.size() < block) buffer.resize(block);
@@ -336,7 +337,11 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
                                                  const list::BuildFiles& files, const std::string& staging_folder,
                                                  ProgressCounters& progress, const std::atomic<bool>& cancel,
                                                  const std::vector<std::string>& installed_builds) {
-  auto prepared = prepare_files(files, staging_folder);
+  // The staging folder's own handle, and those of its folders as they are
+  // made: every file of the build is reached through them.
+  const auto tree = os::FolderTree::open(staging_folder);
+  if (!tree) return std::unexpected(could_not("create", staging_folder, tree.error()));
+  auto prepared = prepare_files(files, *tree, staging_folder);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   std::vector<std::uint64_t> kept_lengths = std::move(*prepared);
 
@@ -344,7 +349,7 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
   progress.bytes_done = 0;
   progress.bytes_in_all = files.total_size;
 
-  auto in_place = place_local_pieces(files, staging_folder, kept_lengths, installed_builds, progress, cancel);
+  auto in_place = place_local_pieces(files, staging_folder, *tree, kept_lengths, installed_builds, progress, cancel);
   if (!in_place) return std::unexpected(in_place.error());
   if (cancel.load()) return std::unexpected(std::string(kCancelledText));
   kept_lengths = {};
@@ -375,7 +380,7 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
         std::vector<char> buffer;
         while (const auto index = whole.next(first_error, cancel)) {
           const std::string_view path = files.path(*index);
-          if (!file_matches(files.files[*index], list::local_path(staging_folder, path), buffer)) {
+          if (!file_matches(files.files[*index], *tree, path, buffer)) {
             first_error.store(std::string(path) + " didn't download correctly.");
             return;
           }
@@ -412,7 +417,7 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
         const std::span<const Target> targets = jobs.targets_of(job);
         finished.clear();
         for (const Target& target : targets) {
-          auto written = write_target(slots[target.file], slot_locks.of(target.file), staging_folder,
+          auto written = write_target(slots[target.file], slot_locks.of(target.file), *tree, staging_folder,
                                       files.path(target.file), *bytes, target.offset);
           if (!written) {
             first_error.store(std::move(written.error()));

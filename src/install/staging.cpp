@@ -37,20 +37,24 @@ std::pair<std::string, std::string> split_last(const std::string& path) {
 // Every folder of the staging tree on disk with its entries: the files'
 // bytes are flushed as each is checked, but their names are the folders'.
 std::expected<void, os::OsError> flush_folder_tree(const std::string& root) {
-  std::vector<std::string> pending = {root};
+  auto top = os::Folder::open(root);
+  if (!top) return std::unexpected(top.error());
+  // Each level through the one above it: a link swapped in is not followed.
+  std::vector<os::Folder> pending;
+  pending.push_back(std::move(*top));
   while (!pending.empty()) {
-    const std::string path = std::move(pending.back());
+    const os::Folder folder = std::move(pending.back());
     pending.pop_back();
-    const auto folder = os::Folder::open(path);
-    if (!folder) return std::unexpected(folder.error());
-    const auto entries = folder->list();
+    const auto entries = folder.list();
     if (!entries) return std::unexpected(entries.error());
     for (const os::FolderEntry& entry : *entries) {
-      if (entry.valid_unicode && folder->kind(entry.name) == os::PathKind::Folder) {
-        pending.push_back(os::join_path(path, entry.name));
+      if (entry.valid_unicode && folder.kind(entry.name) == os::PathKind::Folder) {
+        auto inner = folder.open_folder(entry.name, /*create=*/false);
+        if (!inner) return std::unexpected(inner.error());
+        pending.push_back(std::move(*inner));
       }
     }
-    if (auto flushed = folder->flush(); !flushed) return flushed;
+    if (auto flushed = folder.flush(); !flushed) return flushed;
   }
   return {};
 }
@@ -118,23 +122,22 @@ BuildPaths build_paths(const list::BuildFiles& files) {
 // a file of the build or a real folder above one: what another hand put
 // there, and links, which could lead the download's writes elsewhere. A file
 // where the build has a folder, or a folder where it has a file, goes too.
-std::expected<void, os::OsError> clear_foreign_entries(const std::string& path, const std::string& prefix,
+std::expected<void, os::OsError> clear_foreign_entries(const os::Folder& folder, const std::string& prefix,
                                                         const BuildPaths& paths) {
-  const auto folder = os::Folder::open(path);
-  if (!folder) return std::unexpected(folder.error());
-  const auto entries = folder->list();
+  const auto entries = folder.list();
   if (!entries) return std::unexpected(entries.error());
   for (const os::FolderEntry& entry : *entries) {
     const std::string relative = prefix.empty() ? entry.name : prefix + "/" + entry.name;
-    const os::PathKind kind = folder->kind(entry.name);
+    const os::PathKind kind = folder.kind(entry.name);
     if (entry.valid_unicode && kind == os::PathKind::File && paths.files.contains(relative)) continue;
     if (entry.valid_unicode && kind == os::PathKind::Folder && paths.folders.contains(relative)) {
-      if (auto cleared = clear_foreign_entries(os::join_path(path, entry.name), relative, paths); !cleared) {
-        return cleared;
-      }
+      // Through this folder's handle: what is there now, never a link.
+      const auto inner = folder.open_folder(entry.name, /*create=*/false);
+      if (!inner) return std::unexpected(inner.error());
+      if (auto cleared = clear_foreign_entries(*inner, relative, paths); !cleared) return cleared;
       continue;
     }
-    if (auto removed = os::retry_while_locked([&] { return folder->remove(entry.name); }); !removed) return removed;
+    if (auto removed = os::retry_while_locked([&] { return folder.remove(entry.name); }); !removed) return removed;
   }
   return {};
 }
@@ -155,9 +158,10 @@ std::expected<std::string, std::string> prepare_staging(const std::string& insta
   if (os::path_kind(staging) == os::PathKind::Folder) {
     // Left by an interrupted run of this build: every piece in it is proved
     // by its digest before use, so it stays, with only the build's files.
-    if (auto cleared = clear_foreign_entries(staging, "", build_paths(files)); !cleared) {
-      return std::unexpected(could_not("create", staging, cleared.error()));
-    }
+    const auto folder = os::Folder::open(staging);
+    auto cleared = folder ? clear_foreign_entries(*folder, "", build_paths(files))
+                          : std::expected<void, os::OsError>(std::unexpected(folder.error()));
+    if (!cleared) return std::unexpected(could_not("create", staging, cleared.error()));
   } else if (auto removed = os::retry_while_locked([&] { return os::remove_path(staging); }); !removed) {
     return std::unexpected(could_not("create", staging, removed.error()));
   }

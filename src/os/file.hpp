@@ -40,6 +40,7 @@ class File {
   // How many names the file has: more than one, and writing to it writes to
   // a file somewhere else too.
   std::expected<std::uint32_t, OsError> link_count() const;
+  std::expected<std::uint64_t, OsError> length() const;
   // Opens, creating it if need be, a lock file that only one holder at a time
   // may have open: nullopt while someone else holds it. The lock goes when
   // the file is closed or its process ends, however it ends. A link at the

@@ -131,6 +131,12 @@ std::expected<std::uint32_t, OsError> File::link_count() const {
   return static_cast<std::uint32_t>(status.st_nlink);
 }
 
+std::expected<std::uint64_t, OsError> File::length() const {
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) return std::unexpected(last_error());
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 std::expected<File, OsError> File::open_for_reading(const std::string& path) { return open_with(path, O_RDONLY); }
 
 std::expected<void, OsError> File::set_length(std::uint64_t length) {

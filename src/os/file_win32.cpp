@@ -179,6 +179,12 @@ std::expected<std::uint32_t, OsError> File::link_count() const {
   return info.nNumberOfLinks;
 }
 
+std::expected<std::uint64_t, OsError> File::length() const {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle_, &size)) return std::unexpected(last_error());
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 std::expected<File, OsError> File::open_for_reading(const std::string& path) {
   return open_with(path, GENERIC_READ, OPEN_EXISTING);
 }

@@ -256,6 +256,46 @@ std::expected<Folder, OsError> Folder::open(const std::string& path) {
   return Folder(fd);
 }
 
+namespace {
+
+bool is_plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+// A file of the folder, as File's own opens take it.
+std::expected<File, OsError> open_file_at(int folder, std::string_view name, int flags) {
+  if (!is_plain_name(name)) return std::unexpected(error_from_code(EINVAL));
+  const int fd = ::openat(folder, std::string(name).c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    if (errno == ELOOP) return std::unexpected(not_a_file_error());
+    return std::unexpected(last_error());
+  }
+  File file = File::from_descriptor(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return std::unexpected(last_error());
+  if (!S_ISREG(status.st_mode)) return std::unexpected(not_a_file_error());
+  return file;
+}
+
+}  // namespace
+
+std::expected<Folder, OsError> Folder::open_folder(std::string_view name, bool create) const {
+  if (!is_plain_name(name)) return std::unexpected(error_from_code(EINVAL));
+  const std::string entry(name);
+  if (create && ::mkdirat(fd_, entry.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_error());
+  const int fd = ::openat(fd_, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(last_error());
+  return Folder(fd);
+}
+
+std::expected<File, OsError> Folder::create_new_file(std::string_view name) const {
+  return open_file_at(fd_, name, O_WRONLY | O_CREAT | O_EXCL);
+}
+
+std::expected<File, OsError> Folder::open_file(std::string_view name, bool for_writing) const {
+  return open_file_at(fd_, name, for_writing ? O_WRONLY : O_RDONLY);
+}
+
 std::expected<std::vector<FolderEntry>, OsError> Folder::list() const {
   auto names = raw_names_at(fd_);
   if (!names) return std::unexpected(names.error());

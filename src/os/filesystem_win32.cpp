@@ -129,7 +129,8 @@ bool is_plain_name(std::wstring_view name) {
 }
 
 // Opens the entry itself (a link as the link) relative to the open folder.
-std::expected<Handle, NTSTATUS> open_entry(HANDLE folder, std::wstring_view name, ACCESS_MASK access, ULONG options) {
+std::expected<Handle, NTSTATUS> open_entry(HANDLE folder, std::wstring_view name, ACCESS_MASK access, ULONG options,
+                                           ULONG disposition = FILE_OPEN) {
   const NativeApi& api = native_api();
   if (api.create_file == nullptr) return std::unexpected(static_cast<NTSTATUS>(0xC0000002L));  // not implemented
   UNICODE_STRING text;
@@ -141,7 +142,8 @@ std::expected<Handle, NTSTATUS> open_entry(HANDLE folder, std::wstring_view name
   HANDLE handle = nullptr;
   const NTSTATUS status = api.create_file(
       &handle, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      FILE_OPEN, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
+      disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr,
+      0);
   if (status < 0) return std::unexpected(status);
   return Handle(handle);
 }
@@ -368,6 +370,47 @@ std::expected<Folder, OsError> Folder::open(const std::string& path) {
   auto folder = open_folder_handle(*wide, /*follow_link=*/false);
   if (!folder) return std::unexpected(folder.error());
   return Folder(folder->release());
+}
+
+namespace {
+
+// A file of the open folder, as File's own opens take it: the entry itself
+// (a link fails), only a regular file.
+std::expected<File, OsError> open_file_in(HANDLE folder, std::string_view name, ACCESS_MASK access, ULONG disposition) {
+  const auto wide = plain_name(name);
+  if (!wide) return std::unexpected(wide.error());
+  auto entry = open_entry(folder, *wide, access | FILE_READ_ATTRIBUTES, FILE_NON_DIRECTORY_FILE, disposition);
+  if (!entry) {
+    if (entry.error() == static_cast<NTSTATUS>(0xC00000BAL)) return std::unexpected(not_a_file_error());  // a folder
+    return std::unexpected(status_error(entry.error()));
+  }
+  const auto info = entry_info(entry->get());
+  if (!info) return std::unexpected(info.error());
+  if (info->link || GetFileType(entry->get()) != FILE_TYPE_DISK) return std::unexpected(not_a_file_error());
+  return File::from_handle(entry->release());
+}
+
+}  // namespace
+
+std::expected<Folder, OsError> Folder::open_folder(std::string_view name, bool create) const {
+  const auto wide = plain_name(name);
+  if (!wide) return std::unexpected(wide.error());
+  auto entry = open_entry(handle_, *wide, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE,
+                          FILE_DIRECTORY_FILE, create ? FILE_OPEN_IF : FILE_OPEN);
+  if (!entry) return std::unexpected(status_error(entry.error()));
+  const auto info = entry_info(entry->get());
+  if (!info) return std::unexpected(info.error());
+  if (info->link) return std::unexpected(error_from_code(kStoppedOnLink));
+  if (!(info->attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::unexpected(error_from_code(ERROR_DIRECTORY));
+  return Folder(entry->release());
+}
+
+std::expected<File, OsError> Folder::create_new_file(std::string_view name) const {
+  return open_file_in(handle_, name, FILE_GENERIC_WRITE, FILE_CREATE);
+}
+
+std::expected<File, OsError> Folder::open_file(std::string_view name, bool for_writing) const {
+  return open_file_in(handle_, name, for_writing ? FILE_GENERIC_WRITE : FILE_GENERIC_READ, FILE_OPEN);
 }
 
 std::expected<std::vector<FolderEntry>, OsError> Folder::list() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/error.hpp"
+#include "os/file.hpp"
 #include "os/filesystem.hpp"
 
 namespace tolva::os {
@@ -26,6 +27,17 @@ class Folder {
   // Opens a real folder; a path whose last component is a link or junction
   // fails with an error of kind Link.
   static std::expected<Folder, OsError> open(const std::string& path);
+
+  // The entry as a folder held open, made first when it is missing and
+  // `create` is set; a link there fails with an error of kind Link, a file
+  // with "not a folder". So a path walked one level at a time through these
+  // never leaves the tree, whatever is swapped in on the way.
+  std::expected<Folder, OsError> open_folder(std::string_view name, bool create) const;
+
+  // Files of this folder by name, as File's own opens take them (the name
+  // itself, never a link's target, only a regular file).
+  std::expected<File, OsError> create_new_file(std::string_view name) const;
+  std::expected<File, OsError> open_file(std::string_view name, bool for_writing) const;
 
   // The entries, without "." and "..".
   std::expected<std::vector<FolderEntry>, OsError> list() const;

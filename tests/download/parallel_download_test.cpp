@@ -9,6 +9,7 @@
 
 #include "download/sha256.hpp"
 #include "list/path_rules.hpp"
+#include "os/filesystem.hpp"
 #include "list/release_fetch.hpp"
 #include "publisher/publisher.hpp"
 #include "support/file_bytes.hpp"
@@ -257,6 +258,31 @@ TEST_F(ParallelDownloadTest, AStagingFileWithASecondNameIsReplacedNotWrittenThro
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(read(documents.path() / "thesis.docx"), thesis);
   EXPECT_EQ(read(staging.path() / "app.bin"), app);
+}
+
+// A folder of the staging tree swapped for a link (to the user's documents,
+// where a file has the build's name): at whatever depth it stands, no byte of
+// the build goes through it, and the download ends with its message.
+TEST_F(ParallelDownloadTest, AFolderOfTheStagingTreeSwappedForALinkIsNeverWrittenThrough) {
+  const std::string app = noise(300000, 8);
+  write(build.path() / "resources" / "deep" / "app.asar", app);
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files));
+  const std::string thesis(600000, 'T');
+  for (const std::string linked : {"resources", "resources/deep"}) {
+    TempFolder documents;
+    const fs::path victim = linked == "resources" ? documents.path() / "deep" / "app.asar" : documents.path() / "app.asar";
+    write(victim, thesis);
+    fs::remove_all(staging.path() / "resources");
+    if (linked != "resources") fs::create_directories(staging.path() / "resources");
+    const auto made = os::create_folder_link((staging.path() / linked).string(), documents.path().string());
+    if (!made || os::path_kind((staging.path() / linked).string()) != os::PathKind::Other) {
+      GTEST_SKIP() << "no folder link can be made here";
+    }
+    const auto result = download(files);
+    EXPECT_FALSE(result) << linked;
+    EXPECT_TRUE(read(victim) == thesis) << linked << ": the document was written through the link";
+  }
 }
 
 // A named pipe where a kept staging file would be holds nothing up: it goes,
