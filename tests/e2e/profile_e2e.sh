@@ -185,15 +185,20 @@ compgen -G "$unix_profile/AppData/Local/Temp/tolva-uninstall-*" >/dev/null ||
 echo "uninstalled and cleaned up"
 
 step "long paths"
-# Local application data 200 characters from the drive's root. The
-# temporary folder stays where it was: a clean-up copy below the deep folder
-# lies past the limit of what Windows can start, which Setup then starts
-# through its short (8.3) name, and Wine's short names for these folders
+# Local application data 185 characters from the drive's root, so the build's
+# program lies at 255: past the limit of what Windows starts (248), so Setup
+# starts it through its short (8.3) name, and short of MAX_PATH. Past MAX_PATH
+# the start can't be tested under Wine: its CreateProcess expands the short
+# name into a buffer of MAX_PATH and, when the long name doesn't fit, goes on
+# with whatever that buffer held (kernelbase's create_process_params ignores
+# GetLongPathNameW's answer), so whether the program starts is luck.
+# The temporary folder stays where it was: a clean-up copy below the deep
+# folder lies past the limit too, and Wine's short names for these folders
 # can't be started (CreateProcess: file not found).
 long_local="$profile\\AppData"
-while [ $((${#long_local} + 25)) -le 180 ]; do long_local="$long_local\\Local settings kept deep"; done
-long_local="$long_local\\$(printf 'x%.0s' $(seq $((200 - ${#long_local} - 1))))"
-[ ${#long_local} -eq 200 ] || fail "the long folder is ${#long_local} characters"
+while [ $((${#long_local} + 25)) -le 165 ]; do long_local="$long_local\\Local settings kept deep"; done
+long_local="$long_local\\$(printf 'x%.0s' $(seq $((185 - ${#long_local} - 1))))"
+[ ${#long_local} -eq 185 ] || fail "the long folder is ${#long_local} characters"
 unix_long_local="$WINEPREFIX/drive_c/$(tr '\\' / <<<"${long_local#C:\\}")"
 wine reg add "$shell_folders" /v "Local AppData" /t REG_EXPAND_SZ /d "$long_local" /f >/dev/null 2>&1
 mkdir -p "$unix_long_local"
@@ -218,9 +223,12 @@ windows_deep="$long_folder\\app\\$build\\$(tr / '\\' <<<"$deep")\\file.txt"
 windows_middle="$long_folder\\app\\$build\\$(tr / '\\' <<<"$middle")\\file.txt"
 echo "the deepest files: ${#windows_middle} and ${#windows_deep} characters"
 [ ${#windows_middle} -gt 260 ] && [ ${#windows_deep} -gt 400 ] || fail "the deep files aren't deep enough"
+windows_program="$long_folder\\app\\$build\\Tolva.exe"
+[ ${#windows_program} -gt 248 ] && [ ${#windows_program} -lt 260 ] ||
+  fail "the build's program is ${#windows_program} characters, not between the start limit and MAX_PATH"
 [ "$(cat "$unix_long_folder/app/$build/$deep/file.txt")" = "deepest, first" ] || fail "the deepest file is wrong"
 [ -f "$unix_long_folder/app/$build/$middle/file.txt" ] || fail "the middle file is missing"
-# The build's program lies past the classic limit too.
+# The build's program lies past the start limit too.
 wait_for_file "$unix_long_folder/app/$build/Tolva.exe.record" || fail "the app in the long folder was not started"
 [ -e "$unix_programs/Tolva.lnk" ] || fail "no Start-menu shortcut for the long folder"
 [ ! -e "$work/drive-d/Gone" ] || fail "a desktop folder was made where there was none"
