@@ -81,6 +81,13 @@ class FontSet {
     body_ = add_size(kBodyTextSize * scale);
     heading_ = add_size(kHeadingTextSize * scale);
     atlas.Build();
+    // The glyphs are in the atlas now: the system fonts they came from (many
+    // megabytes for Chinese, Japanese and Korean) are read again only if a
+    // rebuild needs them.
+    // The atlas was lent the font files, not given them: it frees none.
+    for (ImFontConfig& config : atlas.ConfigData) config.FontDataOwnedByAtlas = false;
+    atlas.ClearInputData();
+    fallbacks_.clear();
     ImGui::GetIO().FontGlobalScale = 1.0f / scale;
     ImGui::GetIO().FontDefault = body_;
     dirty_ = false;
@@ -155,6 +162,7 @@ class FontSet {
     auto file = os::File::open_for_reading(path);
     bool readable = file.has_value();
     if (readable) {
+      if (const auto size = os::file_size(path)) font->data.reserve(static_cast<std::size_t>(*size));
       readable = file->read_all(1 << 16, [&](std::span<const char> block) {
                        const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
                        font->data.insert(font->data.end(), bytes, bytes + block.size());
@@ -170,8 +178,10 @@ class FontSet {
 
   ImFont* add_size(float pixels) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    // Marked as the atlas's own so that it keeps no copy of its own of each
+    // file for each size; build() takes the mark back before the atlas lets go.
     ImFontConfig config;
-    config.FontDataOwnedByAtlas = false;
+    config.FontDataOwnedByAtlas = true;
     std::snprintf(config.Name, sizeof config.Name, "Geist");
     ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(geist().data()),
                                               static_cast<int>(geist().size()), pixels, &config, ranges_.Data);
@@ -179,7 +189,7 @@ class FontSet {
       FallbackFont& fallback = *fallbacks_.at(path);
       ImFontConfig merge;
       merge.MergeMode = true;
-      merge.FontDataOwnedByAtlas = false;
+      merge.FontDataOwnedByAtlas = true;
       merge.FontNo = 0;
       atlas.AddFontFromMemoryTTF(fallback.data.data(), static_cast<int>(fallback.data.size()), pixels, &merge,
                                  ranges.data());
