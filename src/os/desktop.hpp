@@ -30,10 +30,9 @@ struct HighContrastColours {
 std::optional<HighContrastColours> high_contrast_colours();
 
 // The user's preferred display languages, most wanted first, as BCP 47 tags
-// ("de-DE", "pt-BR", "zh-Hant-TW"): GetUserPreferredUILanguages. The Linux
-// stand-in answers with what set_preferred_ui_languages set, else nothing.
+// ("de-DE", "pt-BR", "zh-Hant-TW"): GetUserPreferredUILanguages. Linux has
+// none to offer: Setup speaks English there unless --lang says otherwise.
 std::vector<std::string> preferred_ui_languages();
-void set_preferred_ui_languages(std::vector<std::string> tags);
 
 // Font files of the system, most wanted first, that may hold characters of
 // other scripts (Cyrillic, Greek, CJK, ...). Only existing files are listed.

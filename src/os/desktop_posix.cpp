@@ -9,14 +9,12 @@ namespace tolva::os {
 namespace {
 
 std::optional<std::string> g_picker_answer;
-std::vector<std::string> g_preferred_languages;
 
 }  // namespace
 
 std::optional<bool> apps_use_light_theme() { return std::nullopt; }
 
-std::vector<std::string> preferred_ui_languages() { return g_preferred_languages; }
-void set_preferred_ui_languages(std::vector<std::string> tags) { g_preferred_languages = std::move(tags); }
+std::vector<std::string> preferred_ui_languages() { return {}; }
 
 std::optional<HighContrastColours> high_contrast_colours() { return std::nullopt; }
 

@@ -84,9 +84,6 @@ std::vector<std::string> preferred_ui_languages() {
   return tags;
 }
 
-// Windows' own languages come from its settings; a test sets them there.
-void set_preferred_ui_languages(std::vector<std::string>) {}
-
 std::vector<std::string> fallback_font_files(std::string_view language) {
   // Latin, Greek and Cyrillic first, then Chinese, Japanese and Korean (the
   // language's own first: each draws the characters they share its way),

@@ -21,7 +21,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "Esto quita Tolva de este equipo. Tu cuenta, tus mundos y tus mascotas siguen a salvo en {server}."},
     {Text::UninstallButton, "Desinstalar"},
     {Text::KeepButton, "Conservar Tolva"},
-    {Text::MovingInHeading, "Instalándonos…"},
+    {Text::MovingInHeading, "Mudándonos…"},
     {Text::AskingLabel, "Pidiendo a {server} la versión más reciente de Tolva…"},
     {Text::DownloadingLabel, "Descargando Tolva {version} — {done} de {total} MB"},
     {Text::DecimalPoint, ","},

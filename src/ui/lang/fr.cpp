@@ -23,7 +23,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "{server}."},
     {Text::UninstallButton, "Désinstaller"},
     {Text::KeepButton, "Garder Tolva"},
-    {Text::MovingInHeading, "Emménagement…"},
+    {Text::MovingInHeading, "On emménage…"},
     {Text::AskingLabel, "Demande de la dernière version de Tolva à {server}…"},
     {Text::DownloadingLabel, "Téléchargement de Tolva {version} – {done} sur {total}\u00a0Mo"},
     {Text::DecimalPoint, ","},

@@ -6,7 +6,7 @@ namespace {
 constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WindowTitle, "Installazione di Tolva"},
     {Text::UninstallWindowTitle, "Disinstalla Tolva"},
-    {Text::WelcomeHeading, "Benvenuto in Tolva"},
+    {Text::WelcomeHeading, "Ti diamo il benvenuto in Tolva"},
     {Text::RepairHeading, "Tolva ha bisogno di una riparazione"},
     {Text::WelcomeDescription,
      "Uno spazio di lavoro condiviso per agenti di programmazione. Il programma di installazione scarica la "
