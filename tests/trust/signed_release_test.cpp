@@ -332,7 +332,11 @@ TEST_F(SignedRelease, StolenKeyRunbook) {
   const std::string stolen_id = list::release_key_ids(old_setup).at(0);
   const std::string new_id = list::release_key_ids(recovery_setup).at(0);
   const auto install_with = [&](const std::vector<std::string>& keys) {
-    return install::run_install(install::InstallJob{folder(), server.base_url(), false, state, keys});
+    return install::run_install(install::InstallJob{.install_folder = folder(),
+                                                    .base_url = server.base_url(),
+                                                    .desktop_shortcut = false,
+                                                    .context = state,
+                                                    .release_keys = keys});
   };
   const auto publish_with = [&](const std::string& content, const std::string& version, const fs::path& key,
                                 std::uint64_t sequence) {
