@@ -11,8 +11,10 @@
 #include "install/staging.hpp"
 #include "list/release_fetch.hpp"
 #include "net/fetch_bytes.hpp"
+#include "net/folder_source.hpp"
 #include "os/filesystem.hpp"
 #include "os/normalize_path.hpp"
+#include "os/path.hpp"
 
 namespace tolva::install {
 namespace {
@@ -57,6 +59,25 @@ class AppFolderGuard {
   std::string folder_;
 };
 
+// The place the release is read from: the job's, or a release carried beside
+// Setup when its pointer passes the checks a pointer from the server would.
+// A server's place never counts offline.
+std::expected<std::string, std::string> release_source(const InstallJob& job) {
+  if (net::is_release_folder(job.base_url)) return job.base_url;
+  if (!job.beside_folder.empty()) {
+    const std::string pointer = os::join_path(os::join_path(job.beside_folder, "downloads"), "rollout.json");
+    if (os::path_kind(pointer) == os::PathKind::File) {
+      const std::shared_ptr<net::HttpAgent> agent = net::new_http_agent(job.beside_folder);
+      const auto carried = list::fetch_live_build(*agent, job.beside_folder, job.context->cancel_flag(), job.release_keys);
+      if (carried) return job.beside_folder;
+      if (job.offline) return std::unexpected(carried.error());
+      job.context->step("the release beside Setup can't be used (" + carried.error() + "); asking the server");
+    }
+  }
+  if (job.offline) return std::unexpected(std::string(kNoReleaseFolderText));
+  return job.base_url;
+}
+
 }  // namespace
 
 std::expected<void, std::string> run_install(const InstallJob& job) {
@@ -92,8 +113,11 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   if (auto legacy = run_legacy_uninstaller(folder, context.cancel_flag()); !legacy) return legacy;
   fault_point("fetch");
 
+  const auto source = release_source(job);
+  if (!source) return std::unexpected(source.error());
+  if (*source != job.base_url) context.step("a release beside Setup, in " + *source);
   // One agent, with its connections and name cache, for the whole run.
-  const std::shared_ptr<net::HttpAgent> agent = net::new_http_agent(job.base_url);
+  const std::shared_ptr<net::HttpAgent> agent = net::new_http_agent(*source);
   agent->set_retry_note([context = job.context](int attempt, std::string_view url, std::string_view error) {
     context->step("attempt " + std::to_string(attempt) + " at " + std::string(url) + " failed (" + std::string(error) +
                   "); trying again");
@@ -113,19 +137,19 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
     return std::unexpected(context.cancel_flag() ? std::string(download::kCancelledText) : error);
   };
   context.step("asking for the live release");
-  const auto live = list::fetch_live_build(*agent, job.base_url, context.cancel_flag(), job.release_keys);
+  const auto live = list::fetch_live_build(*agent, *source, context.cancel_flag(), job.release_keys);
   if (!live) return stopped(live.error());
   // Never back to a release older than the one installed here, nor from a
   // pointer past its expiry.
   const list::SequenceFloors floors = installed_floors(folder);
-  if (auto fresh = list::check_live_build_fresh(job.base_url, *live, floors, job.release_keys); !fresh) {
+  if (auto fresh = list::check_live_build_fresh(*source, *live, floors, job.release_keys, job.allow_expired); !fresh) {
     return std::unexpected(fresh.error());
   }
   const list::SequenceFloors raised = list::floors_after(floors, *live, job.release_keys);
   context.publish_live_build(*live);
   context.step("reading the file list of build " + live->build);
   last_kind->store(net::FailureKind::Unknown);
-  const auto files = list::fetch_build_files(*agent, job.base_url, *live, context.cancel_flag(), job.release_keys);
+  const auto files = list::fetch_build_files(*agent, *source, *live, context.cancel_flag(), job.release_keys);
   if (!files) return stopped(files.error());
 
   // A disk without room for the build, whatever step met it first: the
@@ -152,7 +176,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   fault_point("download");
   context.step("downloading " + std::to_string(files->total_size) + " bytes into " + *staging);
   const auto downloaded =
-      download::download_build(*agent, job.base_url, *files, *staging, context.progress_counters(),
+      download::download_build(*agent, *source, *files, *staging, context.progress_counters(),
                                context.cancel_flag(), installed_builds(folder, live->build));
   fault_point("swap");
   if (auto swapped = swap_into_place(downloaded, *staging, build_folder(folder, live->build)); !swapped) {

@@ -15,6 +15,8 @@ namespace tolva::install {
 
 struct InstallJob {
   std::string install_folder;
+  // The release server, a mirror (https), or a release folder (a full path,
+  // a share): the same layout, the same checks.
   std::string base_url;
   bool desktop_shortcut = true;
   std::shared_ptr<RunContext> context;
@@ -23,7 +25,19 @@ struct InstallJob {
   // The keys the release is checked against: the ones built in. A Setup
   // built with other keys is another program; tests stand in for one here.
   std::span<const std::string> release_keys = list::release_public_keys();
+  // Where a carried release may lie (Setup's own folder): used in place of a
+  // server when it holds a pointer that passes its signature check.
+  std::string beside_folder;
+  // No network at all: only a release folder is read.
+  bool offline = false;
+  // A release folder's pointer is taken past its expiry (never below the
+  // floor); a server's never is.
+  bool allow_expired = false;
 };
+
+inline constexpr std::string_view kNoReleaseFolderText =
+    "Setup was told to work offline, but has no release folder to install from. Give one with --source, or put "
+    "the release's downloads folder beside Setup.";
 
 inline constexpr std::string_view kRunningFromFolder = "Tolva is running from this folder. Quit Tolva, then try again.";
 

@@ -4,6 +4,7 @@
 #include "install/folder_lock.hpp"
 #include "install/install_run.hpp"
 #include "list/release_freshness.hpp"
+#include "net/http_error.hpp"
 #include "os/error.hpp"
 
 namespace tolva::install {
@@ -54,6 +55,7 @@ Outcome failure_outcome(std::string_view message) {
   if (message == kRunningFromFolder) return Outcome::TolvaRunning;
   if (message == download::kCancelledText) return Outcome::Cancelled;
   if (message == kSystemAccountText) return Outcome::SystemAccount;
+  if (message == kNoReleaseFolderText) return Outcome::Unreachable;
   // Before the network rows: a piece written to a full disk reads "Couldn't
   // create …" or "Couldn't write …" with the system's error.
   if (os::names_no_room(message)) return Outcome::NoRoom;
@@ -62,7 +64,8 @@ Outcome failure_outcome(std::string_view message) {
   for (const std::string_view rejected :
        {std::string_view(" sent a release Setup can't verify"), std::string_view(" sent a release that expired"),
         std::string_view(" offers an older release"), list::kNumberedBeyondText,
-        std::string_view(" has no Tolva to install"), std::string_view(" sent a file list Setup can't use"),
+        std::string_view(" has no Tolva to install"), list::kFolderExpiredText, net::kFolderLacksText,
+        net::kFolderOddEntryText, std::string_view(" sent a file list Setup can't use"),
         std::string_view("a piece of Tolva didn't match its checksum"),
         std::string_view("a piece of Tolva arrived with the wrong size")}) {
     if (contains(message, rejected)) return Outcome::ReleaseRejected;

@@ -10,6 +10,7 @@
 
 #include "list/release_signature.hpp"
 #include "net/fetch_bytes.hpp"
+#include "net/folder_source.hpp"
 
 namespace tolva::list {
 namespace {
@@ -166,10 +167,13 @@ std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& age
 
 std::expected<void, std::string> check_live_build_fresh(std::string_view base_url, const LiveBuild& live,
                                                         const SequenceFloors& floors,
-                                                        std::span<const std::string> keys) {
+                                                        std::span<const std::string> keys, bool allow_expired) {
   const std::int64_t now = clock_now();
+  const ExpiryRule expiry = !net::is_release_folder(base_url) ? ExpiryRule::Strict
+                            : allow_expired                    ? ExpiryRule::WaivedByFolder
+                                                               : ExpiryRule::StrictFolder;
   return check_release_freshness(live, server_name(base_url), now, effective_floor(floors, release_key_ids(keys), now),
-                                 !keys.empty());
+                                 !keys.empty(), expiry);
 }
 
 SequenceFloors floors_after(const SequenceFloors& floors, const LiveBuild& live, std::span<const std::string> keys) {

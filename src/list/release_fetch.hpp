@@ -26,10 +26,12 @@ std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& age
 
 // Whether the live build may be installed by an install with these floors,
 // by this computer's clock; with release keys, the pointer must carry a
-// sequence and an expiry.
+// sequence and an expiry. `allow_expired` waives the expiry for a release
+// folder only; a server's expiry always counts.
 std::expected<void, std::string> check_live_build_fresh(std::string_view base_url, const LiveBuild& live,
                                                         const SequenceFloors& floors,
-                                                        std::span<const std::string> keys = release_public_keys());
+                                                        std::span<const std::string> keys = release_public_keys(),
+                                                        bool allow_expired = false);
 
 // The floors to keep once the live build is installed.
 SequenceFloors floors_after(const SequenceFloors& floors, const LiveBuild& live,

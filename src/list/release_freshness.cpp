@@ -63,7 +63,8 @@ SequenceFloors raised_floors(const SequenceFloors& floors, const LiveBuild& live
 }
 
 std::expected<void, std::string> check_release_freshness(const LiveBuild& live, std::string_view server,
-                                                         std::int64_t now, SequenceFloor floor, bool required) {
+                                                         std::int64_t now, SequenceFloor floor, bool required,
+                                                         ExpiryRule expiry) {
   const std::string name(server);
   if (required && (!live.sequence || !live.expires)) {
     return std::unexpected(name + " sent a release Setup can't verify: its pointer has no sequence or expiry.");
@@ -79,7 +80,12 @@ std::expected<void, std::string> check_release_freshness(const LiveBuild& live, 
   if (floor && live.sequence && *live.sequence < *floor) {
     return std::unexpected(name + " offers an older release than the one installed here. Try again later.");
   }
-  if (live.expires && now >= *live.expires) {
+  if (live.expires && now >= *live.expires && expiry == ExpiryRule::StrictFolder) {
+    return std::unexpected(name + std::string(kFolderExpiredText) + calendar_date(*live.expires) +
+                           ". Copy a fresh release into it; or, if your administrator allows this one, run Setup "
+                           "with --allow-expired.");
+  }
+  if (live.expires && now >= *live.expires && expiry == ExpiryRule::Strict) {
     return std::unexpected(name + " sent a release that expired on " + calendar_date(*live.expires) +
                            ". Check that this computer's date is right; if it is, try again later.");
   }

@@ -28,6 +28,8 @@ namespace tolva::list {
 // After the server's name, when a pointer's sequence is beyond the clock's
 // bound below.
 inline constexpr std::string_view kNumberedBeyondText = " sent a release numbered far beyond this computer's date";
+// After a folder's name, when its pointer has expired and nothing allows it.
+inline constexpr std::string_view kFolderExpiredText = " holds a release that expired on ";
 
 // The highest sequence that counts for an install, if any.
 using SequenceFloor = std::optional<std::uint64_t>;
@@ -61,13 +63,26 @@ SequenceFloor effective_floor(const SequenceFloors& floors, std::span<const std:
 SequenceFloors raised_floors(const SequenceFloors& floors, const LiveBuild& live,
                              std::span<const std::string> trusted_key_ids, std::int64_t now);
 
+// How a pointer's expiry counts. A server or mirror is held to it always: the
+// expiry is what stops a mirror from keeping users on an old release. A
+// release carried in a folder (a share, a USB stick on a closed network) may
+// have outlived it through no one's fault; an administrator who allows that
+// waives the expiry for folders, never the floor, the signature or the
+// clock's bound.
+enum class ExpiryRule : std::uint8_t {
+  Strict,          // a server: refused past its expiry
+  StrictFolder,    // a folder: refused, with the way an administrator allows it
+  WaivedByFolder,  // a folder an administrator allowed: taken past its expiry
+};
+
 // The finished message when the pointer can't be installed from at `now`
 // (seconds since 1970, UTC, from this computer's clock). With `required`
 // (releases are signed), a pointer without a sequence and an expiry is
 // refused too: one signed before they existed could otherwise be replayed
 // for ever.
 std::expected<void, std::string> check_release_freshness(const LiveBuild& live, std::string_view server,
-                                                         std::int64_t now, SequenceFloor floor, bool required);
+                                                         std::int64_t now, SequenceFloor floor, bool required,
+                                                         ExpiryRule expiry = ExpiryRule::Strict);
 
 // A time as the messages show it: 2027-01-14.
 std::string calendar_date(std::int64_t seconds_since_1970);

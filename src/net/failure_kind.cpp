@@ -37,6 +37,9 @@ FailureKind failure_kind_of(const HttpError& error) {
     case HttpErrorKind::BadUri:
     case HttpErrorKind::BodyRefused:
     case HttpErrorKind::Cancelled:
+    case HttpErrorKind::FolderMissing:
+    case HttpErrorKind::FolderLacks:
+    case HttpErrorKind::FolderOddEntry:
     case HttpErrorKind::Other:
       return FailureKind::Unknown;
   }

@@ -6,6 +6,7 @@
 
 #include "net/curl_handle.hpp"
 #include "net/curl_result.hpp"
+#include "net/folder_source.hpp"
 #include "net/hop_callbacks.hpp"
 #include "net/proxy_choice.hpp"
 #include "net/proxy_rules.hpp"
@@ -63,6 +64,8 @@ struct HttpAgent::Impl {
   TlsStackStarted tls_stack_started;  // first: before the driver's multi handle
   AgentSettings settings;
   bool https_only;
+  // A release folder, read in place of the network; empty for a server.
+  std::string folder;
   std::shared_ptr<ProxyChoice> proxies;
   std::unique_ptr<TlsTrust> tls_trust;  // before the handles and the resolver, which point at it
   std::unique_ptr<SecureDns> resolver;
@@ -238,6 +241,7 @@ struct HttpAgent::Impl {
 HttpAgent::HttpAgent(std::string_view base_url, AgentSettings settings) : impl_(std::make_unique<Impl>()) {
   impl_->settings = std::move(settings);
   impl_->https_only = base_url.starts_with("https://");
+  if (is_release_folder(base_url)) impl_->folder = base_url;
   const os::Policy& policy = impl_->settings.policy;
   impl_->proxies = impl_->settings.proxies ? impl_->settings.proxies : ProxyChoice::of_this_user(policy);
   // With DNS-over-HTTPS off, every name goes to the system's resolver.
@@ -257,6 +261,13 @@ int HttpAgent::requests_at_once() const { return impl_->flight_limit(); }
 
 std::expected<void, HttpError> HttpAgent::get(std::string_view url, std::uint64_t body_limit, const BodySink& sink,
                                               const std::atomic<bool>& cancel, const SizeHint& size_hint) const {
+  // An agent of a folder never opens a connection: what it can't find there
+  // it doesn't look for on the network.
+  if (!impl_->folder.empty()) {
+    auto read = read_from_folder(impl_->folder, url, body_limit, sink, cancel, size_hint);
+    if (!read) note_failure(failure_kind_of(read.error()));
+    return read;
+  }
   CurlHandle handle = impl_->take_handle();
   std::string current(url);
   std::expected<void, HttpError> result;

@@ -72,6 +72,8 @@ class HttpAgent {
   HttpAgent(const HttpAgent&) = delete;
   HttpAgent& operator=(const HttpAgent&) = delete;
 
+  // An agent made for a release folder (a base without a scheme) reads the
+  // same addresses from that folder and never touches the network.
   // One GET request, redirects followed. The body goes to the sink, at most
   // body_limit bytes of it. The cancel flag stops the request within a tenth
   // of a second, wherever it is.

@@ -79,6 +79,10 @@ std::string client_description(const HttpError& error) {
     case HttpErrorKind::ProxyScriptFailed: return detail;
     case HttpErrorKind::Stalled: return "body data reading stalled";
     case HttpErrorKind::Cancelled: return "cancelled";
+    case HttpErrorKind::FolderMissing: return "there is no folder at " + detail;
+    case HttpErrorKind::FolderLacks: return std::string(kFolderLacksText) + detail;
+    case HttpErrorKind::FolderOddEntry:
+      return detail + std::string(kFolderOddEntryText) + ", which Setup doesn't read";
     case HttpErrorKind::BodyRefused:
     case HttpErrorKind::Other: return "other: " + detail;
   }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tolva::net {
 
@@ -33,6 +34,9 @@ enum class HttpErrorKind : std::uint8_t {
   BodyRefused,       // the caller's body reader stopped the transfer
   Stalled,           // the body came in slower than the least progress allowed
   Cancelled,         // the cancel flag stopped the transfer
+  FolderMissing,     // a release folder that isn't there; detail: the folder
+  FolderLacks,       // a release folder without the resource; detail: its path below the folder
+  FolderOddEntry,    // a link, or something not a plain file or folder, in a release folder; detail: its path
   Other,
 };
 
@@ -44,6 +48,10 @@ struct HttpError {
 };
 
 inline constexpr std::uint64_t kMaxResponseHeaderBytes = 65536;
+// How a release folder's missing resource is told, before its path: the
+// outcome's table reads a release that lacks a part as one that fails its checks.
+inline constexpr std::string_view kFolderLacksText = "the release folder lacks ";
+inline constexpr std::string_view kFolderOddEntryText = " in the release folder is a link or not a plain file";
 
 // The HTTP client's own description of the failure (lower case, no final stop).
 std::string client_description(const HttpError& error);

@@ -39,6 +39,8 @@ Policy read_policy() {
   policy.proxy_server = policy_text(kProxyServerValue).value_or(std::string());
   policy.proxy_bypass = policy_text(kProxyBypassListValue).value_or(std::string());
   policy.proxy_script_url = policy_text(kProxyPacUrlValue).value_or(std::string());
+  policy.release_source = policy_text(kReleaseSourceValue).value_or(std::string());
+  policy.allow_expired_release = policy_number(kAllowExpiredReleaseValue).value_or(0) != 0;
   return policy;
 }
 

@@ -16,6 +16,8 @@ inline constexpr std::string_view kDnsOverHttpsModeValue = "DnsOverHttpsMode";
 inline constexpr std::string_view kProxyServerValue = "ProxyServer";
 inline constexpr std::string_view kProxyPacUrlValue = "ProxyPacUrl";
 inline constexpr std::string_view kProxyBypassListValue = "ProxyBypassList";
+inline constexpr std::string_view kReleaseSourceValue = "ReleaseSource";
+inline constexpr std::string_view kAllowExpiredReleaseValue = "AllowExpiredRelease";
 // The one DnsOverHttpsMode that changes anything: only the system's resolver.
 inline constexpr std::string_view kDnsOverHttpsOff = "off";
 
@@ -37,6 +39,13 @@ struct Policy {
   std::string proxy_server;
   std::string proxy_bypass;
   std::string proxy_script_url;
+
+  // Where releases come from in place of the built-in server: an https
+  // mirror, a folder or a share (ReleaseSource); it wins over --source.
+  std::string release_source;
+  // Whether a release folder's pointer is taken past its expiry
+  // (AllowExpiredRelease, a DWORD; 1 allows it). Never a server's.
+  bool allow_expired_release = false;
 
   bool sets_proxy() const { return !proxy_server.empty() || !proxy_script_url.empty(); }
 };

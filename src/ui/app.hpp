@@ -49,6 +49,11 @@ struct App {
   Face face = Face::Window;
   std::string base_url;
   std::string server;  // the base URL's server name, shown in texts
+  // Where a carried release may lie, when nothing named a source; offline,
+  // and whether a folder's expired release is taken (see InstallJob).
+  std::string beside_folder;
+  bool offline = false;
+  bool allow_expired = false;
   InstallOptions options;
   std::shared_ptr<SetupState> state;
   WindowStatus status;

@@ -3,7 +3,9 @@
 #include <memory>
 #include <variant>
 
+#include "net/folder_source.hpp"
 #include "net/tls_stack.hpp"
+#include "os/policy.hpp"
 #include "install/current_file.hpp"
 #include "os/account.hpp"
 #include "os/console.hpp"
@@ -128,12 +130,34 @@ int run_setup(int argc, char** argv, std::string base_url) {
   }
   RunLog* log = state->log.get();
   set_language(choose_language(os::preferred_ui_languages(), start.language));
+  // The administrator's source wins over the command line's; a release beside
+  // Setup is looked for only when neither names one.
+  const os::Policy policy = os::read_policy();
+  std::optional<std::string> source = start.source;
+  if (!policy.release_source.empty()) {
+    auto place = release_place(policy.release_source, "The policy value ReleaseSource");
+    if (!place) {
+      refuse_command_line(place.error());
+      return finish({install::Outcome::BadCommandLine, place.error()}, log);
+    }
+    source = std::move(*place);
+  }
+  if (source) base_url = *source;
+  start.allow_expired = start.allow_expired || policy.allow_expired_release;
+  if (start.offline && !net::is_release_folder(base_url) && source) {
+    const std::string reason = "--offline needs a release folder, and the policy names " + base_url + ".";
+    refuse_command_line(reason);
+    return finish({install::Outcome::BadCommandLine, reason}, log);
+  }
   if (log) {
     log->line("Tolva Setup " + std::string(kSetupVersion) + ": " + std::string(mode_name(start.mode)) + ", " +
               std::string(face_name(start.face)) + ", release server " + base_url + ", language " +
               std::string(current_language()));
   }
   App app = make_app(start, std::move(base_url), state);
+  if (!source && own_path.find_last_of("\\/") != std::string::npos) {
+    app.beside_folder = own_path.substr(0, own_path.find_last_of("\\/"));
+  }
   // A folder given on the command line is checked before anything shows, as
   // the folder field's text would be.
   if (start.chosen_folder && !resolve_install_folder(app.options)) {

@@ -28,6 +28,8 @@ App make_app(const RunStart& start, std::string base_url, std::shared_ptr<SetupS
   while (base_url.ends_with('/')) base_url.pop_back();
   app.server = list::server_name(base_url);
   app.base_url = std::move(base_url);
+  app.offline = start.offline;
+  app.allow_expired = start.allow_expired;
   std::optional<std::string> fixed;
   if (start.mode != RunMode::Install) fixed = start.install_folder;
   app.options = initial_install_options(fixed);
@@ -64,6 +66,9 @@ bool start_run(App& app) {
     }
     install::InstallJob job{*folder, app.base_url, app.options.desktop_shortcut, state};
     job.language_id = windows_language_id(current_language());
+    job.beside_folder = app.beside_folder;
+    job.offline = app.offline;
+    job.allow_expired = app.allow_expired;
     body = [run = app.actions.install, job = std::move(job)] { return run(job); };
   }
   (void)state->take_failure_facts();

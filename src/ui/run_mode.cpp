@@ -6,6 +6,7 @@
 #include "install/layout.hpp"
 #include "install/registration.hpp"
 #include "ui/cleanup_mode.hpp"
+#include "os/normalize_path.hpp"
 #include "os/text.hpp"
 #include "ui/language_choice.hpp"
 #include "ui/launcher.hpp"
@@ -13,9 +14,11 @@
 namespace tolva::ui {
 namespace {
 
-constexpr std::u16string_view kValueOptions[] = {kInstallDirOption, kLogOption, kLangOption};
-constexpr std::u16string_view kFlagOptions[] = {kUninstallOption, kSilentOption,  kPassiveOption,
-                                                kNoDesktopShortcutOption, kHelpOption};
+constexpr std::u16string_view kValueOptions[] = {kInstallDirOption, kLogOption,    kLangOption,
+                                                 kSourceOption,     kLayoutOption};
+constexpr std::u16string_view kFlagOptions[] = {kUninstallOption,         kSilentOption, kPassiveOption,
+                                                kNoDesktopShortcutOption, kHelpOption,   kOfflineOption,
+                                                kAllowExpiredOption};
 
 std::string shown(std::u16string_view argument) { return os::utf16_to_utf8_lossy(argument); }
 
@@ -83,13 +86,32 @@ Behaviour read_setup_options(std::span<const os::Argument> arguments, RunMode mo
     } else if (name == kLangOption) {
       if (!looks_like_language_tag(*value)) return bad("--lang needs a language tag such as de or pt-BR: " + *value);
       start.language = std::move(value);
+    } else if (name == kSourceOption) {
+      auto place = release_place(*value, "--source");
+      if (!place) return bad(place.error());
+      start.source = std::move(*place);
+    } else if (name == kLayoutOption) {
+      auto folder = os::canonical_full_path(*value);
+      if (!folder) return bad("--layout needs a full folder path: " + *value);
+      start.layout_folder = std::move(*folder);
+    } else if (name == kOfflineOption) {
+      start.offline = true;
+    } else if (name == kAllowExpiredOption) {
+      start.allow_expired = true;
     }
   }
   if (help) return ShowHelp{};
   const auto given = [&](std::u16string_view option) { return std::ranges::find(seen, option) != seen.end(); };
   if (given(kSilentOption) && given(kPassiveOption)) return bad("--silent and --passive can't be given together.");
+  const bool from_server = start.source && start.source->starts_with("https://");
+  if (from_server && start.offline) return bad("--offline needs a release folder, not an https:// --source.");
+  if (from_server && start.allow_expired) {
+    return bad("--allow-expired applies to a release folder only; a server's release is never taken past its expiry.");
+  }
+  if (start.layout_folder && start.offline) return bad("--layout downloads the release, so it can't be given with --offline.");
   if (start.mode == RunMode::Uninstall) {
-    for (const std::u16string_view install_only : {kInstallDirOption, kNoDesktopShortcutOption}) {
+    for (const std::u16string_view install_only : {kInstallDirOption, kNoDesktopShortcutOption, kSourceOption,
+                                                   kOfflineOption, kAllowExpiredOption, kLayoutOption}) {
       if (given(install_only)) return bad(shown(install_only) + " can't be given with --uninstall.");
     }
   } else if (start.mode == RunMode::Repair && start.chosen_folder) {
@@ -97,6 +119,18 @@ Behaviour read_setup_options(std::span<const os::Argument> arguments, RunMode mo
     return bad("--install-dir can't be given to Tolva.exe of an install; it works on its own folder.");
   }
   return start;
+}
+
+std::expected<std::string, std::string> release_place(std::string_view text, std::string_view given_as) {
+  const std::string_view trimmed = os::trim_white_space(text);
+  if (trimmed.starts_with("https://")) {
+    std::string url(trimmed);
+    while (url.ends_with('/')) url.pop_back();
+    if (url.size() > std::string_view("https://").size()) return url;
+  } else if (trimmed.find("://") == std::string_view::npos) {
+    if (auto folder = os::canonical_full_path(trimmed)) return std::move(*folder);
+  }
+  return std::unexpected(std::string(given_as) + " needs an https:// address or a full folder path: " + std::string(text));
 }
 
 Behaviour choose_behaviour(std::span<const os::Argument> arguments, const std::string& own_path) {

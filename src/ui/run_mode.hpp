@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,12 @@ struct RunStart {
   std::optional<std::string> log_file;
   // --lang: the language asked for, before the user's Windows languages.
   std::optional<std::string> language;
+  // --source: an https address (without a trailing "/") or a full folder path.
+  std::optional<std::string> source;
+  bool offline = false;
+  bool allow_expired = false;
+  // --layout: the folder that receives a checked copy of the live release.
+  std::optional<std::string> layout_folder;
 };
 struct CleanupExit {
   int exit_code;
@@ -52,6 +59,10 @@ inline constexpr std::u16string_view kNoDesktopShortcutOption = u"--no-desktop-s
 inline constexpr std::u16string_view kLogOption = u"--log";
 inline constexpr std::u16string_view kHelpOption = u"--help";
 inline constexpr std::u16string_view kLangOption = u"--lang";
+inline constexpr std::u16string_view kSourceOption = u"--source";
+inline constexpr std::u16string_view kOfflineOption = u"--offline";
+inline constexpr std::u16string_view kAllowExpiredOption = u"--allow-expired";
+inline constexpr std::u16string_view kLayoutOption = u"--layout";
 
 inline constexpr std::string_view kHelpText =
     "Tolva Setup installs Tolva for the person signed in, or removes it.\n"
@@ -62,6 +73,11 @@ inline constexpr std::string_view kHelpText =
     "  --no-desktop-shortcut  add no shortcut to the desktop\n"
     "  --log FILE             write the run's steps and outcome to FILE\n"
     "  --lang TAG             speak the language TAG (de, pt-BR, ja, ...) instead of Windows' own\n"
+    "  --source PLACE         read the release from PLACE: an https:// mirror, a folder or a\n"
+    "                         share holding the server's downloads folder\n"
+    "  --offline              use no network: install from --source or the release beside Setup\n"
+    "  --allow-expired        take a release folder's release past its expiry\n"
+    "  --layout FOLDER        download and check the live release, then copy it into FOLDER\n"
     "  --uninstall            remove Tolva (with --silent: without a question or a window)\n"
     "  --help                 show this text\n"
     "\n"
@@ -78,6 +94,11 @@ Behaviour choose_behaviour(std::span<const os::Argument> arguments, const std::s
 // Setup's own options, as a command line that begins with one of them; the
 // mode and fixed folder come from the caller.
 Behaviour read_setup_options(std::span<const os::Argument> arguments, RunMode mode, std::string install_folder);
+
+// A place to read a release from as --source or the policy names it: an
+// https address without its trailing "/", or a full folder path in its one
+// spelling; or why it can't be one, after `given_as` ("--source").
+std::expected<std::string, std::string> release_place(std::string_view text, std::string_view given_as);
 
 // Whether an argument is one of Setup's options (so that Tolva.exe keeps it
 // instead of passing it to the app).
