@@ -37,6 +37,8 @@ TEST_F(PolicyTest, NothingSetLeavesSetupsOwnWays) {
   EXPECT_TRUE(policy.dns_over_https);
   EXPECT_FALSE(policy.sets_proxy());
   EXPECT_EQ(policy.proxy_logon_hosts, "");
+  EXPECT_EQ(policy.release_source, "");
+  EXPECT_FALSE(policy.allow_expired_release);
 }
 
 TEST_F(PolicyTest, EachValueIsReadAndTheMachinesWins) {
@@ -45,7 +47,11 @@ TEST_F(PolicyTest, EachValueIsReadAndTheMachinesWins) {
   ASSERT_TRUE(user.set_string(std::string(kProxyLogonHostsValue), "*.user.example"));
   ASSERT_TRUE(user.set_dword(std::string(kImportEnterpriseRootsValue), 0));
   ASSERT_TRUE(user.set_string(std::string(kDnsOverHttpsModeValue), "OFF"));
+  ASSERT_TRUE(user.set_string(std::string(kReleaseSourceValue), "\\\\files\\tolva"));
+  ASSERT_TRUE(user.set_dword(std::string(kAllowExpiredReleaseValue), 1));
   Policy policy = read_policy();
+  EXPECT_EQ(policy.release_source, "\\\\files\\tolva");
+  EXPECT_TRUE(policy.allow_expired_release);
   EXPECT_EQ(policy.proxy_server, "user.proxy:3128");
   EXPECT_EQ(policy.proxy_logon_hosts, "*.user.example");
   EXPECT_FALSE(policy.machine_roots);
@@ -57,7 +63,11 @@ TEST_F(PolicyTest, EachValueIsReadAndTheMachinesWins) {
   ASSERT_TRUE(machine.set_string(std::string(kProxyPacUrlValue), "http://wpad.corp.example/proxy.pac"));
   ASSERT_TRUE(machine.set_dword(std::string(kImportEnterpriseRootsValue), 1));
   ASSERT_TRUE(machine.set_string(std::string(kDnsOverHttpsModeValue), "automatic"));
+  ASSERT_TRUE(machine.set_string(std::string(kReleaseSourceValue), "https://mirror.corp.example/tolva"));
+  ASSERT_TRUE(machine.set_dword(std::string(kAllowExpiredReleaseValue), 0));
   policy = read_policy();
+  EXPECT_EQ(policy.release_source, "https://mirror.corp.example/tolva");
+  EXPECT_FALSE(policy.allow_expired_release);
   EXPECT_EQ(policy.proxy_server, "machine.proxy:8080");
   EXPECT_EQ(policy.proxy_bypass, "<local>");
   EXPECT_EQ(policy.proxy_script_url, "http://wpad.corp.example/proxy.pac");

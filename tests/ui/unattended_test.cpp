@@ -8,6 +8,7 @@
 
 #include "download/parallel_download.hpp"
 #include "install/folder_lock.hpp"
+#include "install/install_run.hpp"
 #include "install/run_outcome.hpp"
 #include "os/environment.hpp"
 #include "os/error.hpp"
@@ -118,6 +119,53 @@ TEST(CommandLine, ReasonsNameWhatWasWrong) {
   EXPECT_EQ(reason({u"--lang", u"en/GB"}), "--lang needs a language tag such as de or pt-BR: en/GB");
 }
 
+// Where the release comes from, as the command line names it, and what
+// can't go together.
+TEST(CommandLine, SourceOfflineAndLayout) {
+  const bool windows = testing::is_windows_build();
+  const std::string own = windows ? "C:\\Downloads\\tolva-setup.exe" : "/tmp/tolva-setup";
+  const std::u16string folder = windows ? u"E:\\Tolva release\\" : u"/media/stick/Tolva release/";
+  const std::string folder_spelled = windows ? "E:\\Tolva release" : "/media/stick/Tolva release";
+  const auto start_of = [&](std::initializer_list<std::u16string_view> list) -> std::optional<RunStart> {
+    const auto behaviour = choose_behaviour(arguments_of(list), own);
+    if (!std::holds_alternative<RunStart>(behaviour)) return std::nullopt;
+    return std::get<RunStart>(behaviour);
+  };
+  const auto reason = [&](std::initializer_list<std::u16string_view> list) {
+    const auto behaviour = choose_behaviour(arguments_of(list), own);
+    return std::holds_alternative<BadCommandLine>(behaviour) ? std::get<BadCommandLine>(behaviour).reason : "";
+  };
+  const auto mirror = start_of({u"--silent", u"--source", u"https://mirror.example.test/tolva/"});
+  ASSERT_TRUE(mirror);
+  EXPECT_EQ(mirror->source, "https://mirror.example.test/tolva");
+  EXPECT_FALSE(mirror->offline);
+  const auto carried = start_of({u"--source", folder, u"--offline", u"--allow-expired"});
+  ASSERT_TRUE(carried);
+  EXPECT_EQ(carried->source, folder_spelled);
+  EXPECT_TRUE(carried->offline);
+  EXPECT_TRUE(carried->allow_expired);
+  const auto offline = start_of({u"--offline"});
+  ASSERT_TRUE(offline);
+  EXPECT_EQ(offline->source, std::nullopt);
+  const auto layout = start_of({u"--layout", folder});
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->layout_folder, folder_spelled);
+
+  EXPECT_EQ(reason({u"--source", u"http://mirror.example.test"}),
+            "--source needs an https:// address or a full folder path: http://mirror.example.test");
+  EXPECT_EQ(reason({u"--source", u"release"}), "--source needs an https:// address or a full folder path: release");
+  EXPECT_EQ(reason({u"--source", u"https://"}), "--source needs an https:// address or a full folder path: https://");
+  EXPECT_EQ(reason({u"--offline", u"--source", u"https://mirror.example.test"}),
+            "--offline needs a release folder, not an https:// --source.");
+  EXPECT_EQ(reason({u"--allow-expired", u"--source", u"https://mirror.example.test"}),
+            "--allow-expired applies to a release folder only; a server's release is never taken past its expiry.");
+  EXPECT_EQ(reason({u"--layout", u"copy"}), "--layout needs a full folder path: copy");
+  EXPECT_EQ(reason({u"--layout", folder, u"--offline"}),
+            "--layout downloads the release, so it can't be given with --offline.");
+  EXPECT_EQ(reason({u"--uninstall", u"--source", folder}), "--source can't be given with --uninstall.");
+  EXPECT_EQ(reason({u"--uninstall", u"--offline"}), "--offline can't be given with --uninstall.");
+}
+
 // The runs' own texts, as they build them, and the row each lands in.
 TEST(Outcome, EveryFailureHasItsRowAndCode) {
   const std::string disk_full = "Couldn't create C:\\T\\app\\x.partial\\a.bin: " + os::no_room_error().text();
@@ -139,6 +187,12 @@ TEST(Outcome, EveryFailureHasItsRowAndCode) {
        "right; if it is, try again later.",
        Outcome::ReleaseRejected, 1620},
       {"C:\\Elsewhere doesn't hold a Tolva install.", Outcome::NotInstalled, 1605},
+      {std::string(install::kNoReleaseFolderText), Outcome::Unreachable, 12029},
+      {"Couldn't download Tolva: the release folder lacks downloads/chunks/ab.gz.", Outcome::ReleaseRejected, 1620},
+      {"Couldn't reach E:\\T: the release folder lacks downloads/rollout.json.", Outcome::ReleaseRejected, 1620},
+      {"E:\\T holds a release that expired on 2027-01-01. Copy a fresh release into it; or, if your administrator "
+       "allows this one, run Setup with --allow-expired.",
+       Outcome::ReleaseRejected, 1620},
       {"Tolva can't write to that folder. Pick one you own.", Outcome::Failed, 1603},
       {std::string(kUnexpectedProblem), Outcome::Failed, 1603},
   };
