@@ -14,6 +14,7 @@
 #include "publisher/build_diff.hpp"
 #include "publisher/publisher.hpp"
 #include "publisher/release_check.hpp"
+#include "publisher/release_copy.hpp"
 #include "publisher/release_prune.hpp"
 #include "publisher/release_signing.hpp"
 
@@ -59,6 +60,16 @@ constexpr std::string_view kHelp = R"(tolva-publish: makes the release folder th
       with those keys (or, without --key, with none) would install the release.
       Works as well on a mirror's copy of the folder, or on what a server or
       mirror serves, given its base address (the one Setup is built with).
+
+  tolva-publish copy [--build BUILD]... RELEASE_DIR|https://SERVER DESTINATION
+      Copies the live release into DESTINATION (a folder or share, made if
+      missing) in the server's layout, for a mirror, a closed network or a USB
+      stick that Setup installs from (its --source, or beside it): every piece
+      of the live build, proved by its SHA-256 as it goes, then the manifest,
+      then the pointer, each signature before its document, the pointer last.
+      Pieces DESTINATION already holds whole are kept.
+      --build BUILD     also copy this build (its id); give it once a build.
+      Then run check on DESTINATION.
 
   tolva-publish diff [--in RELEASE_DIR] BUILD_A BUILD_B
       Files added, removed and changed from A to B, the pieces they share, and
@@ -291,6 +302,24 @@ int check(int argc, char** argv, int first) {
   return 0;
 }
 
+int copy(int argc, char** argv, int first) {
+  const Words words = read_words(argc, argv, first, {"--build"}, {}, "copy");
+  if (!words.error.empty()) return usage_error(words.error);
+  if (words.positional.size() != 2) return usage_error("copy takes RELEASE_DIR or an https:// address, and DESTINATION");
+  const std::string& place = words.positional[0];
+  if (place.starts_with("http://")) return usage_error("Setup fetches releases over https only: give an https:// address");
+  const auto source = place.starts_with("https://") ? tools::server_source(place) : tools::folder_source(fs::path(place));
+  const auto copied = tools::copy_release(*source, fs::path(words.positional[1]), words.all("--build"));
+  if (!copied) return refused(copied.error());
+  for (const std::string& build : copied->builds) {
+    std::printf("%s build %s\n", build == copied->live_build ? "live" : "copied", build.c_str());
+  }
+  std::printf("%s, %s written (%llu bytes); the pointer last\n", plural(copied->pieces, "piece", "pieces").c_str(),
+              plural(copied->pieces_written, "piece", "pieces").c_str(),
+              static_cast<unsigned long long>(copied->bytes_written));
+  return 0;
+}
+
 int diff(int argc, char** argv, int first) {
   const Words words = read_words(argc, argv, first, {"--in"}, {}, "diff");
   if (!words.error.empty()) return usage_error(words.error);
@@ -360,6 +389,7 @@ int main(int argc, char** argv) {
   if (command == "status" || command == "--status") return status(argc, argv, 2);
   if (command == "check") return check(argc, argv, 2);
   if (command == "diff") return diff(argc, argv, 2);
+  if (command == "copy") return copy(argc, argv, 2);
   if (command == "keygen") return keygen(argc, argv, 2);
   if (command == "prune") return prune(argc, argv, 2);
   if (command == "publish") return publish(argc, argv, 2);

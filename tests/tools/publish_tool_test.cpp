@@ -14,6 +14,7 @@
 #include "list/release_signature.hpp"
 #include "publisher/build_diff.hpp"
 #include "publisher/release_check.hpp"
+#include "publisher/release_copy.hpp"
 #include "publisher/release_prune.hpp"
 #include "publisher/release_signing.hpp"
 #include "support/install_fixture.hpp"
@@ -414,6 +415,105 @@ TEST(Prune, KeepsExactlyWhatMustStay) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "keep build " + builds[0] + "\nremoved build " + builds[2] + "\nremoved 1 piece (" +
                          std::to_string(last_piece) + " bytes); 2 pieces kept\n");
+}
+
+// A release copied for a closed network: what check says of the copy, what
+// Setup installs from it, and the order that keeps a copy in progress whole.
+class Copy : public testing::InstallTest {
+ protected:
+  void publish_version(const std::string& content, const std::string& version, Published* published) {
+    TempFolder build;
+    make_build(build.path(), {{"Tolva.exe", content}, {"data/x.txt", "shared data"}});
+    const auto result = publish_release({build.path(), release.path(), version, 4, {kBuiltInKey}});
+    ASSERT_TRUE(result) << result.error();
+    *published = *result;
+  }
+  ReleaseCheck check_of(const fs::path& folder) const {
+    return check_release(folder, std::vector<std::string>{read_file(kBuiltInKey.string() + ".pub.pem")},
+                         seconds_now());
+  }
+  std::set<std::string> manifests_in(const fs::path& folder) const {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder / "downloads" / "builds")) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
+  }
+
+  TempFolder release, work;
+};
+
+TEST_F(Copy, TheToolsCopyPassesCheckAndInstalls) {
+  Published one, two;
+  ASSERT_NO_FATAL_FAILURE(publish_version("version one, long enough for pieces", "1.0.0", &one));
+  ASSERT_NO_FATAL_FAILURE(publish_version("version two, long enough for pieces", "2.0.0", &two));
+  const fs::path copy = work.path() / "stick" / "Tolva";
+  const ToolRun run = run_tool({"copy", release.string(), copy.string()}, work.path());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("live build " + two.build), std::string::npos) << run.out;
+  // Only the live build, and no piece only the earlier one uses.
+  EXPECT_EQ(manifests_in(copy), std::set<std::string>{two.build});
+  EXPECT_EQ(check_of(copy).problems, std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(piece_path(copy, digest_of("one,"))));
+  EXPECT_TRUE(fs::exists(piece_path(copy, digest_of("two,"))));
+  for (const std::string& file : files_under(copy)) {
+    EXPECT_EQ(read_file(copy / file), read_file(release.path() / file)) << file;
+    EXPECT_FALSE(file.ends_with(".partial")) << file;
+  }
+  const auto checked = run_tool({"check", "--key", kBuiltInKey.string() + ".pub.pem", copy.string()}, work.path());
+  EXPECT_EQ(checked.exit_code, 0) << checked.out;
+
+  const auto installed = install::run_install(install::InstallJob{folder(), copy.string(), true, state});
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(read_file(folder_path() / "current"), two.build + "\n");
+
+  // Several builds: the earlier one's manifest and pieces come too.
+  const fs::path both = work.path() / "both";
+  const ToolRun several = run_tool({"copy", "--build", one.build, release.string(), both.string()}, work.path());
+  ASSERT_EQ(several.exit_code, 0) << several.err;
+  EXPECT_EQ(manifests_in(both), (std::set<std::string>{one.build, two.build}));
+  std::set<std::string> published_files = files_under(release.path());
+  published_files.erase(std::string(kHistoryFile));
+  EXPECT_EQ(files_under(both), published_files);
+}
+
+TEST_F(Copy, ADamagedPieceStopsTheCopyBeforeThePointer) {
+  Published one;
+  ASSERT_NO_FATAL_FAILURE(publish_version("version one, long enough for pieces", "1.0.0", &one));
+  const fs::path damaged = piece_path(release.path(), digest_of("vers"));
+  std::string body = read_file(damaged);
+  body[body.size() - 5] ^= 0x40;
+  write_file(damaged, body);
+  const fs::path copy = work.path() / "copy";
+  const ToolRun run = run_tool({"copy", release.string(), copy.string()}, work.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "tolva-publish: " + release.string() + ": downloads/chunks/" + digest_of("vers") +
+                         ".gz is damaged (corrupt gzip stream does not have a matching checksum)\n");
+  EXPECT_FALSE(fs::exists(copy / "downloads" / "rollout.json"));
+  EXPECT_FALSE(fs::exists(copy / "downloads" / "builds"));
+}
+
+// The pointer goes last: where it can't be written, everything it names is
+// already there, and an earlier copy's pointer stays as it was until then.
+TEST_F(Copy, ThePointerIsWrittenLast) {
+  Published one, two;
+  ASSERT_NO_FATAL_FAILURE(publish_version("version one, long enough for pieces", "1.0.0", &one));
+  const fs::path copy = work.path() / "copy";
+  ASSERT_TRUE(copy_release(*folder_source(release.path()), copy));
+  ASSERT_NO_FATAL_FAILURE(publish_version("version two, long enough for pieces", "2.0.0", &two));
+  const std::string old_pointer = read_file(copy / "downloads" / "rollout.json");
+  fs::create_directory(copy / "downloads" / "rollout.json.partial");
+  const auto stopped = copy_release(*folder_source(release.path()), copy);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(read_file(copy / "downloads" / "rollout.json"), old_pointer);
+  EXPECT_TRUE(fs::exists(copy / "downloads" / "builds" / two.build / "files-win-x64.json.sig"));
+  fs::remove(copy / "downloads" / "rollout.json.partial");
+  const auto copied = copy_release(*folder_source(release.path()), copy);
+  ASSERT_TRUE(copied) << copied.error();
+  // What was whole already stays: only the new build's own pieces are written.
+  EXPECT_LT(copied->pieces_written, copied->pieces);
+  EXPECT_EQ(check_of(copy).build, two.build);
+  EXPECT_EQ(check_of(copy).problems, std::vector<std::string>{});
 }
 
 // This program checks releases against the public half of a key the tool's

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 // Past this many, a damaged release's pieces are counted, not listed.
 constexpr std::size_t kPiecesListed = 20;
-// What Setup takes of a piece's body beyond the piece itself.
-constexpr std::uint64_t kPieceBodyAllowance = 4096;
 constexpr std::string_view kRepublish = "publish the build again to write it afresh";
 
 class FolderSource final : public ReleaseSource {
@@ -112,9 +110,14 @@ std::expected<std::string, std::string> read_stored_piece(const ReleaseSource& s
                                                           std::uint32_t size) {
   const auto body = source.read("downloads/chunks/" + sha256 + ".gz", std::uint64_t{size} + kPieceBodyAllowance);
   if (!body) return std::unexpected(body.error());
+  return unpack_stored_piece(*body, sha256, size);
+}
+
+std::expected<std::string, std::string> unpack_stored_piece(std::string_view body, const std::string& sha256,
+                                                            std::uint32_t size) {
   std::string bytes;
   bytes.reserve(std::size_t{size} + 1);
-  if (auto unpacked = download::unpack_gzip_member(*body, std::size_t{size} + 1, bytes); !unpacked) {
+  if (auto unpacked = download::unpack_gzip_member(body, std::size_t{size} + 1, bytes); !unpacked) {
     return std::unexpected("is damaged (" + unpacked.error() + ")");
   }
   if (bytes.size() != size) {

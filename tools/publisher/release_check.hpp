@@ -48,5 +48,10 @@ ReleaseCheck check_release(const std::filesystem::path& release_folder, std::spa
 // with it ("is missing", "is damaged (...)", ...).
 std::expected<std::string, std::string> read_stored_piece(const ReleaseSource& source, const std::string& sha256,
                                                           std::uint32_t size);
+// The same of a stored piece's bytes already read.
+std::expected<std::string, std::string> unpack_stored_piece(std::string_view body, const std::string& sha256,
+                                                            std::uint32_t size);
+// What Setup takes of a piece's body beyond the piece itself.
+inline constexpr std::uint64_t kPieceBodyAllowance = 4096;
 
 }  // namespace tolva::tools
