@@ -89,6 +89,7 @@ struct SignedDocument {
   std::string message;
   std::size_t context_size = 0;
   std::vector<std::string> signers;
+  std::string signature;  // the signature file as it came
   std::string_view document() const { return std::string_view(message).substr(context_size); }
 };
 
@@ -141,7 +142,7 @@ std::expected<SignedDocument, std::string> fetch_signed(const net::HttpAgent& ag
     }
     return std::unexpected(cannot_verify(base_url, checked.error()));
   }
-  return SignedDocument{std::move(*message), context.size(), std::move(*checked)};
+  return SignedDocument{std::move(*message), context.size(), std::move(*checked), std::move(*signature)};
 }
 
 std::int64_t clock_now() {
@@ -152,7 +153,7 @@ std::int64_t clock_now() {
 
 std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& agent, std::string_view base_url,
                                                        const std::atomic<bool>& cancel,
-                                                       std::span<const std::string> keys) {
+                                                       std::span<const std::string> keys, FetchedDocument* kept) {
   // The pointer first: it is small, and the first request tells an
   // unreachable server from one that sent no signature.
   const auto pointer = fetch_signed(agent, base_url, release_pointer_url(base_url), kReleasePointerLimit,
@@ -162,6 +163,7 @@ std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& age
   if (!live && looks_like_a_web_page(pointer->document())) agent.note_failure(net::FailureKind::SignInPage);
   if (!live) return std::unexpected(server_name(base_url) + " has no Tolva to install: " + live.error() + ".");
   live->signers = pointer->signers;
+  if (kept != nullptr) *kept = FetchedDocument{std::string(pointer->document()), pointer->signature};
   return live;
 }
 
@@ -182,12 +184,13 @@ SequenceFloors floors_after(const SequenceFloors& floors, const LiveBuild& live,
 
 std::expected<BuildFiles, std::string> fetch_build_files(const net::HttpAgent& agent, std::string_view base_url,
                                                          const LiveBuild& live, const std::atomic<bool>& cancel,
-                                                         std::span<const std::string> keys) {
+                                                         std::span<const std::string> keys, FetchedDocument* kept) {
   const auto manifest = fetch_signed(agent, base_url, manifest_url(base_url, live.build), kManifestLimit,
                                      signed_manifest_message(live.build, ""), /*signature_first=*/true, cancel, keys);
   if (!manifest) return std::unexpected(manifest.error());
   auto files = read_build_manifest(manifest->document(), live.build);
   if (!files) return std::unexpected(server_name(base_url) + " sent a file list Setup can't use: " + files.error() + ".");
+  if (kept != nullptr) *kept = FetchedDocument{std::string(manifest->document()), manifest->signature};
   return files;
 }
 

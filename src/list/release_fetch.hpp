@@ -18,11 +18,19 @@ namespace tolva::list {
 // Both documents are checked against `keys` (PEM blocks), the ones built in
 // unless a caller says otherwise; with none, releases are taken unsigned.
 
+// A document exactly as it came, and its signature file (empty when releases
+// are taken unsigned): what a copy of the release writes.
+struct FetchedDocument {
+  std::string document;
+  std::string signature;
+};
+
 // The live build, with the keys that signed it, or the finished message for
-// the window.
+// the window. With `kept`, the pointer as it came goes there.
 std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& agent, std::string_view base_url,
                                                        const std::atomic<bool>& cancel,
-                                                       std::span<const std::string> keys = release_public_keys());
+                                                       std::span<const std::string> keys = release_public_keys(),
+                                                       FetchedDocument* kept = nullptr);
 
 // Whether the live build may be installed by an install with these floors,
 // by this computer's clock; with release keys, the pointer must carry a
@@ -37,9 +45,11 @@ std::expected<void, std::string> check_live_build_fresh(std::string_view base_ur
 SequenceFloors floors_after(const SequenceFloors& floors, const LiveBuild& live,
                             std::span<const std::string> keys = release_public_keys());
 
-// The live build's file list, or the finished message for the window.
+// The live build's file list, or the finished message for the window. With
+// `kept`, the manifest as it came goes there.
 std::expected<BuildFiles, std::string> fetch_build_files(const net::HttpAgent& agent, std::string_view base_url,
                                                          const LiveBuild& live, const std::atomic<bool>& cancel,
-                                                         std::span<const std::string> keys = release_public_keys());
+                                                         std::span<const std::string> keys = release_public_keys(),
+                                                         FetchedDocument* kept = nullptr);
 
 }  // namespace tolva::list

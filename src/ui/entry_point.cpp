@@ -7,6 +7,7 @@
 #include "net/tls_stack.hpp"
 #include "os/policy.hpp"
 #include "install/current_file.hpp"
+#include "install/release_layout.hpp"
 #include "os/account.hpp"
 #include "os/console.hpp"
 #include "os/desktop.hpp"
@@ -101,6 +102,21 @@ int finish(const install::RunResult& result, RunLog* log) {
   return result.exit_code();
 }
 
+// --layout: no window, whatever the face; the outcome on the console.
+install::RunResult make_layout(const std::string& folder, const std::string& base_url,
+                               const std::shared_ptr<SetupState>& state) {
+  std::string base = base_url;
+  while (base.ends_with('/')) base.pop_back();
+  const auto copied = install::run_layout(install::LayoutJob{folder, base, state});
+  if (!copied) {
+    os::write_to_console(copied.error() + "\n", os::ConsoleStream::Error);
+    return install::RunResult::failed(copied.error());
+  }
+  os::write_to_console("Copied Tolva " + copied->version + " (build " + copied->build + ") into " + folder + ".\n",
+                       os::ConsoleStream::Output);
+  return install::RunResult::done();
+}
+
 int refuse_command_line(const std::string& reason) {
   os::write_to_console(reason + "\n" + std::string(kSeeHelp) + "\n", os::ConsoleStream::Error);
   return install::kExitBadCommandLine;
@@ -154,6 +170,7 @@ int run_setup(int argc, char** argv, std::string base_url) {
               std::string(face_name(start.face)) + ", release server " + base_url + ", language " +
               std::string(current_language()));
   }
+  if (start.layout_folder) return finish(make_layout(*start.layout_folder, base_url, state), log);
   App app = make_app(start, std::move(base_url), state);
   if (!source && own_path.find_last_of("\\/") != std::string::npos) {
     app.beside_folder = own_path.substr(0, own_path.find_last_of("\\/"));

@@ -3,6 +3,8 @@
 // the release says.
 #include <gtest/gtest.h>
 
+#include "download/sha256.hpp"
+#include "install/release_layout.hpp"
 #include "install/run_outcome.hpp"
 #include "os/path.hpp"
 #include "support/install_fixture.hpp"
@@ -144,6 +146,49 @@ TEST_F(ReleaseFolderTest, AFolderThatCantServeTheReleaseIsRefused) {
   const auto nowhere = install_from(name + "-not-there");
   ASSERT_FALSE(nowhere);
   EXPECT_EQ(nowhere.error(), "Couldn't reach " + name + "-not-there: there is no folder at " + name + "-not-there.");
+}
+
+// --layout: the live release from the server, proved, into a folder that
+// then installs without the server.
+TEST_F(ReleaseFolderTest, ALayoutOfTheServersReleaseInstallsOffline) {
+  tools::Published served;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuild, "3.0.0", &served));
+  TempFolder target;
+  const std::string copy = (target.path() / "Tolva release").string();
+  const auto laid_out = run_layout(LayoutJob{copy, server.base_url(), state});
+  ASSERT_TRUE(laid_out) << laid_out.error();
+  EXPECT_EQ(laid_out->build, served.build);
+  const fs::path from = fs::path(server.served_folder()) / "downloads";
+  const fs::path to = fs::path(copy) / "downloads";
+  EXPECT_EQ(read_file(to / "rollout.json"), read_file(from / "rollout.json"));
+  const fs::path manifest = fs::path("builds") / served.build / "files-win-x64.json";
+  EXPECT_EQ(read_file(to / manifest), read_file(from / manifest));
+  std::size_t pieces = 0;
+  for (const auto& entry : fs::directory_iterator(to / "chunks")) {
+    EXPECT_EQ(read_file(entry.path()), read_file(from / "chunks" / entry.path().filename())) << entry.path();
+    ++pieces;
+  }
+  EXPECT_EQ(pieces, served.stored_pieces);
+  EXPECT_EQ(state->progress.bytes_done, state->progress.bytes_in_all.load());
+
+  const auto installed = install_from(std::string(kNoServer), copy, /*offline=*/true);
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(read_file(folder_path() / "current"), served.build + "\n");
+}
+
+TEST_F(ReleaseFolderTest, ALayoutStopsAtADamagedPieceBeforeThePointer) {
+  tools::Published served;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuild, "3.0.1", &served));
+  const fs::path piece = tools::piece_path(server.served_folder(), download::sha256_hex(kBuild[1].second.substr(0, 262144)));
+  ASSERT_TRUE(fs::exists(piece)) << piece;
+  write_file(piece, tools::gzip_piece(std::string(90000, 'b')));
+  TempFolder target;
+  const auto refused = run_layout(LayoutJob{target.string(), server.base_url(), state});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Couldn't download Tolva: a piece of Tolva didn't match its checksum.");
+  EXPECT_EQ(RunResult::failed(refused.error()).exit_code(), kExitReleaseRejected);
+  EXPECT_FALSE(fs::exists(target.path() / "downloads" / "rollout.json"));
+  EXPECT_FALSE(fs::exists(target.path() / "downloads" / "builds" / served.build / "files-win-x64.json"));
 }
 
 #ifndef _WIN32

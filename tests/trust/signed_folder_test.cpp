@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "install/release_layout.hpp"
 #include "install/run_outcome.hpp"
 #include "list/release_freshness.hpp"
 #include "publisher/release_signing.hpp"
@@ -119,6 +120,30 @@ TEST_F(SignedFolder, AServersExpiryIsNeverWaived) {
   EXPECT_EQ(refused.error(), server.base_url().substr(8) + " sent a release that expired on " +
                                  list::calendar_date(stale.expires) +
                                  ". Check that this computer's date is right; if it is, try again later.");
+}
+
+// --layout keeps the signatures as the server has them: the copy installs
+// offline through the same signature checks.
+TEST_F(SignedFolder, ALayoutKeepsTheSignaturesAndInstallsOffline) {
+  tools::Published served;
+  ASSERT_NO_FATAL_FAILURE(publish_into(server.served_folder(), "laid out", "4.0.0", &served));
+  const std::string copy = (release.path() / "copy").string();
+  const auto laid_out = install::run_layout(install::LayoutJob{copy, server.base_url(), state});
+  ASSERT_TRUE(laid_out) << laid_out.error();
+  const fs::path from = fs::path(server.served_folder()) / "downloads";
+  const fs::path to = fs::path(copy) / "downloads";
+  const fs::path manifest = fs::path("builds") / served.build / "files-win-x64.json.sig";
+  EXPECT_EQ(read_file(to / "rollout.json.sig"), read_file(from / "rollout.json.sig"));
+  EXPECT_EQ(read_file(to / manifest), read_file(from / manifest));
+  const auto installed = install_with(server.base_url(), copy, /*offline=*/true);
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(current(), served.build + "\n");
+  // A signature lost on the way is missed as the server's would be.
+  fs::remove(to / "rollout.json.sig");
+  const auto unsigned_copy = install_with(copy, {}, /*offline=*/true);
+  ASSERT_FALSE(unsigned_copy);
+  EXPECT_EQ(unsigned_copy.error(), copy + " sent a release Setup can't verify: its signature couldn't be fetched (the "
+                                          "release folder lacks downloads/rollout.json.sig).");
 }
 
 }  // namespace
