@@ -133,7 +133,8 @@ TEST_F(ReleaseFolderTest, AFolderThatCantServeTheReleaseIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder saved;
-    fs::copy(release.path(), saved.path(), fs::copy_options::recursive);
+    // Into a folder not there yet: a copy over an existing one fails on Windows.
+    fs::copy(release.path(), saved.path() / "release", fs::copy_options::recursive);
     c.make();
     const auto refused = install_from(name);
     ASSERT_FALSE(refused);
@@ -141,7 +142,7 @@ TEST_F(ReleaseFolderTest, AFolderThatCantServeTheReleaseIsRefused) {
     EXPECT_EQ(RunResult::failed(refused.error()).exit_code(), c.exit_code);
     EXPECT_FALSE(fs::exists(folder_path() / "current"));
     fs::remove_all(release.path());
-    fs::copy(saved.path(), release.path(), fs::copy_options::recursive);
+    fs::copy(saved.path() / "release", release.path(), fs::copy_options::recursive);
   }
   const auto nowhere = install_from(name + "-not-there");
   ASSERT_FALSE(nowhere);
