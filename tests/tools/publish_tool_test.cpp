@@ -184,8 +184,8 @@ TEST(Tool, HelpDescribesEveryCommandAndOption) {
   const ToolRun help = run_tool({"--help"}, work.path());
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* word : {"publish", "status", "check", "diff", "keygen", "prune", "--sign", "--sequence",
-                           "--expires-in", "--reuse-version", "--dry-run", "--key", "--in", "--keep", "Exit status"}) {
+  for (const char* word : {"publish", "status", "check", "copy", "diff", "keygen", "prune", "--sign", "--sequence",
+                           "--build", "--expires-in", "--reuse-version", "--dry-run", "--key", "--in", "--keep", "Exit status"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(run_tool({"check", "--help"}, work.path()).out, help.out);
