@@ -32,12 +32,21 @@ build=$(sed -n 's/.*"build": *"\([0-9a-f]*\)".*/\1/p' "$work/release/downloads/r
 [ -n "$build" ] || fail "no build in the published pointer"
 export WINEDEBUG=warn+heap
 
+# Wine's server makes a program's sockets in its own process, so a program
+# is only as cut off as the server: in the namespace, a server of its own,
+# gone again before the next run.
+in_empty_namespace() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  unshare -n bash -c 'wineserver -p </dev/null >/dev/null 2>&1; "$@"; status=$?
+                      wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; exit $status' in-namespace "$@"
+}
 # A Windows command line through the exit-code fixture; `code` is the child's
 # whole exit code. With `offline` first, in an empty network namespace.
 run_for_code() {
   local namespace=()
   if [ "$1" = offline ]; then
-    namespace=(unshare -n)
+    namespace=(in_empty_namespace)
     shift
   fi
   "${namespace[@]}" "$TOLVA_ROOT/scripts/wine-run" "$exit_code_of" "$@" >"$work/code" 2>>"$work/setup.log" </dev/null
@@ -100,6 +109,9 @@ for file in rollout.json rollout.json.sig "builds/$build/files-win-x64.json" "bu
 done
 [ "$(ls "$work/laid/downloads/chunks" | wc -l)" = "$(ls "$work/release/downloads/chunks" | wc -l)" ] ||
   fail "the layout lacks pieces"
+# The server runs, but not for a run in the empty namespace.
+run_for_code offline "$(wine_path "$setup")" --silent --install-dir "$(wine_path "$work/cut-off/Tolva")"
+expect_code 12029 "an install from the server in the empty namespace"
 laid=$work/laid-install/Tolva
 run_for_code offline "$(wine_path "$setup")" --silent --offline --source "$(wine_path "$work/laid")" \
   --install-dir "$(wine_path "$laid")"
