@@ -55,8 +55,9 @@ std::expected<void, HttpError> read_from_folder(std::string_view base, std::stri
   if (cancel.load()) return std::unexpected(HttpError{HttpErrorKind::Cancelled, {}});
   // The folder named is the administrator's to choose, a link or not; what
   // lies below it is only what the release's layout puts there.
-  std::string path(base);
-  if (os::path_kind(path.empty() ? std::string(1, os::kPathSeparator) : path) == os::PathKind::Missing) {
+  // A base of the root alone ("/") lost its separator with the trailing ones.
+  std::string path = base.empty() ? std::string(1, os::kPathSeparator) : std::string(base);
+  if (os::path_kind(path) == os::PathKind::Missing) {
     return std::unexpected(HttpError{HttpErrorKind::FolderMissing, std::string(base)});
   }
   std::string shown(kDownloads);

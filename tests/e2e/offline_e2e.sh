@@ -79,6 +79,34 @@ installed "$beside" || fail "the carried build isn't installed"
 log_says "$work/logs/beside.log" "a release beside Setup, in $(wine_path "$work/stick")"
 echo "found the release beside Setup by itself"
 
+step "the administrator's policy names the folder"
+policy_key='HKLM\Software\Policies\Tolva'
+wine reg add "$policy_key" /v ReleaseSource /t REG_SZ /d "$(wine_path "$work/release")" /f >/dev/null 2>&1 ||
+  fail "couldn't set the policy"
+# On disk before the namespace's server starts from it.
+wineserver -w
+by_policy=$work/by-policy/Tolva
+run_for_code offline "$(wine_path "$setup")" --silent --install-dir "$(wine_path "$by_policy")"
+expect_code 0 "the install from the policy's folder"
+installed "$by_policy" || fail "the policy's folder wasn't installed from"
+# A policy value Setup can't use stops the run rather than go to the server.
+set_policy_source() {
+  wine reg add "$policy_key" /v ReleaseSource /t REG_SZ /d "$1" /f >/dev/null 2>&1 || fail "couldn't set the policy"
+  wineserver -w
+}
+set_policy_source 'releases\tolva'
+run_for_code offline "$(wine_path "$setup")" --silent --install-dir "$(wine_path "$work/bad-policy/Tolva")"
+expect_code 1639 "a policy source that is no place"
+log_says "$work/setup.log" "The policy value ReleaseSource needs an https:// address or a full folder path: releases\tolva"
+set_policy_source https://mirror.example.test/tolva
+run_for_code offline "$(wine_path "$setup")" --silent --offline --install-dir "$(wine_path "$work/bad-policy/Tolva")"
+expect_code 1639 "--offline with a policy's mirror"
+log_says "$work/setup.log" "--offline needs a release folder, and the policy names https://mirror.example.test/tolva."
+[ ! -e "$work/bad-policy" ] || fail "a refused run made its folder"
+wine reg delete "$policy_key" /f >/dev/null 2>&1 || fail "couldn't remove the policy"
+wineserver -w
+echo "installed from the folder the policy names; refused what it can't use"
+
 step "a piece missing, offline"
 cp -r "$work/release" "$work/holed"
 piece=$(ls "$work/holed/downloads/chunks" | head -n 1)
@@ -104,6 +132,7 @@ step "--layout from the server, then an install from its copy, offline"
 start_release_server "$work/release" "$certs" "$port"
 run_for_code "$(wine_path "$setup")" --layout "$(wine_path "$work/laid")" --log "$(wine_path "$work/logs/layout.log")"
 expect_code 0 "the layout"
+log_says "$work/code" "Copied Tolva 3.1.0 (build $build) into $(wine_path "$work/laid")."
 for file in rollout.json rollout.json.sig "builds/$build/files-win-x64.json" "builds/$build/files-win-x64.json.sig"; do
   cmp -s "$work/laid/downloads/$file" "$work/release/downloads/$file" || fail "the layout's $file differs"
 done

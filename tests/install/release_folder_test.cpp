@@ -192,6 +192,17 @@ TEST_F(ReleaseFolderTest, ALayoutStopsAtADamagedPieceBeforeThePointer) {
   EXPECT_FALSE(fs::exists(target.path() / "downloads" / "builds" / served.build / "files-win-x64.json"));
 }
 
+TEST_F(ReleaseFolderTest, ALayoutIntoAFileIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(publish(kBuild, "3.0.2"));
+  TempFolder target;
+  write_file(target.path() / "downloads", "a file where the folder goes");
+  const auto refused = run_layout(LayoutJob{target.string(), server.base_url(), state});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), (target.path() / "downloads").string() +
+                                 " is not a folder Setup can copy the release into.");
+  EXPECT_EQ(RunResult::failed(refused.error()).exit_code(), kExitFailed);
+}
+
 #ifndef _WIN32
 // A link below the folder could lead the reader anywhere on the disk: the
 // folder's parts are plain folders and files or nothing.

@@ -45,7 +45,9 @@ class SignedFolder : public InstallTest {
   // A key pair that no Setup here trusts.
   fs::path stranger_key() {
     const fs::path key = keys.path() / "stranger";
-    if (!fs::exists(key)) EXPECT_TRUE(tools::make_key_pair(key));
+    if (!fs::exists(key)) {
+      EXPECT_TRUE(tools::make_key_pair(key));
+    }
     return key;
   }
 
