@@ -20,11 +20,11 @@ struct InstallJob {
   std::string base_url;
   bool desktop_shortcut = true;
   std::shared_ptr<RunContext> context;
-  // The language Setup spoke, as the entry's Language value (a locale id).
-  std::uint32_t language_id = kEnglishLanguageId;
   // The keys the release is checked against: the ones built in. A Setup
   // built with other keys is another program; tests stand in for one here.
   std::span<const std::string> release_keys = list::release_public_keys();
+  // The language Setup spoke, as the entry's Language value (a locale id).
+  std::uint32_t language_id = kEnglishLanguageId;
   // Where a carried release may lie (Setup's own folder): used in place of a
   // server when it holds a pointer that passes its signature check.
   std::string beside_folder;
