@@ -1,5 +1,6 @@
 #include "net/folder_source.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,33 @@ bool is_plain_part(std::string_view part) {
   return true;
 }
 
+bool is_lower_hex(std::string_view text, std::size_t length) {
+  return text.size() == length && std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The release's own names below downloads/: the pointer, a build's manifest
+// and a piece, each with its signature where it has one. Nothing else is
+// opened, so that no device name ("con") and no other file of the folder
+// can be asked for.
+bool is_release_name(const std::vector<std::string_view>& parts) {
+  constexpr std::size_t kBuildIdLength = 40, kDigestLength = 64;
+  const auto is_document = [](std::string_view name, std::string_view stem) {
+    return name == stem || (name.size() == stem.size() + 4 && name.starts_with(stem) && name.ends_with(".sig"));
+  };
+  switch (parts.size()) {
+    case 1: return is_document(parts[0], "rollout.json");
+    case 2:
+      return parts[0] == "chunks" && parts[1].ends_with(".gz") &&
+             is_lower_hex(parts[1].substr(0, parts[1].size() - 3), kDigestLength);
+    case 3: {
+      const std::string_view name = parts[2].ends_with(".sig") ? parts[2].substr(0, parts[2].size() - 4) : parts[2];
+      return parts[0] == "builds" && is_lower_hex(parts[1], kBuildIdLength) && name.starts_with("files-") &&
+             name.ends_with(".json");
+    }
+    default: return false;
+  }
+}
+
 // The parts below downloads/, or none when the address isn't one of the
 // server's own names in this folder.
 std::vector<std::string_view> parts_below_downloads(std::string_view base, std::string_view url) {
@@ -38,7 +66,7 @@ std::vector<std::string_view> parts_below_downloads(std::string_view base, std::
     const std::string_view part = rest.substr(0, slash);
     if (!is_plain_part(part) || parts.size() == kMostParts) return {};
     parts.push_back(part);
-    if (slash == std::string_view::npos) return parts;
+    if (slash == std::string_view::npos) return is_release_name(parts) ? parts : std::vector<std::string_view>{};
     rest.remove_prefix(slash + 1);
   }
 }

@@ -19,11 +19,12 @@ namespace tolva::net {
 bool is_release_folder(std::string_view base);
 
 // The resource at `url` (the folder, then "/downloads/..." as the server's
-// addresses go on) from the folder `base`. Only the server's own names are
-// read: "downloads/" and then at most three parts of lower-case letters,
-// digits, dots and hyphens, none starting or ending with a dot, so that no
-// name from a document can step out of the folder or reach a stream or a
-// device. Links and anything but plain files and folders below the base are
+// addresses go on) from the folder `base`. Only the release's own names are
+// read: downloads/rollout.json, downloads/builds/<build id>/files-*.json and
+// downloads/chunks/<sha256>.gz (ids and digests lower-case hexadecimal), with
+// ".sig" where a document has one, every part of lower-case letters, digits,
+// dots and hyphens, so that no name can step out of the folder or reach a
+// stream or a device. Links and anything but plain files and folders below the base are
 // refused; a file longer than body_limit fails as a body too large would.
 std::expected<void, HttpError> read_from_folder(std::string_view base, std::string_view url, std::uint64_t body_limit,
                                                 const BodySink& sink, const std::atomic<bool>& cancel,
