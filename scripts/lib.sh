@@ -15,7 +15,7 @@ TOLVA_DEBIAN_PACKAGES=(
   libz-mingw-w64-dev
   wine wine64 xvfb xdotool x11-apps x11-utils imagemagick
   fonts-dejavu-core fonts-wqy-microhei
-  libcurl4-openssl-dev libnghttp2-dev libdeflate-dev libssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev
+  libcurl4-openssl-dev libnghttp2-dev libdeflate-dev libzstd-dev zstd libssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev
   libimgui-dev libglfw3-dev libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-19 libclang-rt-19-dev
@@ -24,7 +24,7 @@ TOLVA_DEBIAN_PACKAGES=(
 )
 
 # Source packages built with mingw-w64 for the Windows build.
-TOLVA_SOURCE_PACKAGES=(openssl nghttp2 curl libdeflate imgui)
+TOLVA_SOURCE_PACKAGES=(openssl nghttp2 curl libdeflate libzstd imgui)
 
 # npm packages embedded into the program, pinned.
 TOLVA_NPM_PACKAGES=(geist@1.10.0)

@@ -20,6 +20,7 @@ struct FileMarks {
   bool has_sha256 = false;  // and well formed
   bool exec_ok = true;      // absent is fine
   bool chunks_ok = false;
+  bool patches_ok = true;   // absent is fine
 };
 
 // The manifest as the document wrote it: the file list already in its final
@@ -67,7 +68,13 @@ class ManifestHandler {
                   : name == "exec" ? FileKey::Exec
                   : name == "chunks" ? FileKey::Chunks
                   : name == "link" ? FileKey::Link
+                  : name == "patches" ? FileKey::Patches
                                    : FileKey::Other;
+    } else if (place() == Place::Patch) {
+      patch_key_ = name == "from" ? PatchKey::From
+                   : name == "sha256" ? PatchKey::Sha256
+                   : name == "size" ? PatchKey::Size
+                                    : PatchKey::Other;
     }
     return true;
   }
@@ -78,9 +85,10 @@ class ManifestHandler {
   bool end_array() { return close(); }
 
  private:
-  enum class Place : std::uint8_t { Root, Top, Files, File, Chunks, Chunk, Ignored };
+  enum class Place : std::uint8_t { Root, Top, Files, File, Chunks, Chunk, Patches, Patch, Ignored };
   enum class TopKey : std::uint8_t { Other, Build, Key, Version, Files };
-  enum class FileKey : std::uint8_t { Other, Path, Size, Sha256, Exec, Chunks, Link };
+  enum class FileKey : std::uint8_t { Other, Path, Size, Sha256, Exec, Chunks, Link, Patches };
+  enum class PatchKey : std::uint8_t { Other, From, Sha256, Size };
   enum class Kind : std::uint8_t { Null, Boolean, Integer, String, Other, Container };
 
   struct Scalar {
@@ -94,6 +102,7 @@ class ManifestHandler {
 
   bool in_kept_file() const { return out_.marks.size() == out_.file_count && !out_.marks.empty(); }
   FileEntry& file() { return out_.files.files.back(); }
+  std::uint32_t file_index() const { return static_cast<std::uint32_t>(out_.files.files.size() - 1); }
   FileMarks& marks() { return out_.marks.back(); }
 
   // A new element of "files"; only the first kMaxFiles + 1 are kept, the count
@@ -136,6 +145,12 @@ class ManifestHandler {
       case Place::Chunk:
         take_pair_element(value);
         break;
+      case Place::Patches:
+        patches_ok_ = false;  // an element that is not an object
+        break;
+      case Place::Patch:
+        take_patch_member(value);
+        break;
       case Place::Root:
       case Place::Ignored:
         break;
@@ -169,7 +184,23 @@ class ManifestHandler {
       case FileKey::Exec: marked.exec_ok = value.kind == Kind::Boolean; break;
       case FileKey::Chunks: marked.chunks_ok = false; break;  // not an array
       case FileKey::Link: marked.has_link = true; break;
+      case FileKey::Patches: marked.patches_ok = false; break;  // not an array
       case FileKey::Other: break;
+    }
+  }
+
+  void take_patch_member(const Scalar& value) {
+    auto digest = [&] { return value.kind == Kind::String ? Sha256Digest::from_hex(*value.text) : std::nullopt; };
+    switch (patch_key_) {
+      case PatchKey::From: patch_from_ = digest(); break;
+      case PatchKey::Sha256: patch_sha256_ = digest(); break;
+      case PatchKey::Size:
+        patch_size_ = value.kind == Kind::Integer && value.integer && *value.integer >= 1 &&
+                              *value.integer <= kMaxBuildSize
+                          ? value.integer
+                          : std::nullopt;
+        break;
+      case PatchKey::Other: break;
     }
   }
 
@@ -220,6 +251,16 @@ class ManifestHandler {
       chunks_ok_ = true;
       out_.files.pieces.resize(file().first_piece);
       inner = Place::Chunks;
+    } else if (parent == Place::File && file_key_ == FileKey::Patches && is_array) {
+      // A "patches" written again replaces the one before.
+      patches_ok_ = true;
+      if (in_kept_file()) std::erase_if(out_.files.patches, [&](const FilePatch& p) { return p.file == file_index(); });
+      inner = Place::Patches;
+    } else if (parent == Place::Patches && !is_array) {
+      patch_from_.reset();
+      patch_sha256_.reset();
+      patch_size_.reset();
+      inner = Place::Patch;
     } else if (parent == Place::Chunks && is_array) {
       pair_ = PieceRef{};
       pair_ok_ = true;
@@ -241,6 +282,19 @@ class ManifestHandler {
       } else {
         chunks_ok_ = false;
       }
+    } else if (closed == Place::Patch) {
+      if (patch_from_ && patch_sha256_ && patch_size_) {
+        if (in_kept_file()) {
+          out_.files.patches.push_back(FilePatch{file_index(), PatchRef{*patch_from_, *patch_sha256_, *patch_size_}});
+        }
+      } else {
+        patches_ok_ = false;
+      }
+    } else if (closed == Place::Patches) {
+      if (in_kept_file()) {
+        const auto listed = std::ranges::count(out_.files.patches, file_index(), &FilePatch::file);
+        marks().patches_ok = patches_ok_ && static_cast<std::size_t>(listed) <= kMaxPatchesPerFile;
+      }
     } else if (closed == Place::Chunks) {
       marks().chunks_ok = chunks_ok_;
       file().piece_count = static_cast<std::uint32_t>(out_.files.pieces.size() - file().first_piece);
@@ -252,7 +306,11 @@ class ManifestHandler {
   std::vector<Place> stack_;
   TopKey top_key_ = TopKey::Other;
   FileKey file_key_ = FileKey::Other;
+  PatchKey patch_key_ = PatchKey::Other;
   bool chunks_ok_ = false;
+  bool patches_ok_ = false;
+  std::optional<Sha256Digest> patch_from_, patch_sha256_;
+  std::optional<std::uint64_t> patch_size_;
   PieceRef pair_{};
   bool pair_ok_ = false;
   std::size_t pair_index_ = 0;
@@ -319,6 +377,7 @@ std::expected<BuildFiles, std::string> read_build_manifest(std::string_view docu
     if (!marked.has_size || !marked.has_sha256 || !marked.exec_ok || !marked.chunks_ok) {
       return std::unexpected(std::string(path) + " is malformed");
     }
+    if (!marked.patches_ok) return std::unexpected(std::string(path) + "'s patches are malformed");
     std::uint64_t pieces_size = 0;
     for (const PieceRef& piece : files.pieces_of(file)) pieces_size += piece.size;
     if (pieces_size != file.size) return std::unexpected(std::string(path) + "'s chunks don't add up to its size");
@@ -330,7 +389,22 @@ std::expected<BuildFiles, std::string> read_build_manifest(std::string_view docu
   // grew into, and any pieces the estimate had room for beyond the real ones.
   files.paths.shrink_to_fit();
   files.pieces.shrink_to_fit();
+  files.patches.shrink_to_fit();
   return std::move(files);
+}
+
+std::string patch_url(std::string_view base_url, const Sha256Digest& sha256) {
+  std::string url(base_url);
+  url += "/downloads/patches/";
+  url += sha256.hex();
+  url += ".zst";
+  return url;
+}
+
+std::span<const FilePatch> BuildFiles::patches_of(std::size_t file) const {
+  const auto [begin, end] = std::ranges::equal_range(patches, static_cast<std::uint32_t>(file), std::less{},
+                                                     &FilePatch::file);
+  return std::span(begin, end);
 }
 
 void BuildFiles::add(std::string_view path, const Sha256Digest& sha256, std::uint64_t size,

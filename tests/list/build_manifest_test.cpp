@@ -244,5 +244,80 @@ TEST(ReadBuildManifest, NestedValuesElsewhereAreIgnored) {
   EXPECT_EQ(files->pieces_of(0).size(), 1u);
 }
 
+json patch(json from, json sha256, json size) {
+  return json{{"from", std::move(from)}, {"sha256", std::move(sha256)}, {"size", std::move(size)}};
+}
+
+TEST(ReadBuildManifest, PatchesAreReadBesideTheirFile) {
+  json patched = file("app.exe", 5);
+  patched["patches"] = json::array({patch(kHashA, kHashB, 3), patch(kHashB, kHashA, 4)});
+  // A member the reader doesn't know inside a patch is ignored, as anywhere.
+  patched["patches"][1]["method"] = "zstd";
+  json other = file("lib.dll", 2);
+  other["patches"] = json::array({patch(kHashB, kHashB, 1)});
+  const auto files = read(manifest(json::array({file("a", 1), patched, file("b", 1), other})));
+  ASSERT_TRUE(files) << files.error();
+  EXPECT_TRUE(files->patches_of(0).empty());
+  ASSERT_EQ(files->patches_of(1).size(), 2u);
+  EXPECT_EQ(files->patches_of(1)[0].patch.from, *Sha256Digest::from_hex(kHashA));
+  EXPECT_EQ(files->patches_of(1)[0].patch.sha256, *Sha256Digest::from_hex(kHashB));
+  EXPECT_EQ(files->patches_of(1)[0].patch.size, 3u);
+  EXPECT_EQ(files->patches_of(1)[1].patch.size, 4u);
+  EXPECT_TRUE(files->patches_of(2).empty());
+  ASSERT_EQ(files->patches_of(3).size(), 1u);
+  EXPECT_EQ(files->patches_of(3)[0].patch.size, 1u);
+  EXPECT_EQ(files->total_size, 9u);  // patches change nothing of the file itself
+}
+
+TEST(ReadBuildManifest, MalformedPatchesRefuseTheManifest) {
+  auto with_patches = [](json patches) {
+    json entry = file("p", 1);
+    entry["patches"] = std::move(patches);
+    return manifest(json::array({file("ok", 1), std::move(entry)}));
+  };
+  json missing_from = patch(kHashA, kHashB, 1);
+  missing_from.erase("from");
+  json missing_size = patch(kHashA, kHashB, 1);
+  missing_size.erase("size");
+  const std::string malformed = "p's patches are malformed";
+  const std::vector<std::pair<json, std::string>> cases = {
+      {with_patches(json::array()), "(accepted)"},
+      {with_patches(json::object()), malformed},
+      {with_patches(nullptr), malformed},
+      {with_patches(json::array({1})), malformed},
+      {with_patches(json::array({json::array({kHashA, kHashB, 1})})), malformed},
+      {with_patches(json::array({missing_from})), malformed},
+      {with_patches(json::array({missing_size})), malformed},
+      {with_patches(json::array({patch(std::string(64, 'A'), kHashB, 1)})), malformed},
+      {with_patches(json::array({patch(kHashA, std::string(63, 'b'), 1)})), malformed},
+      {with_patches(json::array({patch(kHashA, kHashB, 0)})), malformed},
+      {with_patches(json::array({patch(kHashA, kHashB, -1)})), malformed},
+      {with_patches(json::array({patch(kHashA, kHashB, 1.5)})), malformed},
+      {with_patches(json::array({patch(kHashA, kHashB, kMaxBuildSize + 1)})), malformed},
+      {with_patches(json::array({patch(kHashA, json::array({kHashB}), 1)})), malformed},
+      {with_patches(json::array({patch(kHashA, kHashB, 1), 2})), malformed},
+      {with_patches(json(std::vector<json>(kMaxPatchesPerFile, patch(kHashA, kHashB, 1)))), "(accepted)"},
+      {with_patches(json(std::vector<json>(kMaxPatchesPerFile + 1, patch(kHashA, kHashB, 1)))), malformed},
+  };
+  for (const auto& [document, expected] : cases) EXPECT_EQ(reason(document), expected) << document.dump();
+}
+
+TEST(ReadBuildManifest, PatchesWrittenAgainReplaceTheOnesBefore) {
+  const std::string first = R"({"from":")" + kHashA + R"(","sha256":")" + kHashB + R"(","size":7})";
+  const std::string second = R"({"from":")" + kHashB + R"(","sha256":")" + kHashA + R"(","size":9})";
+  const std::string document = R"({"build":")" + kBuild + R"(","key":"win-x64","version":"1.0.0","files":[)"
+                               R"({"path":"a","size":0,"sha256":")" + kHashA + R"(","chunks":[],)"
+                               R"("patches":[)" + first + R"(],"patches":[)" + second + R"(]}]})";
+  const auto files = read_build_manifest(document, kBuild);
+  ASSERT_TRUE(files) << files.error();
+  ASSERT_EQ(files->patches_of(0).size(), 1u);
+  EXPECT_EQ(files->patches_of(0)[0].patch.size, 9u);
+}
+
+TEST(PatchUrl, NamedByTheirDigest) {
+  EXPECT_EQ(patch_url("https://example.test", *Sha256Digest::from_hex(kHashA)),
+            "https://example.test/downloads/patches/" + kHashA + ".zst");
+}
+
 }  // namespace
 }  // namespace tolva::list
