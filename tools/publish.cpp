@@ -45,6 +45,13 @@ constexpr std::string_view kHelp = R"(tolva-publish: makes the release folder th
                         above the live pointer's, at most 2^53 - 1.
       --expires-in DAYS the pointer's lifetime, 1 to 90 days (default 28).
       --reuse-version   publish other content under a version already published.
+      --patches-from BUILD
+                        a build published in RELEASE_DIR (its id or version)
+                        that users update from; give it once for each. Every
+                        file that changed since gets a zstd patch from its
+                        version there (under downloads/patches/), kept only
+                        when it costs at most three quarters of the pieces it
+                        spares; says what an update from each costs.
       --dry-run         say what would be written, and what the update costs a
                         user of the live build; write nothing.
 
@@ -181,8 +188,16 @@ void print_diff(const tools::BuildDiff& diff, const fs::path& pieces_of_b) {
   std::printf("\n");
 }
 
+void print_update_costs(const tools::Published& published) {
+  for (const tools::UpdateCost& cost : published.updates) {
+    std::printf("an update from %s (%s) downloads %llu bytes with %s, %llu bytes in pieces alone\n",
+                cost.version.c_str(), cost.build.c_str(), static_cast<unsigned long long>(cost.patched_bytes),
+                plural(cost.patches, "patch", "patches").c_str(), static_cast<unsigned long long>(cost.pieces_bytes));
+  }
+}
+
 int publish(int argc, char** argv, int first) {
-  const Words words = read_words(argc, argv, first, {"--sign", "--sequence", "--expires-in"},
+  const Words words = read_words(argc, argv, first, {"--sign", "--sequence", "--expires-in", "--patches-from"},
                                  {"--reuse-version", "--dry-run"}, "publish");
   if (!words.error.empty()) return usage_error(words.error);
   if (words.positional.size() != 3) {
@@ -213,6 +228,7 @@ int publish(int argc, char** argv, int first) {
     }
     options.expires_in = std::chrono::days(value);
   }
+  options.patches_from = words.all("--patches-from");
   options.input = fs::path(words.positional[0]);
   options.output = fs::path(words.positional[1]);
   options.version = words.positional[2];
@@ -250,10 +266,12 @@ int publish(int argc, char** argv, int first) {
         print_diff(tools::diff_builds(live->files, plan->files), options.output);
       }
     }
+    print_update_costs(published);
     return 0;
   }
   const auto written = tools::write_release(options, *plan);
   if (!written) return refused(written.error());
+  print_update_costs(*written);
   std::printf("build %s version %s: %zu files, %llu bytes, %zu pieces (%zu stored, %zu new)%s; sequence %llu, expires %s\n",
               written->build.c_str(), options.version.c_str(), written->files,
               static_cast<unsigned long long>(written->total_size), written->pieces, written->stored_pieces,

@@ -336,7 +336,8 @@ bool file_matches(const list::FileEntry& entry, const os::FolderTree& tree, std:
 std::expected<void, std::string> download_build(const net::HttpAgent& agent, std::string_view base_url,
                                                  const list::BuildFiles& files, const std::string& staging_folder,
                                                  ProgressCounters& progress, const std::atomic<bool>& cancel,
-                                                 const std::vector<std::string>& installed_builds) {
+                                                 const std::vector<std::string>& installed_builds,
+                                                 const DownloadNote& note) {
   // The staging folder's own handle, and those of its folders as they are
   // made: every file of the build is reached through them.
   const auto tree = os::FolderTree::open(staging_folder);
@@ -353,6 +354,8 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
   if (!in_place) return std::unexpected(in_place.error());
   if (cancel.load()) return std::unexpected(std::string(kCancelledText));
   kept_lengths = {};
+  apply_patches(agent, base_url, files, *tree, installed_builds, *in_place, progress, cancel, note);
+  if (cancel.load()) return std::unexpected(std::string(kCancelledText));
   // One cell for the download and the check: whichever fails first ends both.
   FirstError first_error;
   WholeFiles whole;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "download/patched_files.hpp"
 #include "download/progress.hpp"
 #include "list/build_manifest.hpp"
 #include "net/http_agent.hpp"
@@ -30,11 +31,14 @@ inline constexpr std::size_t kSmallestCheckBlock = 8192;
 // on failure; the caller removes the staging folder. What the staging folder
 // already holds at the build's paths, and the files at the same paths in
 // installed_builds (folders of builds, best first), are used for every piece
-// whose SHA-256 they prove before that piece is fetched.
+// whose SHA-256 they prove before that piece is fetched, and a file whose
+// earlier version they hold is made from its patch where it has one. What
+// the log should know (a patch that went unused) goes to note.
 std::expected<void, std::string> download_build(const net::HttpAgent& agent, std::string_view base_url,
                                                  const list::BuildFiles& files, const std::string& staging_folder,
                                                  ProgressCounters& progress,
                                                  const std::atomic<bool>& cancel,
-                                                 const std::vector<std::string>& installed_builds = {});
+                                                 const std::vector<std::string>& installed_builds = {},
+                                                 const DownloadNote& note = {});
 
 }  // namespace tolva::download

@@ -177,7 +177,8 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   context.step("downloading " + std::to_string(files->total_size) + " bytes into " + *staging);
   const auto downloaded =
       download::download_build(*agent, *source, *files, *staging, context.progress_counters(),
-                               context.cancel_flag(), installed_builds(folder, live->build));
+                               context.cancel_flag(), installed_builds(folder, live->build),
+                               [&context](std::string_view line) { context.step(line); });
   fault_point("swap");
   if (auto swapped = swap_into_place(downloaded, *staging, build_folder(folder, live->build)); !swapped) {
     guard.remove_now();

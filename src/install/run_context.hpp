@@ -44,7 +44,8 @@ class RunContext {
   virtual void publish_live_build(list::LiveBuild live) = 0;
   // Replaces any earlier hand-over.
   virtual void leave_removal(RemovalHandOver hand_over) = 0;
-  // A step of the run has begun, in words for the log; from the run's thread.
+  // A step of the run has begun, or something the log should know, in
+  // words for the log; from any of the run's threads.
   virtual void step(std::string_view /*what*/) {}
   // A request failed and is about to be made again, as attempt next_attempt
   // of attempts; from whichever thread retries.

@@ -21,6 +21,8 @@
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
 #include "os/path.hpp"
+#include "download/patched_files.hpp"
+#include "publisher/patch_maker.hpp"
 #include "publisher/release_check.hpp"
 #include "publisher/release_signing.hpp"
 
@@ -243,6 +245,60 @@ std::vector<PublishedBuild> published_builds(const fs::path& release_folder) {
   return builds;
 }
 
+namespace {
+
+fs::path patch_path(const fs::path& release_folder, std::string_view sha256) {
+  return release_folder / "downloads" / "patches" / (std::string(sha256) + ".zst");
+}
+
+// An earlier build that users update from, as the release folder holds it.
+struct EarlierBuild {
+  UpdateCost cost;
+  list::BuildFiles files;
+  std::unordered_map<std::string_view, std::size_t> by_path;
+  std::set<list::PieceRef> pieces;
+};
+
+std::expected<std::vector<EarlierBuild>, std::string> earlier_builds(const PublishOptions& options) {
+  std::vector<EarlierBuild> builds;
+  const std::vector<PublishedBuild> published = published_builds(options.output);
+  for (const std::string& name : options.patches_from) {
+    const auto found = std::ranges::find_if(
+        published, [&](const PublishedBuild& b) { return b.build == name || b.version == name; });
+    if (found == published.end()) return std::unexpected("no build " + name + " is published in the release folder");
+    const auto manifest = read_whole_file(manifest_path(options.output, found->build));
+    if (!manifest) return std::unexpected(manifest.error());
+    auto files = list::read_build_manifest(*manifest, found->build);
+    if (!files) return std::unexpected("the manifest of " + name + " is refused: " + files.error());
+    EarlierBuild& build = builds.emplace_back();
+    build.cost.build = found->build;
+    build.cost.version = found->version;
+    build.files = std::move(*files);
+    build.pieces.insert(build.files.pieces.begin(), build.files.pieces.end());
+  }
+  // The maps point into the files' paths, which no longer move.
+  for (EarlierBuild& build : builds) {
+    for (std::size_t i = 0; i < build.files.files.size(); ++i) build.by_path.emplace(build.files.path(i), i);
+  }
+  return builds;
+}
+
+// The earlier version of a file rebuilt from the stored pieces, or nothing
+// when a piece is missing or damaged (the file then gets no patch).
+std::optional<std::string> stored_file(const ReleaseSource& stored, const list::BuildFiles& files, std::size_t file) {
+  std::string bytes;
+  bytes.reserve(files.files[file].size);
+  for (const list::PieceRef& piece : files.pieces_of(file)) {
+    auto read = read_stored_piece(stored, piece.sha256.hex(), piece.size);
+    if (!read) return std::nullopt;
+    bytes += *read;
+  }
+  if (download::sha256_of(bytes) != files.files[file].sha256) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
 std::expected<Plan, std::string> plan_release(const PublishOptions& options) {
   if (!list::is_version(options.version)) return std::unexpected("the version must look like 1.2.3");
   if (options.piece_size == 0 || options.piece_size > list::kMaxPieceSize) {
@@ -251,9 +307,13 @@ std::expected<Plan, std::string> plan_release(const PublishOptions& options) {
   auto found = list_files(options.input);
   if (!found) return std::unexpected(found.error());
 
+  auto earlier = earlier_builds(options);
+  if (!earlier) return std::unexpected(earlier.error());
   Plan plan;
   plan.version = options.version;
   const auto stored = folder_source(options.output);
+  // Each distinct piece's compressed size, for what an update costs.
+  std::unordered_map<std::string, std::uint64_t> wire_sizes;
   Published& published = plan.published;
   json files = json::array();
   std::set<std::string> seen;
@@ -265,10 +325,18 @@ std::expected<Plan, std::string> plan_release(const PublishOptions& options) {
     published.total_size += bytes->size();
     if (published.total_size > list::kMaxBuildSize) return std::unexpected("the build is larger than 2 GiB");
     json chunks = json::array();
+    std::vector<std::pair<list::PieceRef, std::uint64_t>> file_pieces;  // with their compressed sizes
     for (std::size_t at = 0; at < bytes->size(); at += options.piece_size) {
       const std::string_view piece = std::string_view(*bytes).substr(at, options.piece_size);
       std::string digest = download::sha256_hex(piece);
       chunks.push_back(json::array({digest, piece.size()}));
+      if (!earlier->empty()) {
+        auto [size, fresh] = wire_sizes.try_emplace(digest, 0);
+        if (fresh) size->second = gzip_piece(piece).size();
+        file_pieces.emplace_back(list::PieceRef{*list::Sha256Digest::from_hex(digest),
+                                                static_cast<std::uint32_t>(piece.size())},
+                                 size->second);
+      }
       ++published.pieces;
       // A piece already stored counts only when Setup would take it: publishing
       // again is how a damaged one is mended.
@@ -279,12 +347,45 @@ std::expected<Plan, std::string> plan_release(const PublishOptions& options) {
     }
     const std::string digest = download::sha256_hex(*bytes);
     identity += entry.path + '\n' + digest + '\n';
-    files.push_back({{"path", entry.path}, {"size", bytes->size()}, {"sha256", digest}, {"chunks", chunks}});
+    json file = {{"path", entry.path}, {"size", bytes->size()}, {"sha256", digest}, {"chunks", chunks}};
+    json patches = json::array();
+    for (EarlierBuild& build : *earlier) {
+      // What this file's pieces cost a user of that build: those it lacks,
+      // each once.
+      std::uint64_t spared = 0;
+      std::set<list::PieceRef> counted;
+      for (const auto& [piece, wire] : file_pieces) {
+        if (!build.pieces.contains(piece) && counted.insert(piece).second) spared += wire;
+      }
+      std::uint64_t cost = spared;
+      const auto same_path = build.by_path.find(entry.path);
+      if (spared > 0 && same_path != build.by_path.end() && bytes->size() <= download::kLargestPatchedFile &&
+          build.files.files[same_path->second].size <= download::kLargestPatchedFile &&
+          build.files.files[same_path->second].sha256.hex() != digest) {
+        if (const auto reference = stored_file(*stored, build.files, same_path->second)) {
+          std::string patch = make_patch(*reference, *bytes);
+          if (static_cast<double>(patch.size()) <= kPatchWorthIt * static_cast<double>(spared)) {
+            std::string patch_digest = download::sha256_hex(patch);
+            patches.push_back({{"from", build.files.files[same_path->second].sha256.hex()},
+                               {"sha256", patch_digest},
+                               {"size", patch.size()}});
+            cost = patch.size();
+            ++build.cost.patches;
+            plan.patches.emplace_back(std::move(patch_digest), std::move(patch));
+          }
+        }
+      }
+      build.cost.pieces_bytes += spared;
+      build.cost.patched_bytes += cost;
+    }
+    if (!patches.empty()) file["patches"] = std::move(patches);
+    files.push_back(std::move(file));
   }
   published.files = files.size();
   published.stored_pieces = seen.size();
   published.new_pieces = plan.new_pieces.size();
   published.build = download::sha256_hex(identity + options.version).substr(0, 40);
+  for (EarlierBuild& build : *earlier) published.updates.push_back(std::move(build.cost));
   plan.inputs = std::move(*found);
 
   const json manifest = {{"build", published.build}, {"key", list::kPlatformKey}, {"version", options.version},
@@ -349,6 +450,11 @@ std::expected<Published, std::string> write_release(const PublishOptions& option
       if (auto written = write_file(piece_path(options.output, piece.sha256), gzip_piece(content)); !written) {
         return std::unexpected(written.error());
       }
+    }
+  }
+  for (const auto& [digest, bytes] : plan.patches) {
+    if (auto written = write_file(patch_path(options.output, digest), bytes); !written) {
+      return std::unexpected(written.error());
     }
   }
   if (auto written = write_signed(manifest_path(options.output, published.build), plan.manifest, manifest_signature);

@@ -45,6 +45,24 @@ struct PublishOptions {
   // current pointer's, and at least the clock's seconds since 1970.
   std::optional<std::uint64_t> sequence;
   std::chrono::seconds expires_in = kDefaultPointerLifetime;
+  // Builds published in the release folder (ids or versions) that users
+  // update from: each changed file gets a patch from its version there,
+  // where the patch is clearly smaller than the pieces it spares.
+  std::vector<std::string> patches_from;
+};
+
+// A patch is kept only when it costs at most this share of the compressed
+// pieces it spares a user of its build.
+inline constexpr double kPatchWorthIt = 0.75;
+
+// What an update from one earlier build costs, with and without patches:
+// bytes on the wire, compressed as the server stores them.
+struct UpdateCost {
+  std::string build;
+  std::string version;
+  std::uint64_t pieces_bytes = 0;   // the pieces the update fetches without patches
+  std::uint64_t patched_bytes = 0;  // with the patches made
+  std::size_t patches = 0;
 };
 
 struct Published {
@@ -57,6 +75,7 @@ struct Published {
   std::size_t stored_pieces = 0;  // distinct, each stored once
   std::size_t new_pieces = 0;     // distinct, not in the release folder before
   std::uint64_t new_bytes = 0;    // theirs, before compression
+  std::vector<UpdateCost> updates;  // one for each build of patches_from
 };
 
 // The release folder's live pointer as the publisher sees it: when it expires
@@ -90,6 +109,7 @@ struct Plan {
   std::string version;
   std::vector<InputFile> inputs;
   std::vector<NewPiece> new_pieces;
+  std::vector<std::pair<std::string, std::string>> patches;  // SHA-256 and bytes, to store
   std::string manifest;        // the document's exact bytes
   list::BuildFiles files;      // as Setup reads the manifest
   std::string pointer;         // the document's exact bytes
