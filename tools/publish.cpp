@@ -382,8 +382,9 @@ int prune(int argc, char** argv, int first) {
   for (const std::string& build : pruned->removed_builds) {
     std::printf("%s build %s\n", dry_run ? "would remove" : "removed", build.c_str());
   }
-  std::printf("%s %s (%llu bytes); %s kept\n", dry_run ? "would remove" : "removed",
+  std::printf("%s %s and %s (%llu bytes); %s kept\n", dry_run ? "would remove" : "removed",
               plural(pruned->removed_pieces.size(), "piece", "pieces").c_str(),
+              plural(pruned->removed_patches.size(), "patch", "patches").c_str(),
               static_cast<unsigned long long>(pruned->removed_bytes),
               plural(pruned->kept_pieces, "piece", "pieces").c_str());
   return 0;

@@ -17,12 +17,14 @@
 #include "publisher/release_copy.hpp"
 #include "publisher/release_prune.hpp"
 #include "publisher/release_signing.hpp"
+#include "support/file_bytes.hpp"
 #include "support/install_fixture.hpp"
 
 namespace tolva::tools {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::noise;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
@@ -413,7 +415,7 @@ TEST(Prune, KeepsExactlyWhatMustStay) {
   // Keeping one keeps the live build, whatever else was published.
   const ToolRun run = run_tool({"prune", "--keep", "1", release.string()}, work.path());
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "keep build " + builds[0] + "\nremoved build " + builds[2] + "\nremoved 1 piece (" +
+  EXPECT_EQ(run.out, "keep build " + builds[0] + "\nremoved build " + builds[2] + "\nremoved 1 piece and 0 patches (" +
                          std::to_string(last_piece) + " bytes); 2 pieces kept\n");
 }
 
@@ -514,6 +516,54 @@ TEST_F(Copy, ThePointerIsWrittenLast) {
   EXPECT_LT(copied->pieces_written, copied->pieces);
   EXPECT_EQ(check_of(copy).build, two.build);
   EXPECT_EQ(check_of(copy).problems, std::vector<std::string>{});
+
+// A program changed by a few bytes near its start: the update from the
+// build before costs its patch, a fraction of the pieces; check sees the
+// patch, and prune keeps it for as long as a kept build lists it.
+TEST(Patches, MadeForTheBuildsGivenCheckedAndPruned) {
+  const TempFolder work;
+  const fs::path release = work.path() / "rel";
+  const std::string program = noise(700000, 31);
+  make_build(work.path() / "a", {{"Tolva.exe", program}});
+  make_build(work.path() / "b", {{"Tolva.exe", "changed" + program}});
+  make_build(work.path() / "c", {{"Tolva.exe", "changed again" + program}});
+  ASSERT_TRUE(publish_release({work.path() / "a", release, "1.0.0"}));
+  const ToolRun second = run_tool({"publish", "--patches-from", "1.0.0", (work.path() / "b").string(), release.string(),
+                                   "1.1.0"},
+                                  work.path());
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  const std::set<std::string> stored = files_under(release / "downloads" / "patches");
+  ASSERT_EQ(stored.size(), 1u);
+  const std::uintmax_t patch_size = fs::file_size(release / "downloads" / "patches" / *stored.begin());
+  EXPECT_LT(patch_size, 2000u);
+  EXPECT_NE(second.out.find("an update from 1.0.0 ("), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find(") downloads " + std::to_string(patch_size) + " bytes with 1 patch, "), std::string::npos)
+      << second.out;
+  const ReleaseCheck checked = check_release(release, {}, seconds_now());
+  EXPECT_EQ(checked.problems, std::vector<std::string>{});
+  EXPECT_NE(std::ranges::find(checked.notes, "all 1 patches are whole"), checked.notes.end());
+  // A damaged patch doesn't stop an install: check says what it costs.
+  write_file(release / "downloads" / "patches" / *stored.begin(), "not a patch");
+  const ReleaseCheck damaged = check_release(release, {}, seconds_now());
+  EXPECT_EQ(damaged.problems, std::vector<std::string>{});
+  EXPECT_TRUE(std::ranges::any_of(damaged.notes, [](const std::string& note) {
+    return note.find("is damaged: its users fetch the file in pieces") != std::string::npos;
+  }));
+  // A name that isn't published is refused before anything is written.
+  const ToolRun unknown = run_tool({"publish", "--patches-from", "0.9.0", (work.path() / "c").string(),
+                                    release.string(), "1.2.0"},
+                                   work.path());
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_NE(unknown.err.find("no build 0.9.0 is published in the release folder"), std::string::npos) << unknown.err;
+
+  ASSERT_TRUE(publish_release({work.path() / "c", release, "1.2.0"}));
+  const auto pruned = prune_release(release, 2, false);
+  ASSERT_TRUE(pruned) << pruned.error();
+  EXPECT_EQ(pruned->removed_patches, std::vector<std::string>{});
+  const auto last = prune_release(release, 1, false);
+  ASSERT_TRUE(last) << last.error();
+  EXPECT_EQ(last->removed_patches, std::vector<std::string>{stored.begin()->substr(0, 64)});
+  EXPECT_EQ(files_under(release / "downloads" / "patches"), std::set<std::string>{});
 }
 
 // This program checks releases against the public half of a key the tool's

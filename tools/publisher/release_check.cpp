@@ -217,6 +217,27 @@ ReleaseCheck check_release(const ReleaseSource& source, std::span<const std::str
     check.problems.push_back("and " + std::to_string(bad_pieces - kPiecesListed) + " more pieces like those");
   }
   if (bad_pieces == 0) check.notes.push_back("all " + std::to_string(judged.size()) + " pieces are whole");
+
+  // A patch that is missing or damaged doesn't stop an install, which then
+  // takes the file's pieces; it only costs the users it was made for.
+  std::size_t whole_patches = 0;
+  for (const list::FilePatch& listed : files->patches) {
+    const std::string name = "downloads/patches/" + listed.patch.sha256.hex() + ".zst";
+    const auto bytes = source.read(name, listed.patch.size + 1);
+    const std::string of = " (of " + std::string(files->path(listed.file)) + ") ";
+    if (!bytes) {
+      check.notes.push_back("patch " + name + of + bytes.error() + ": its users fetch the file in pieces; publish "
+                            "again with --patches-from to make it");
+    } else if (bytes->size() != listed.patch.size || download::sha256_hex(*bytes) != listed.patch.sha256.hex()) {
+      check.notes.push_back("patch " + name + of + "is damaged: its users fetch the file in pieces; publish again "
+                            "with --patches-from to make it");
+    } else {
+      ++whole_patches;
+    }
+  }
+  if (!files->patches.empty() && whole_patches == files->patches.size()) {
+    check.notes.push_back("all " + std::to_string(whole_patches) + " patches are whole");
+  }
   return check;
 }
 

@@ -62,7 +62,7 @@ std::expected<Pruned, std::string> prune_release(const fs::path& release_folder,
   }
   keep_build(live->build);
 
-  std::set<std::string> needed;
+  std::set<std::string> needed, needed_patches;
   for (const std::string& build : pruned.kept_builds) {
     const auto document = read_whole_file(manifest_path(release_folder, build));
     if (!document) {
@@ -75,6 +75,7 @@ std::expected<Pruned, std::string> prune_release(const fs::path& release_folder,
                              "): publish it again, then prune");
     }
     for (const list::PieceRef& piece : files->pieces) needed.insert(piece.sha256.hex());
+    for (const list::FilePatch& patch : files->patches) needed_patches.insert(patch.patch.sha256.hex());
   }
   pruned.kept_pieces = needed.size();
 
@@ -94,6 +95,18 @@ std::expected<Pruned, std::string> prune_release(const fs::path& release_folder,
     if (!size_error) pruned.removed_bytes += size;
   }
   std::sort(pruned.removed_pieces.begin(), pruned.removed_pieces.end());
+  for (const auto& entry : fs::directory_iterator(release_folder / "downloads" / "patches", error)) {
+    const std::string name = as_utf8(entry.path().filename());
+    if (!name.ends_with(".zst") || !entry.is_regular_file()) continue;
+    const std::string digest = name.substr(0, name.size() - 4);
+    if (!list::is_sha256_hex(digest) || needed_patches.contains(digest)) continue;
+    pruned.removed_patches.push_back(digest);
+    std::error_code size_error;
+    const auto size = entry.file_size(size_error);
+    if (!size_error) pruned.removed_bytes += size;
+  }
+  error.clear();  // a release without patches has no folder for them
+  std::sort(pruned.removed_patches.begin(), pruned.removed_patches.end());
   if (dry_run) return pruned;
   // The builds first: a piece goes only once nothing listed uses it.
   for (const std::string& build : pruned.removed_builds) {
@@ -103,6 +116,10 @@ std::expected<Pruned, std::string> prune_release(const fs::path& release_folder,
   for (const std::string& digest : pruned.removed_pieces) {
     fs::remove(piece_path(release_folder, digest), error);
     if (error) return std::unexpected("can't remove piece " + digest + ": " + error.message());
+  }
+  for (const std::string& digest : pruned.removed_patches) {
+    fs::remove(release_folder / "downloads" / "patches" / (digest + ".zst"), error);
+    if (error) return std::unexpected("can't remove patch " + digest + ": " + error.message());
   }
   return pruned;
 }

@@ -14,6 +14,7 @@ struct Pruned {
   std::vector<std::string> kept_builds;     // most recently published first
   std::vector<std::string> removed_builds;
   std::vector<std::string> removed_pieces;  // their SHA-256s
+  std::vector<std::string> removed_patches;  // theirs
   std::uint64_t removed_bytes = 0;          // as stored
   std::size_t kept_pieces = 0;
 };
