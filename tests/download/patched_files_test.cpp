@@ -40,12 +40,14 @@ class PatchedFilesTest : public ::testing::Test {
     server.reset();
     write(build.path() / "Tolva.exe", kOld);
     write(build.path() / "same.dat", noise(300000, 23));
-    ASSERT_TRUE(tools::publish_release({build.path(), server.served_folder(), "1.0.0"}));
+    const auto first = tools::publish_release({build.path(), server.served_folder(), "1.0.0"});
+    ASSERT_TRUE(first) << first.error();
     // The install of 1.0.0 that the update starts from.
     fs::copy(build.path(), installed.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     write(build.path() / "Tolva.exe", kNew);
     tools::PublishOptions second{build.path(), server.served_folder(), "1.1.0"};
-    second.patches_from = {"1.0.0"};
+    // By its id: the served folder holds other tests' builds of 1.0.0 too.
+    second.patches_from = {first->build};
     const auto published = tools::publish_release(second);
     ASSERT_TRUE(published) << published.error();
     ASSERT_EQ(published->updates.size(), 1u);
