@@ -43,7 +43,7 @@ class PatchedFilesTest : public ::testing::Test {
     const auto first = tools::publish_release({build.path(), server.served_folder(), "1.0.0"});
     ASSERT_TRUE(first) << first.error();
     // The install of 1.0.0 that the update starts from.
-    fs::copy(build.path(), installed.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const char* name : {"Tolva.exe", "same.dat"}) write(installed.path() / name, read(build.path() / name));
     write(build.path() / "Tolva.exe", kNew);
     tools::PublishOptions second{build.path(), server.served_folder(), "1.1.0"};
     // By its id: the served folder holds other tests' builds of 1.0.0 too.
