@@ -66,7 +66,11 @@ int main(int argc, char** argv) {
       std::_Exit(0);
     }).detach();
   }
-  const auto result = tolva::download::download_build(agent, base, *files, staging, progress, cancel, installed);
+  const auto result = tolva::download::download_build(agent, base, *files, staging, progress, cancel, installed,
+                                                      [](std::string_view line) {
+                                                        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()),
+                                                                     line.data());
+                                                      });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!result) return std::fprintf(stderr, "%s\n", result.error().c_str()), 1;
   rusage usage{};

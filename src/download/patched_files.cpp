@@ -75,9 +75,10 @@ std::expected<std::string, std::string> fetch_patch(const net::HttpAgent& agent,
   return body;
 }
 
-// What the patch makes of the reference, exactly `size` bytes, or the reason.
-std::expected<std::string, std::string> apply(const std::string& patch, const std::string& reference,
-                                              std::uint64_t size) {
+}  // namespace
+
+std::expected<std::string, std::string> apply_patch(std::string_view patch, std::string_view reference,
+                                                    std::uint64_t size) {
   const unsigned long long declared = ZSTD_getFrameContentSize(patch.data(), patch.size());
   if (declared != size) return std::unexpected("it makes a file of another size");
   std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
@@ -94,8 +95,6 @@ std::expected<std::string, std::string> apply(const std::string& patch, const st
   if (made != size) return std::unexpected("it makes a file of another size");
   return result;
 }
-
-}  // namespace
 
 void apply_patches(const net::HttpAgent& agent, std::string_view base_url, const list::BuildFiles& files,
                    const os::FolderTree& staging_tree,
@@ -134,7 +133,7 @@ void apply_patches(const net::HttpAgent& agent, std::string_view base_url, const
       continue;
     }
     progress.bytes_done += patch.size;
-    auto made = apply(*bytes, reference->bytes, entry.size);
+    auto made = apply_patch(*bytes, reference->bytes, entry.size);
     bytes->clear();
     bytes->shrink_to_fit();
     if (!made) {

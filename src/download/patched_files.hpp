@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ namespace tolva::download {
 // beside it, one file at a time: files (and earlier versions) larger than
 // this take their pieces.
 inline constexpr std::uint64_t kLargestPatchedFile = 64 * 1024 * 1024;
+
+// What the patch makes of the reference: exactly `size` bytes, or the reason
+// it makes nothing ("it doesn't apply (...)", "it makes a file of another size").
+std::expected<std::string, std::string> apply_patch(std::string_view patch, std::string_view reference,
+                                                    std::uint64_t size);
 
 // Lines for the run's log; from the download's threads.
 using DownloadNote = std::function<void(std::string_view)>;
