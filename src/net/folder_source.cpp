@@ -28,8 +28,8 @@ bool is_lower_hex(std::string_view text, std::size_t length) {
   return text.size() == length && std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// The release's own names below downloads/: the pointer, a build's manifest
-// and a piece, each with its signature where it has one. Nothing else is
+// The release's own names below downloads/: the pointer, a build's manifest,
+// a piece and a patch, each with its signature where it has one. Nothing else is
 // opened, so that no device name ("con") and no other file of the folder
 // can be asked for.
 bool is_release_name(const std::vector<std::string_view>& parts) {
@@ -39,9 +39,13 @@ bool is_release_name(const std::vector<std::string_view>& parts) {
   };
   switch (parts.size()) {
     case 1: return is_document(parts[0], "rollout.json");
-    case 2:
-      return parts[0] == "chunks" && parts[1].ends_with(".gz") &&
-             is_lower_hex(parts[1].substr(0, parts[1].size() - 3), kDigestLength);
+    case 2: {
+      const auto is_named_by_digest = [&](std::string_view folder, std::string_view suffix) {
+        return parts[0] == folder && parts[1].ends_with(suffix) &&
+               is_lower_hex(parts[1].substr(0, parts[1].size() - suffix.size()), kDigestLength);
+      };
+      return is_named_by_digest("chunks", ".gz") || is_named_by_digest("patches", ".zst");
+    }
     case 3: {
       const std::string_view name = parts[2].ends_with(".sig") ? parts[2].substr(0, parts[2].size() - 4) : parts[2];
       return parts[0] == "builds" && is_lower_hex(parts[1], kBuildIdLength) && name.starts_with("files-") &&

@@ -516,6 +516,7 @@ TEST_F(Copy, ThePointerIsWrittenLast) {
   EXPECT_LT(copied->pieces_written, copied->pieces);
   EXPECT_EQ(check_of(copy).build, two.build);
   EXPECT_EQ(check_of(copy).problems, std::vector<std::string>{});
+}
 
 // A program changed by a few bytes near its start: the update from the
 // build before costs its patch, a fraction of the pieces; check sees the
