@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Turns a copy of a build made by make_build.py into its next build, in
 place: a few small files rewritten, one added, one removed, and the largest
-file changed in a few places (same size, a few bytes at five offsets)."""
+file changed in a few places (same size, a few bytes at five offsets). The
+next build is never larger than the first, so a build made at the largest
+size Setup takes stays within it."""
 import os
 import random
 import sys
@@ -16,12 +18,17 @@ for folder, _, names in os.walk(root):
 small.sort()
 large.sort(key=os.path.getsize)
 
+# Rewritten at their own size, and the new file no larger than the one removed.
 for path in rng.sample(small, 8):
+    size = os.path.getsize(path)
+    text = b"// rewritten for the next build\n" + rng.randbytes(size).hex().encode()
     with open(path, "wb") as f:
-        f.write(b"// rewritten for the next build\n" + rng.randbytes(rng.randint(100, 30000)).hex().encode())
-os.remove(rng.choice(small))
+        f.write(text[:size])
+removed = rng.choice(small)
+room = os.path.getsize(removed)
+os.remove(removed)
 with open(os.path.join(root, "CHANGELOG.txt"), "wb") as f:
-    f.write(b"what changed in the next build\n" * 300)
+    f.write((b"what changed in the next build\n" * 300)[:room])
 
 biggest = large[-1]
 size = os.path.getsize(biggest)
