@@ -5,7 +5,9 @@
 # top, each from the second on with --patches-from the one before, and served
 # by loopback nginx. For each update: the bytes on the wire with piece reuse
 # alone, with patches, and of the full build; the update's time and peak
-# memory; and the patch's apply speed on one core. The tarballs come from the
+# memory (the resident set, which counts the file pages the patch is applied
+# in, and the private memory beside them); and the patch's apply speed on one
+# core (in memory). The tarballs come from the
 # npm registry once and stay in $TOLVA_CACHE/bench-releases.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
@@ -55,7 +57,7 @@ for line in sys.stdin:
 print(pieces, patches)' "$work/release"
 }
 
-printf '%-16s %12s %12s %12s %8s %8s %8s %9s %9s\n' update full_build pieces_only with_patches ratio seconds rss_mib apply_mibs apply_rss
+printf '%-16s %12s %12s %12s %6s %7s %7s %11s %10s\n' update full_build pieces_only with_patches ratio seconds rss_mib private_mib apply_mib/s
 for ((i = 1; i < ${#versions[@]}; i++)); do
   from=${versions[i - 1]} to=${versions[i]}
   costs=$("$publish" --patches-from "$from" "$work/builds/$to" "$work/release" "$to" 2>/dev/null)
@@ -74,6 +76,7 @@ print(sum(os.path.getsize(os.path.join(sys.argv[2], s + ".gz")) for s in seen))'
   read -r pieces_bytes patch_bytes < <(served "$first")
   seconds=$(sed -n 's/.* seconds \([0-9.]*\) .*/\1/p' <<<"$result")
   rss=$(sed -n 's/.* peak_rss_mib \([0-9.]*\) .*/\1/p' <<<"$result")
+  private=$(sed -n 's/.* peak_private_mib \([0-9.]*\) .*/\1/p' <<<"$result")
   cmp -s "$work/installed/$to/Tolva.exe" "$work/builds/$to/Tolva.exe" || { echo "the update made another program"; exit 1; }
   manifest=$work/release/downloads/builds/$(sed -n 's/^build \([0-9a-f]*\) version .*/\1/p' <<<"$costs")/files-win-x64.json
   patch=$work/release/downloads/patches/$(python3 -c '
@@ -83,9 +86,8 @@ entry = next(f for f in json.load(open(sys.argv[1]))["files"] if f["path"] == "T
 print(next(p["sha256"] for p in entry.get("patches", []) if p["from"] == old))' "$manifest" "$work/builds/$from/Tolva.exe").zst
   applied=$(taskset -c 0 build/native/bench/patch_apply "$work/builds/$from/Tolva.exe" "$patch" "$work/builds/$to/Tolva.exe" 3)
   with=$((pieces_bytes + patch_bytes))
-  printf '%-16s %12s %12s %12s %8.2f %8s %8s %9s %9s\n' "$from->$to" "$full" "$pieces_only" "$with" \
-    "$(python3 -c "print($with / $pieces_only)")" "$seconds" "$rss" \
-    "$(sed -n 's/.* mib_per_second \([0-9.]*\) .*/\1/p' <<<"$applied")" \
-    "$(sed -n 's/.* peak_rss_mib \([0-9.]*\)$/\1/p' <<<"$applied")"
+  printf '%-16s %12s %12s %12s %6.2f %7s %7s %11s %10s\n' "$from->$to" "$full" "$pieces_only" "$with" \
+    "$(python3 -c "print($with / $pieces_only)")" "$seconds" "$rss" "$private" \
+    "$(sed -n 's/.* mib_per_second \([0-9.]*\) .*/\1/p' <<<"$applied")"
   grep -q "made from its patch" "$work/notes" || { echo "no patch was used:"; cat "$work/notes"; }
 done

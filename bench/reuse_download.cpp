@@ -11,12 +11,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
+#include <atomic>
 #include <set>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "download/parallel_download.hpp"
 #include "list/release_fetch.hpp"
+
+namespace {
+
+// The process's own memory, apart from the file pages it has mapped (which
+// the resident set counts too, and the system can drop at any time): the
+// resident pages less the shared ones, in MiB.
+double private_mib() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0, shared = 0;
+  statm >> size >> resident >> shared;
+  return static_cast<double>(resident - shared) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -66,16 +83,28 @@ int main(int argc, char** argv) {
       std::_Exit(0);
     }).detach();
   }
+  // Sampled beside the download: the peak of private_mib.
+  std::atomic<bool> done{false};
+  double peak_private = 0;
+  std::thread sampler([&] {
+    while (!done.load()) {
+      peak_private = std::max(peak_private, private_mib());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
   const auto result = tolva::download::download_build(agent, base, *files, staging, progress, cancel, installed,
                                                       [](std::string_view line) {
                                                         std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()),
                                                                      line.data());
                                                       });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  done = true;
+  sampler.join();
   if (!result) return std::fprintf(stderr, "%s\n", result.error().c_str()), 1;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("files %zu bytes %llu seconds %.2f peak_rss_mib %.1f cpu_seconds %.2f\n", files->files.size(),
-              static_cast<unsigned long long>(files->total_size), seconds, usage.ru_maxrss / 1024.0,
+  std::printf("files %zu bytes %llu seconds %.2f peak_rss_mib %.1f peak_private_mib %.1f cpu_seconds %.2f\n",
+              files->files.size(), static_cast<unsigned long long>(files->total_size), seconds,
+              usage.ru_maxrss / 1024.0, peak_private,
               usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
 }

@@ -10,6 +10,7 @@
 #include "download/sha256.hpp"
 #include "list/path_rules.hpp"
 #include "os/file.hpp"
+#include "os/file_view.hpp"
 
 namespace tolva::download {
 namespace {
@@ -17,15 +18,16 @@ namespace {
 constexpr int kPatchWindowLog = 28;
 static_assert(2 * kLargestPatchedFile <= std::uint64_t{1} << kPatchWindowLog);
 
-// The earlier version of a file, read whole and proved by its hash.
+// The earlier version of a file, seen in place and proved by its hash.
 struct Reference {
-  std::string bytes;
+  os::File file;
+  os::FileView view;
   const list::PatchRef* patch = nullptr;  // the patch made against it
 };
 
 // The file at the same path in the first build folder whose copy is the
 // earlier version of a patch. A size or a name proves nothing: each copy
-// that could be one is read and hashed.
+// that could be one is hashed.
 std::optional<Reference> find_reference(const list::BuildFiles& files, std::size_t file,
                                         std::span<const list::FilePatch> patches,
                                         const std::vector<std::string>& build_folders) {
@@ -34,24 +36,11 @@ std::optional<Reference> find_reference(const list::BuildFiles& files, std::size
     if (!opened) continue;
     const auto length = opened->length();
     if (!length || *length > kLargestPatchedFile) continue;
-    Reference reference;
-    reference.bytes.resize(static_cast<std::size_t>(*length));
-    std::size_t at = 0;
-    while (at < reference.bytes.size()) {
-      const auto read = opened->read(std::span(reference.bytes).subspan(at));
-      if (!read || *read == 0) break;
-      at += *read;
-    }
-    if (at != reference.bytes.size()) continue;
-    // One byte more would mean the file grew while it was read.
-    char beyond;
-    if (const auto more = opened->read(std::span(&beyond, 1)); !more || *more != 0) continue;
-    const list::Sha256Digest digest = sha256_of(reference.bytes);
+    auto view = os::FileView::for_reading(*opened, *length);
+    if (!view) continue;
+    const list::Sha256Digest digest = sha256_of(view->bytes());
     for (const list::FilePatch& candidate : patches) {
-      if (candidate.patch.from == digest) {
-        reference.patch = &candidate.patch;
-        return reference;
-      }
+      if (candidate.patch.from == digest) return Reference{std::move(*opened), std::move(*view), &candidate.patch};
     }
   }
   return std::nullopt;
@@ -77,22 +66,31 @@ std::expected<std::string, std::string> fetch_patch(const net::HttpAgent& agent,
 
 }  // namespace
 
-std::expected<std::string, std::string> apply_patch(std::string_view patch, std::string_view reference,
-                                                    std::uint64_t size) {
+std::expected<void, std::string> apply_patch(std::span<const char> patch, std::span<const char> reference,
+                                             std::span<char> out) {
   const unsigned long long declared = ZSTD_getFrameContentSize(patch.data(), patch.size());
-  if (declared != size) return std::unexpected("it makes a file of another size");
+  if (declared != out.size()) return std::unexpected("it makes a file of another size");
   std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
   if (!context) return std::unexpected("no memory to apply it");
   // The window reaches back over the whole reference and the result, both
-  // bounded by kLargestPatchedFile, which is what the memory allows.
+  // bounded by kLargestPatchedFile. Applied in one call, into the result's
+  // own room, zstd needs no window of its own.
   ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, kPatchWindowLog);
   if (ZSTD_isError(ZSTD_DCtx_refPrefix(context.get(), reference.data(), reference.size()))) {
     return std::unexpected("no memory to apply it");
   }
-  std::string result(static_cast<std::size_t>(size), '\0');
-  const std::size_t made = ZSTD_decompressDCtx(context.get(), result.data(), result.size(), patch.data(), patch.size());
+  const std::size_t made = ZSTD_decompressDCtx(context.get(), out.data(), out.size(), patch.data(), patch.size());
   if (ZSTD_isError(made)) return std::unexpected(std::string("it doesn't apply (") + ZSTD_getErrorName(made) + ")");
-  if (made != size) return std::unexpected("it makes a file of another size");
+  if (made != out.size()) return std::unexpected("it makes a file of another size");
+  return {};
+}
+
+std::expected<std::string, std::string> apply_patch(std::string_view patch, std::string_view reference,
+                                                    std::uint64_t size) {
+  std::string result(static_cast<std::size_t>(size), '\0');
+  if (auto applied = apply_patch(std::span(patch), std::span(reference), std::span(result)); !applied) {
+    return std::unexpected(applied.error());
+  }
   return result;
 }
 
@@ -133,24 +131,30 @@ void apply_patches(const net::HttpAgent& agent, std::string_view base_url, const
       continue;
     }
     progress.bytes_done += patch.size;
-    auto made = apply_patch(*bytes, reference->bytes, entry.size);
-    bytes->clear();
-    bytes->shrink_to_fit();
-    if (!made) {
-      give_up(made.error(), true);
-      continue;
-    }
-    if (sha256_of(*made) != entry.sha256) {
-      give_up("what it makes doesn't match the file's checksum", true);
-      continue;
-    }
+    // Made in place in the staging file, which has its final length: the
+    // process holds only the patch.
     auto staged = staging_tree.open_file(path, /*for_writing=*/true);
     if (!staged) {
       give_up("the staging file can't be opened: " + staged.error().text(), true);
       continue;
     }
-    if (auto written = staged->write_all_at(*made, 0); !written) {
-      give_up("the staging file can't be written: " + written.error().text(), true);
+    auto view = os::FileView::for_writing(*staged, entry.size);
+    if (!view) {
+      give_up("the staging file can't be written: " + view.error().text(), true);
+      continue;
+    }
+    const auto made = apply_patch(std::span<const char>(*bytes), reference->view.bytes(), view->writable_bytes());
+    bytes->clear();
+    bytes->shrink_to_fit();
+    const bool proved = made && sha256_of(view->bytes()) == entry.sha256;
+    *view = os::FileView();
+    if (!proved) {
+      // What it wrote went over pieces already in place: they come again too.
+      for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (placed[i]) progress.bytes_done -= files.pieces[entry.first_piece + i].size;
+      }
+      std::ranges::fill(placed, 0);
+      give_up(made ? "what it makes doesn't match the file's checksum" : made.error(), true);
       continue;
     }
     if (auto flushed = staged->flush(); !flushed) {

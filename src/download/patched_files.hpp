@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +23,17 @@
 
 namespace tolva::download {
 
-// A patch is applied in memory, with the earlier version and the result whole
-// beside it, one file at a time: files (and earlier versions) larger than
-// this take their pieces.
+// A patch is applied in one call, the earlier version and the result seen in
+// place in their files, one file at a time: files (and earlier versions)
+// larger than this take their pieces, which keeps the window zstd reaches
+// back over within what a 64-bit process maps without trouble.
 inline constexpr std::uint64_t kLargestPatchedFile = 64 * 1024 * 1024;
 
-// What the patch makes of the reference: exactly `size` bytes, or the reason
-// it makes nothing ("it doesn't apply (...)", "it makes a file of another size").
+// What the patch makes of the reference, into `out` (exactly the size it
+// makes), or the reason it makes nothing ("it doesn't apply (...)", "it makes
+// a file of another size"). The second form returns the bytes.
+std::expected<void, std::string> apply_patch(std::span<const char> patch, std::span<const char> reference,
+                                             std::span<char> out);
 std::expected<std::string, std::string> apply_patch(std::string_view patch, std::string_view reference,
                                                     std::uint64_t size);
 

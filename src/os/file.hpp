@@ -94,6 +94,7 @@ class File {
 #endif
 
  private:
+  friend class FileView;
 #ifdef _WIN32
   explicit File(void* handle) : handle_(handle) {}
   void* handle_ = nullptr;

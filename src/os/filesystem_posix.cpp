@@ -293,7 +293,9 @@ std::expected<File, OsError> Folder::create_new_file(std::string_view name) cons
 }
 
 std::expected<File, OsError> Folder::open_file(std::string_view name, bool for_writing) const {
-  return open_file_at(fd_, name, for_writing ? O_WRONLY : O_RDONLY);
+  // Read as well as written: a file made from a patch is written through a
+  // view, which needs both.
+  return open_file_at(fd_, name, for_writing ? O_RDWR : O_RDONLY);
 }
 
 std::expected<std::vector<FolderEntry>, OsError> Folder::list() const {

@@ -410,7 +410,10 @@ std::expected<File, OsError> Folder::create_new_file(std::string_view name) cons
 }
 
 std::expected<File, OsError> Folder::open_file(std::string_view name, bool for_writing) const {
-  return open_file_in(handle_, name, for_writing ? FILE_GENERIC_WRITE : FILE_GENERIC_READ, FILE_OPEN);
+  // Read as well as written: a file made from a patch is written through a
+  // view, which needs both.
+  return open_file_in(handle_, name, for_writing ? FILE_GENERIC_READ | FILE_GENERIC_WRITE : FILE_GENERIC_READ,
+                      FILE_OPEN);
 }
 
 std::expected<std::vector<FolderEntry>, OsError> Folder::list() const {
