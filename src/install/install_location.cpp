@@ -149,6 +149,19 @@ bool is_in_use(const std::string& file) {
   }
 }
 
+bool anything_held_in(const std::string& folder) {
+  if (os::program_runs_from(os::join_path(folder, kRootExecutable)).value_or(false)) return true;
+  const auto entries = os::list_folder(folder);
+  if (!entries) return true;
+  for (const os::FolderEntry& entry : *entries) {
+    const std::string inside = os::join_path(folder, entry.name);
+    if (os::path_kind(inside) == os::PathKind::Folder ? anything_held_in(inside) : !os::is_deletable_now(inside)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool is_running_from(const std::string& folder) {
   bool build_running = false;
   if (const auto entries = os::list_folder(app_folder(folder))) {

@@ -47,6 +47,14 @@ bool holds_install(const std::string& folder);
 // hold lasts as long as a file step waits for one.
 bool is_in_use(const std::string& file);
 
+// Some file at any depth of the folder is open so that it can't be deleted
+// now (a program running from it, a file the app reads). Windows refuses to
+// rename a folder with such a file inside, but Wine doesn't, and a folder
+// renamed aside whose files then can't be deleted would be neither whole nor
+// gone: whatever is held stays where it is. Where the system lets every file
+// go (Linux), the program of a build folder that runs counts as held.
+bool anything_held_in(const std::string& folder);
+
 // Tolva runs from one of the folder's builds (or, in a legacy install, from
 // the folder's own Tolva.exe).
 bool is_running_from(const std::string& folder);

@@ -1,6 +1,7 @@
 #include "install/install_run.hpp"
 
 #include "download/parallel_download.hpp"
+#include "install/current_file.hpp"
 #include "install/fault_point.hpp"
 #include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
@@ -104,7 +105,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
       return std::unexpected(locked.error().message);
     }
   }
-  if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
+  if (!job.app_update && is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
   // Before anything else: the current build, if a killed swap left it aside,
   // so that a run that fails from here on still leaves a launchable app.
   (void)restore_current_build(folder);
@@ -147,6 +148,33 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   }
   const list::SequenceFloors raised = list::floors_after(floors, *live, job.release_keys);
   context.publish_live_build(*live);
+  const std::string target = build_folder(folder, live->build);
+  if (job.app_update && read_current_build_id(folder) == live->build && os::path_kind(target) == os::PathKind::Folder) {
+    context.step("build " + live->build + " is current already");
+    if (auto floor = write_folder_floors(folder, raised); !floor) return floor;
+    // An update stopped after the switch left Windows with the old version.
+    const RegistrationRecord registered = read_registration(folder);
+    if (!registered.entry || registered.version != live->version || !registered.start_menu_shortcut) {
+      const auto files = list::fetch_build_files(*agent, job.base_url, *live, context.cancel_flag(), job.release_keys);
+      if (!files) return stopped(files.error());
+      context.step("registering Tolva " + live->version + " with Windows");
+      const std::uint32_t size_kib = estimated_size_kib(folder, files->total_size);
+      if (auto again = register_with_windows(folder, *live, raised, size_kib, registered.desktop_shortcut,
+                                             job.language_id);
+          !again) {
+        return again;
+      }
+    }
+    // What earlier updates had to leave (a build the app ran from then) goes
+    // now if nothing holds it any more.
+    retire_old_builds(app_folder(folder), live->build);
+    return {};
+  }
+  // The live build's own folder is replaced whole: never while the app runs
+  // from it (a build taken back after a newer one was withdrawn).
+  if (job.app_update && os::path_kind(target) != os::PathKind::Missing && anything_held_in(target)) {
+    return std::unexpected(std::string(kRunningFromFolder));
+  }
   context.step("reading the file list of build " + live->build);
   last_kind->store(net::FailureKind::Unknown);
   const auto files = list::fetch_build_files(*agent, *source, *live, context.cancel_flag(), job.release_keys);
@@ -189,7 +217,9 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   made_app.dismiss();
   fault_point("root executable");
   context.step("build " + live->build + " in place");
-  if (auto root = install_root_executable(folder); !root) return root;
+  if (!job.app_update) {
+    if (auto root = install_root_executable(folder); !root) return root;
+  }
   if (auto whole = check_build_in_place(build_folder(folder, live->build), *files); !whole) return whole;
   fault_point("current");
   // The floor rises before the build becomes current: a run stopped between
@@ -199,8 +229,10 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   fault_point("register");
   context.step("registering Tolva " + live->version + " with Windows");
   const std::uint32_t size_kib = estimated_size_kib(folder, files->total_size);
-  if (auto registered = register_with_windows(folder, *live, raised, size_kib, job.desktop_shortcut,
-                                                job.language_id); !registered) {
+  // An update keeps the desktop as the user left it.
+  const bool desktop = job.app_update ? read_registration(folder).desktop_shortcut : job.desktop_shortcut;
+  if (auto registered = register_with_windows(folder, *live, raised, size_kib, desktop, job.language_id);
+      !registered) {
     return registered;
   }
   fault_point("retire");

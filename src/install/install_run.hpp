@@ -33,6 +33,11 @@ struct InstallJob {
   // A release folder's pointer is taken past its expiry (never below the
   // floor); a server's never is.
   bool allow_expired = false;
+  // The app asked, and may be running: the builds in use stay as they are,
+  // a live build that is current already is not fetched again, and the root
+  // executable (the program that runs this) and the desktop shortcut stay
+  // as the install left them.
+  bool app_update = false;
 };
 
 inline constexpr std::string_view kNoReleaseFolderText =

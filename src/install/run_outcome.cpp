@@ -28,6 +28,7 @@ int exit_code(Outcome outcome) {
     case Outcome::ReleaseRejected: return kExitReleaseRejected;
     case Outcome::NotInstalled: return kExitNotInstalled;
     case Outcome::SystemAccount: return kExitSystemAccount;
+    case Outcome::BlockedByPolicy: return kExitBlockedByPolicy;
   }
   return kExitFailed;
 }
@@ -46,6 +47,7 @@ std::string_view outcome_name(Outcome outcome) {
     case Outcome::ReleaseRejected: return "release rejected";
     case Outcome::NotInstalled: return "not installed";
     case Outcome::SystemAccount: return "system account";
+    case Outcome::BlockedByPolicy: return "blocked by policy";
   }
   return "failed";
 }

@@ -22,6 +22,7 @@ enum class Outcome : std::uint8_t {
   ReleaseRejected, // the release failed its checks (signature, digests, expiry)
   NotInstalled,    // an uninstall of a folder without Tolva
   SystemAccount,   // a per-user install started as the system account
+  BlockedByPolicy, // the app asked for an update that an administrator turned off
 };
 
 // Windows Installer's codes where one fits, Windows' own errors otherwise.
@@ -34,6 +35,7 @@ inline constexpr int kExitFailed = 1603;            // ERROR_INSTALL_FAILURE
 inline constexpr int kExitNotInstalled = 1605;      // ERROR_UNKNOWN_PRODUCT
 inline constexpr int kExitFolderBusy = 1618;        // ERROR_INSTALL_ALREADY_RUNNING
 inline constexpr int kExitReleaseRejected = 1620;   // ERROR_INSTALL_PACKAGE_INVALID
+inline constexpr int kExitBlockedByPolicy = 1625;   // ERROR_INSTALL_PACKAGE_REJECTED
 inline constexpr int kExitBadCommandLine = 1639;    // ERROR_INVALID_COMMAND_LINE
 inline constexpr int kExitUnreachable = 12029;      // ERROR_INTERNET_CANNOT_CONNECT
 inline constexpr int kExitTolvaRunning = 15618;     // ERROR_PACKAGES_IN_USE
@@ -46,6 +48,9 @@ std::string_view outcome_name(Outcome outcome);
 inline constexpr std::string_view kSystemAccountText =
     "Setup is running as the system account, which has no desktop or Start menu of its own. "
     "Run it as the person who will use Tolva.";
+
+inline constexpr std::string_view kUpdatesOffText =
+    "Your administrator has turned off Tolva's updates on this PC, so Setup didn't look for one.";
 
 // Which row a run's failure text belongs to. The texts are the runs' own
 // finished lines, built from the named parts this reads.

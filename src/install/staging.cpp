@@ -5,6 +5,7 @@
 
 #include "install/current_file.hpp"
 #include "install/fault_point.hpp"
+#include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "list/path_rules.hpp"
 #include "os/file.hpp"
@@ -320,7 +321,9 @@ void retire_old_builds(const std::string& app_path, const std::string& keep_buil
         entry.name.ends_with(kTrashSuffix)) {
       continue;
     }
-    // A build whose files are open can't be renamed; a later install retires it.
+    // A build whose files are open (the app still running from it after an
+    // update) stays whole where it is; a later run retires it.
+    if (app->kind(entry.name) == os::PathKind::Folder && anything_held_in(os::join_path(app_path, entry.name))) continue;
     const std::string trash = entry.name.substr(0, list::kBuildIdLength) + std::string(kTrashSuffix);
     if (os::retry_while_locked([&] { return app->rename(entry.name, trash); })) {
       (void)os::retry_while_locked([&] { return app->remove(trash); });

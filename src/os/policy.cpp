@@ -29,7 +29,25 @@ std::optional<std::uint32_t> policy_number(std::string_view name) {
   return std::nullopt;
 }
 
+UpdatePolicy update_policy(std::optional<std::uint32_t> value) {
+  if (!value) return UpdatePolicy::Automatic;
+  switch (*value) {
+    case kUpdatesOff: return UpdatePolicy::Off;
+    case kUpdatesManualOnly: return UpdatePolicy::ManualOnly;
+    default: return UpdatePolicy::Automatic;
+  }
+}
+
 }  // namespace
+
+std::string_view update_policy_name(UpdatePolicy policy) {
+  switch (policy) {
+    case UpdatePolicy::Automatic: return "automatic";
+    case UpdatePolicy::ManualOnly: return "manual";
+    case UpdatePolicy::Off: return "off";
+  }
+  return "automatic";
+}
 
 Policy read_policy() {
   Policy policy;
@@ -41,6 +59,7 @@ Policy read_policy() {
   policy.proxy_script_url = policy_text(kProxyPacUrlValue).value_or(std::string());
   policy.release_source = policy_text(kReleaseSourceValue).value_or(std::string());
   policy.allow_expired_release = policy_number(kAllowExpiredReleaseValue).value_or(0) != 0;
+  policy.updates = update_policy(policy_number(kUpdateDefaultValue));
   return policy;
 }
 

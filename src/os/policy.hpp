@@ -4,6 +4,7 @@
 // value that is missing or can't be read leaves Setup's own default.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,22 @@ inline constexpr std::string_view kProxyPacUrlValue = "ProxyPacUrl";
 inline constexpr std::string_view kProxyBypassListValue = "ProxyBypassList";
 inline constexpr std::string_view kReleaseSourceValue = "ReleaseSource";
 inline constexpr std::string_view kAllowExpiredReleaseValue = "AllowExpiredRelease";
+inline constexpr std::string_view kUpdateDefaultValue = "UpdateDefault";
 // The one DnsOverHttpsMode that changes anything: only the system's resolver.
 inline constexpr std::string_view kDnsOverHttpsOff = "off";
+
+// What the app may do about updates (UpdateDefault, a DWORD, numbered as
+// the browsers' updaters number it): 0 off, 1 automatic (Setup's own
+// default), 2 manual only. The browsers' 3, automatic only, and any other
+// number read as 1.
+enum class UpdatePolicy : std::uint8_t { Automatic, ManualOnly, Off };
+inline constexpr std::uint32_t kUpdatesOff = 0;
+inline constexpr std::uint32_t kUpdatesAutomatic = 1;
+inline constexpr std::uint32_t kUpdatesManualOnly = 2;
+inline constexpr std::uint32_t kUpdatesAutomaticOnly = 3;
+
+// The policy's word in the app's check ("automatic", "manual", "off").
+std::string_view update_policy_name(UpdatePolicy policy);
 
 struct Policy {
   // Proxies that may be offered the user's Windows logon although they were
@@ -39,6 +54,7 @@ struct Policy {
   std::string proxy_server;
   std::string proxy_bypass;
   std::string proxy_script_url;
+  UpdatePolicy updates = UpdatePolicy::Automatic;
 
   // Where releases come from in place of the built-in server: an https
   // mirror, a folder or a share (ReleaseSource); it wins over --source.

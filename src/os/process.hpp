@@ -89,6 +89,15 @@ std::expected<std::uint64_t, OsError> own_process_wait_handle();
 // handle on the process with this id (nor on this process itself).
 bool wait_for_process_handle(std::uint64_t handle, std::uint32_t process_id, std::chrono::milliseconds limit);
 
+// Lowers this process's CPU and disk priority below every program the user
+// works with (Windows' background mode; elsewhere the lowest nice level that
+// still gets time, and the lowest best-effort disk class), for work nobody
+// waits for. Applies to the threads started afterwards as well. False when
+// the system refused.
+bool enter_background_priority();
+// Whether this process runs at that priority (as far as the system says).
+bool at_background_priority();
+
 // Waits until the process with this id has ended, at most `limit`; returns at
 // once when there is no such process (or it can't be opened).
 void wait_for_process_exit(std::uint32_t process_id, std::chrono::milliseconds limit);

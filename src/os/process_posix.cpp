@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -245,6 +246,32 @@ void wait_for_process_exit(std::uint32_t process_id, std::chrono::milliseconds l
     if (std::chrono::steady_clock::now() >= deadline) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+namespace {
+constexpr int kBackgroundNice = 19;
+// <linux/ioprio.h>'s numbers: the best-effort class at its lowest level, for
+// this process's threads, which its later threads inherit.
+constexpr int kIoprioWhoProcess = 1;
+constexpr int kIoprioClassShift = 13;
+constexpr int kIoprioClassBestEffort = 2;
+constexpr int kIoprioLowest = 7;
+}  // namespace
+
+bool enter_background_priority() {
+  errno = 0;
+  const bool cpu = ::setpriority(PRIO_PROCESS, 0, kBackgroundNice) == 0;
+  const int io = static_cast<int>(::syscall(SYS_ioprio_set, kIoprioWhoProcess, 0,
+                                            (kIoprioClassBestEffort << kIoprioClassShift) | kIoprioLowest));
+  return cpu && io == 0;
+}
+
+bool at_background_priority() {
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, 0);
+  const long io = ::syscall(SYS_ioprio_get, kIoprioWhoProcess, 0);
+  return errno == 0 && nice == kBackgroundNice &&
+         io == ((kIoprioClassBestEffort << kIoprioClassShift) | kIoprioLowest);
 }
 
 }  // namespace tolva::os

@@ -387,4 +387,18 @@ void wait_for_process_exit(std::uint32_t process_id, std::chrono::milliseconds l
   CloseHandle(process);
 }
 
+bool enter_background_priority() {
+  // Background mode lowers the disk's and memory's priority with the CPU's;
+  // where it is refused, the idle class is the CPU's part of it.
+  if (SetPriorityClass(GetCurrentProcess(), PROCESS_MODE_BACKGROUND_BEGIN)) return true;
+  return SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS) != 0;
+}
+
+bool at_background_priority() {
+  // Background mode sets each thread's priority to its own mode value.
+  const int thread = GetThreadPriority(GetCurrentThread());
+  return GetPriorityClass(GetCurrentProcess()) == IDLE_PRIORITY_CLASS || thread == THREAD_MODE_BACKGROUND_BEGIN ||
+         thread == THREAD_PRIORITY_IDLE;
+}
+
 }  // namespace tolva::os

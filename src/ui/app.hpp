@@ -12,6 +12,7 @@
 #include "install/run_outcome.hpp"
 #include "install/uninstall_run.hpp"
 #include "os/account.hpp"
+#include "os/policy.hpp"
 #include "scene/scene_textures.hpp"
 #include "ui/install_options.hpp"
 #include "ui/progress_watch.hpp"
@@ -47,6 +48,9 @@ inline constexpr double kPassiveFailureSeconds = 5.0;
 struct App {
   RunMode mode = RunMode::Install;
   Face face = Face::Window;
+  bool app_update = false;  // the run is the app's update (RunStart::app_update)
+  // What the administrator allows the app's update; read by the entry point.
+  os::UpdatePolicy update_policy = os::UpdatePolicy::Automatic;
   std::string base_url;
   std::string server;  // the base URL's server name, shown in texts
   // Where a carried release may lie, when nothing named a source; offline,
@@ -82,7 +86,7 @@ std::string_view window_title(RunMode mode);
 App make_app(const RunStart& start, std::string base_url, std::shared_ptr<SetupState> state);
 
 // Starts the worker of the run mode; false (and Failed) when the folder text
-// gives no install folder.
+// gives no install folder, or the administrator turned the app's update off.
 bool start_run(App& app);
 
 // Collects an ended worker and sets the status from its outcome; after a

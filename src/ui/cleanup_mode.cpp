@@ -24,21 +24,6 @@ namespace {
 constexpr int kDeletionFailed = 1;
 constexpr int kBadArguments = 2;
 
-// No file of the build is held open: Windows refuses to rename a folder
-// with an open file inside, but Wine doesn't, and a build renamed aside
-// whose files then can't be deleted would be neither whole nor gone.
-bool nothing_held_in(const std::string& path) {
-  const auto entries = os::list_folder(path);
-  if (!entries) return false;
-  for (const os::FolderEntry& entry : *entries) {
-    const std::string inside = os::join_path(path, entry.name);
-    if (os::path_kind(inside) == os::PathKind::Folder ? !nothing_held_in(inside) : !os::is_deletable_now(inside)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // A build entry other than the current build: renamed aside first, as
 // retiring does, so that one whose files are in use (a helper program still
 // running, a scanner reading it) stays whole where it is.
@@ -46,7 +31,7 @@ bool put_aside_and_remove(const os::Folder& app, const std::string& app_path, co
   if (name.ends_with(install::kTrashSuffix)) return app.remove(name).has_value();
   const std::string trash = name.substr(0, list::kBuildIdLength) + std::string(install::kTrashSuffix);
   if (app.kind(trash) != os::PathKind::Missing && !app.remove(trash)) return false;
-  if (app.kind(name) == os::PathKind::Folder && !nothing_held_in(os::join_path(app_path, name))) return false;
+  if (app.kind(name) == os::PathKind::Folder && install::anything_held_in(os::join_path(app_path, name))) return false;
   if (!app.rename(name, trash)) return false;
   return app.remove(trash).has_value();
 }
@@ -86,7 +71,7 @@ bool remove_install_names(const std::string& folder_path) {
     }
     if (current && app->kind(*current) != os::PathKind::Missing) {
       current_trash = *current + std::string(install::kTrashSuffix);
-      if (!nothing_held_in(os::join_path(app_path, *current)) || !app->rename(*current, *current_trash)) return false;
+      if (install::anything_held_in(os::join_path(app_path, *current)) || !app->rename(*current, *current_trash)) return false;
       // The install can't run from here on: the current file goes, for good,
       // before any of the build's files, so that nothing takes a build
       // deleted in part for the current one and puts it back in place.

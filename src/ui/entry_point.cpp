@@ -8,6 +8,8 @@
 #include "os/policy.hpp"
 #include "install/current_file.hpp"
 #include "install/release_layout.hpp"
+#include "install/update_check.hpp"
+#include "os/policy.hpp"
 #include "os/account.hpp"
 #include "os/console.hpp"
 #include "os/desktop.hpp"
@@ -16,6 +18,7 @@
 #include "scene/scene_textures.hpp"
 #include "ui/app.hpp"
 #include "ui/language_choice.hpp"
+#include "ui/launcher.hpp"
 #include "ui/run_mode.hpp"
 #include "ui/screens.hpp"
 #include "ui/texts.hpp"
@@ -67,7 +70,9 @@ int wind_down(SetupState& state, const std::expected<void, std::string>& window_
 
 namespace {
 
-std::string_view mode_name(RunMode mode) {
+std::string_view mode_name(const RunStart& start) {
+  if (start.app_update) return "the app's update";
+  const RunMode mode = start.mode;
   switch (mode) {
     case RunMode::Install: return "install";
     case RunMode::Repair: return "repair";
@@ -122,6 +127,20 @@ int refuse_command_line(const std::string& reason) {
   return install::kExitBadCommandLine;
 }
 
+// The app's check: its one line on standard output, whatever the answer.
+// The administrator's source, as an update would use it, when there is one.
+int check_for_update(const CheckForUpdate& check, std::string base_url) {
+  const os::Policy policy = os::read_policy();
+  if (!policy.release_source.empty()) {
+    auto place = release_place(policy.release_source, "The policy value ReleaseSource");
+    if (!place) return refuse_command_line(place.error());
+    base_url = std::move(*place);
+  }
+  const install::UpdateCheck answer = install::check_for_update(check.install_folder, base_url, policy.updates);
+  os::write_to_console(install::update_check_json(answer) + "\n", os::ConsoleStream::Output);
+  return answer.result.exit_code();
+}
+
 }  // namespace
 
 int run_setup(int argc, char** argv, std::string base_url) {
@@ -136,6 +155,8 @@ int run_setup(int argc, char** argv, std::string base_url) {
     return 0;
   }
   if (const auto* bad = std::get_if<BadCommandLine>(&behaviour)) return refuse_command_line(bad->reason);
+  if (const auto* check = std::get_if<CheckForUpdate>(&behaviour)) return check_for_update(*check, base_url);
+  if (const auto* restart = std::get_if<StartWhenDone>(&behaviour)) return start_when_done(*restart);
 
   RunStart start = std::get<RunStart>(behaviour);
   auto state = std::make_shared<SetupState>();
@@ -166,12 +187,17 @@ int run_setup(int argc, char** argv, std::string base_url) {
     return finish({install::Outcome::BadCommandLine, reason}, log);
   }
   if (log) {
-    log->line("Tolva Setup " + std::string(kSetupVersion) + ": " + std::string(mode_name(start.mode)) + ", " +
+    log->line("Tolva Setup " + std::string(kSetupVersion) + ": " + std::string(mode_name(start)) + ", " +
               std::string(face_name(start.face)) + ", release server " + base_url + ", language " +
               std::string(current_language()));
   }
   if (start.layout_folder) return finish(make_layout(*start.layout_folder, base_url, state), log);
+  if (start.app_update) {
+    // The app stays responsive while its update downloads and writes.
+    if (!os::enter_background_priority() && log) log->line("couldn't lower Setup's priority; going on");
+  }
   App app = make_app(start, std::move(base_url), state);
+  app.update_policy = policy.updates;
   if (!source && own_path.find_last_of("\\/") != std::string::npos) {
     app.beside_folder = own_path.substr(0, own_path.find_last_of("\\/"));
   }
@@ -187,7 +213,13 @@ int run_setup(int argc, char** argv, std::string base_url) {
     if (folder) log->line(installed_before(*folder));
   }
 
-  if (start.face == Face::Silent) return finish(run_without_window(app), log);
+  if (start.face == Face::Silent) {
+    const install::RunResult result = run_without_window(app);
+    if (result.outcome == install::Outcome::BlockedByPolicy) {
+      os::write_to_console(result.message + "\n", os::ConsoleStream::Error);
+    }
+    return finish(result, log);
+  }
 
   if (start.face == Face::Window && !os::running_as_system_account()) {
     app.other_account = os::other_account_than_desktop();

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "install/folder_lock.hpp"
+#include "install/run_outcome.hpp"
 #include "install/layout.hpp"
 #include "install/staging.hpp"
 #include "os/filesystem.hpp"
 #include "os/process.hpp"
+#include "ui/run_mode.hpp"
 
 namespace tolva::ui {
 namespace {
@@ -41,6 +43,17 @@ bool launch_current_build(const std::string& install_folder, std::span<const os:
                                .arguments = {arguments.begin(), arguments.end()},
                                .working_folder = folder};
   return os::start_process(child).has_value();
+}
+
+int start_when_done(const StartWhenDone& start) {
+  // "No limit", in a number the clocks' arithmetic holds.
+  constexpr auto kUntilItEnds = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::years(1));
+  if (!start.wait_handle || !os::wait_for_process_handle(*start.wait_handle, start.process_id, kUntilItEnds)) {
+    os::wait_for_process_exit(start.process_id, kUntilItEnds);
+  }
+  // An update still writing would have the old build start: its end first.
+  (void)install::wait_for_install_folder(start.install_folder, kUpdateWaitBeforeStart);
+  return launch_current_build(start.install_folder, start.arguments) ? install::kExitDone : install::kExitFailed;
 }
 
 }  // namespace tolva::ui

@@ -25,6 +25,7 @@ App make_app(const RunStart& start, std::string base_url, std::shared_ptr<SetupS
   App app;
   app.mode = start.mode;
   app.face = start.face;
+  app.app_update = start.app_update;
   while (base_url.ends_with('/')) base_url.pop_back();
   app.server = list::server_name(base_url);
   app.base_url = std::move(base_url);
@@ -48,6 +49,12 @@ bool start_run(App& app) {
     app.last_result = install::RunResult::failed(app.status.message);
     return false;
   }
+  // The administrator's word comes before anything is asked of the server.
+  if (app.app_update && app.update_policy == os::UpdatePolicy::Off) {
+    app.status = {StatusKind::Failed, std::string(install::kUpdatesOffText)};
+    app.last_result = install::RunResult{install::Outcome::BlockedByPolicy, app.status.message};
+    return false;
+  }
   std::shared_ptr<SetupState> state = app.state;
   state->progress.bytes_in_all.store(0);
   state->clear_live_build();
@@ -69,6 +76,7 @@ bool start_run(App& app) {
     job.beside_folder = app.beside_folder;
     job.offline = app.offline;
     job.allow_expired = app.allow_expired;
+    job.app_update = app.app_update;
     body = [run = app.actions.install, job = std::move(job)] { return run(job); };
   }
   (void)state->take_failure_facts();
@@ -122,7 +130,7 @@ void passive_frame(App& app, double now) {
 }
 
 install::RunResult run_without_window(App& app) {
-  if (!start_run(app)) return install::RunResult::failed(app.status.message);
+  if (!start_run(app)) return app.last_result.value_or(install::RunResult::failed(app.status.message));
   const std::optional<WorkerOutcome> outcome = app.state->worker.wait_for_end();
   start_cleanup_copy(*app.state);
   return outcome ? result_of(*outcome) : install::RunResult::failed(std::string(kUnexpectedProblem));

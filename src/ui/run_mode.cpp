@@ -10,6 +10,7 @@
 #include "os/text.hpp"
 #include "ui/language_choice.hpp"
 #include "ui/launcher.hpp"
+#include "ui/process_id.hpp"
 
 namespace tolva::ui {
 namespace {
@@ -36,6 +37,70 @@ bool is_value_option(std::u16string_view name) {
 }
 bool is_flag_option(std::u16string_view name) {
   return std::ranges::find(kFlagOptions, name) != std::end(kFlagOptions);
+}
+
+std::string value_text(std::u16string_view name, std::optional<std::u16string_view> inline_value,
+                       std::span<const os::Argument> arguments, std::size_t& i, std::optional<std::string>& out) {
+  std::u16string_view text;
+  if (inline_value) {
+    text = *inline_value;
+  } else if (i + 1 < arguments.size()) {
+    text = arguments[++i];
+  }
+  if (text.empty()) return shown(name) + " needs a value after it.";
+  out = os::utf16_to_utf8(text);
+  if (!out) return "The value of " + shown(name) + " isn't valid text.";
+  return {};
+}
+
+bool is_app_option(std::u16string_view argument) {
+  return argument == kCheckUpdateOption || argument == kUpdateOption || argument == kStartWhenDoneOption;
+}
+
+// After --tolva-setup-update: the face and the log, nothing else.
+Behaviour read_update_options(std::span<const os::Argument> rest, std::string folder) {
+  RunStart start{RunMode::Repair, std::move(folder), Face::Silent};
+  start.app_update = true;
+  std::vector<std::u16string_view> seen;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const auto [name, inline_value] = split_option(rest[i]);
+    const bool known = name == kLogOption || ((name == kPassiveOption || name == kSilentOption) && !inline_value);
+    if (!known) return bad(shown(rest[i]) + " can't be given with --tolva-setup-update.");
+    if (std::ranges::find(seen, name) != seen.end()) return bad(shown(name) + " was given twice.");
+    seen.push_back(name);
+    if (name == kPassiveOption) start.face = Face::Passive;
+    if (name == kLogOption) {
+      if (std::string reason = value_text(name, inline_value, rest, i, start.log_file); !reason.empty()) {
+        return bad(std::move(reason));
+      }
+    }
+  }
+  if (std::ranges::find(seen, kSilentOption) != seen.end() && start.face == Face::Passive) {
+    return bad("--silent and --passive can't be given together.");
+  }
+  return start;
+}
+
+// After --tolva-setup-start-when-done: --wait-pid N, optionally
+// --wait-handle H, then optionally "--" and the app's arguments.
+Behaviour read_start_when_done(std::span<const os::Argument> rest, std::string folder) {
+  StartWhenDone start{std::move(folder)};
+  std::optional<std::uint32_t> pid;
+  std::size_t i = 0;
+  for (; i < rest.size() && rest[i] != kAppArgumentsMark; i += 2) {
+    std::optional<std::uint32_t>* slot = rest[i] == kWaitPidOption      ? &pid
+                                         : rest[i] == kWaitHandleOption ? &start.wait_handle
+                                                                        : nullptr;
+    if (slot == nullptr) return bad(shown(rest[i]) + " can't be given with --tolva-setup-start-when-done.");
+    if (slot->has_value()) return bad(shown(rest[i]) + " was given twice.");
+    if (i + 1 >= rest.size() || !(*slot = parse_process_id(rest[i + 1])) || **slot == 0) {
+      return bad(shown(rest[i]) + " needs a number after it.");
+    }
+  }
+  if (!pid) return bad("--tolva-setup-start-when-done needs --wait-pid and the app's process id.");
+  start.process_id = *pid;
+  if (i < rest.size()) start.arguments.assign(rest.begin() + static_cast<std::ptrdiff_t>(i) + 1, rest.end());
+  return start;
 }
 
 }  // namespace
@@ -153,6 +218,21 @@ Behaviour choose_behaviour(std::span<const os::Argument> arguments, const std::s
                : std::pair{RunMode::Install, std::string()};
   };
 
+  // The app's own calls, to Tolva.exe of its install only: a downloaded
+  // Setup has no install of its own to look after.
+  if (!arguments.empty() && is_app_option(arguments[0])) {
+    const std::string folder = install::resolve_folder_link(own_folder);
+    if (!as_root_executable || !install::holds_install(folder)) {
+      return bad(shown(arguments[0]) + " is for Tolva.exe in a Tolva install folder.");
+    }
+    const std::span<const os::Argument> rest = arguments.subspan(1);
+    if (arguments[0] == kCheckUpdateOption) {
+      if (!rest.empty()) return bad(shown(rest[0]) + " can't be given with --tolva-setup-check.");
+      return CheckForUpdate{folder};
+    }
+    if (arguments[0] == kUpdateOption) return read_update_options(rest, folder);
+    return read_start_when_done(rest, folder);
+  }
   // Setup's options come before the launcher's pass-through: a command line
   // that begins with one is Setup's own. An install's Tolva.exe takes only
   // those that start a run; the app keeps its own --help or --log.

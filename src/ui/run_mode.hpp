@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "os/command_line.hpp"
 
@@ -37,6 +38,21 @@ struct RunStart {
   bool allow_expired = false;
   // --layout: the folder that receives a checked copy of the live release.
   std::optional<std::string> layout_folder;
+  // The app asked Tolva.exe of its install for the update (Repair of the
+  // own folder, without a window unless passive).
+  bool app_update = false;
+};
+// The app's check, for the root executable's own install folder.
+struct CheckForUpdate {
+  std::string install_folder;
+};
+// The app's restart: once the process ends, the current build starts with
+// the arguments.
+struct StartWhenDone {
+  std::string install_folder;
+  std::uint32_t process_id = 0;
+  std::optional<std::uint32_t> wait_handle;
+  std::vector<os::Argument> arguments;
 };
 struct CleanupExit {
   int exit_code;
@@ -48,7 +64,8 @@ struct BadCommandLine {
   std::string reason;
 };
 
-using Behaviour = std::variant<CleanupExit, LauncherStarted, RunStart, ShowHelp, BadCommandLine>;
+using Behaviour =
+    std::variant<CleanupExit, LauncherStarted, RunStart, ShowHelp, BadCommandLine, CheckForUpdate, StartWhenDone>;
 
 inline constexpr std::u16string_view kUninstallOption = u"--uninstall";
 inline constexpr std::u16string_view kRemoveDirOption = u"--remove-dir";
@@ -63,6 +80,12 @@ inline constexpr std::u16string_view kSourceOption = u"--source";
 inline constexpr std::u16string_view kOfflineOption = u"--offline";
 inline constexpr std::u16string_view kAllowExpiredOption = u"--allow-expired";
 inline constexpr std::u16string_view kLayoutOption = u"--layout";
+// The options Tolva.exe of an install keeps from the app it starts, for the
+// app to call: named so that no argument of the app's own is one of them.
+inline constexpr std::u16string_view kCheckUpdateOption = u"--tolva-setup-check";
+inline constexpr std::u16string_view kUpdateOption = u"--tolva-setup-update";
+inline constexpr std::u16string_view kStartWhenDoneOption = u"--tolva-setup-start-when-done";
+inline constexpr std::u16string_view kAppArgumentsMark = u"--";
 
 inline constexpr std::string_view kHelpText =
     "Tolva Setup installs Tolva for the person signed in, or removes it.\n"
@@ -81,8 +104,12 @@ inline constexpr std::string_view kHelpText =
     "  --uninstall            remove Tolva (with --silent: without a question or a window)\n"
     "  --help                 show this text\n"
     "\n"
+    "Tolva.exe of an install also takes, for the app: --tolva-setup-check,\n"
+    "--tolva-setup-update and --tolva-setup-start-when-done (see Tolva Setup's manual).\n"
+    "\n"
     "Exit codes: 0 done, 1602 cancelled, 1603 failed, 1605 not installed, 1618 another Setup\n"
-    "is working on the folder, 1620 the release failed its checks, 1639 bad command line,\n"
+    "is working on the folder, 1620 the release failed its checks, 1625 updates turned off\n"
+    "by the administrator, 1639 bad command line,\n"
     "112 disk full, 12029 the release server couldn't be reached, 15618 Tolva is running\n"
     "from the folder, 50 started as the system account, 1 the window couldn't open.\n";
 

@@ -39,6 +39,33 @@ TEST_F(PolicyTest, NothingSetLeavesSetupsOwnWays) {
   EXPECT_EQ(policy.proxy_logon_hosts, "");
   EXPECT_EQ(policy.release_source, "");
   EXPECT_FALSE(policy.allow_expired_release);
+  EXPECT_EQ(policy.updates, UpdatePolicy::Automatic);
+}
+
+// The app's updates: each number, the machine's before the user's.
+TEST_F(PolicyTest, UpdatesAreOffAutomaticOrManual) {
+  const std::vector<std::pair<std::uint32_t, UpdatePolicy>> cases = {
+      {kUpdatesOff, UpdatePolicy::Off},
+      {kUpdatesAutomatic, UpdatePolicy::Automatic},
+      {kUpdatesManualOnly, UpdatePolicy::ManualOnly},
+      {kUpdatesAutomaticOnly, UpdatePolicy::Automatic},
+      {7, UpdatePolicy::Automatic},
+  };
+  RegistryKey user = policy_key(RegistryHive::CurrentUser);
+  for (const auto& [value, expected] : cases) {
+    ASSERT_TRUE(user.set_dword(std::string(kUpdateDefaultValue), value));
+    EXPECT_EQ(read_policy().updates, expected) << value;
+  }
+  ASSERT_TRUE(user.set_dword(std::string(kUpdateDefaultValue), kUpdatesOff));
+  RegistryKey machine = policy_key(RegistryHive::LocalMachine);
+  ASSERT_TRUE(machine.set_dword(std::string(kUpdateDefaultValue), kUpdatesManualOnly));
+  EXPECT_EQ(read_policy().updates, UpdatePolicy::ManualOnly);
+  // A text where a number belongs is no decision: the user's counts.
+  ASSERT_TRUE(machine.set_string(std::string(kUpdateDefaultValue), "2"));
+  EXPECT_EQ(read_policy().updates, UpdatePolicy::Off);
+  EXPECT_EQ(update_policy_name(UpdatePolicy::Off), "off");
+  EXPECT_EQ(update_policy_name(UpdatePolicy::ManualOnly), "manual");
+  EXPECT_EQ(update_policy_name(UpdatePolicy::Automatic), "automatic");
 }
 
 TEST_F(PolicyTest, EachValueIsReadAndTheMachinesWins) {

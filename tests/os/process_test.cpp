@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "os/environment.hpp"
 #include "os/file.hpp"
 #include "os/filesystem.hpp"
 #include "os/text.hpp"
@@ -69,6 +72,29 @@ class ProcessTest : public ::testing::Test {
   tolva::testing::TempFolder temp_;
   std::string report_ = utf8(temp_.path() / "report.json");
 };
+
+// Lowered in a child copy of this test program, so that the other tests
+// keep their priority: the child says by its exit code whether its priority
+// is the background one, before and after.
+constexpr const char* kPriorityChild = "TOLVA_PRIORITY_CHILD";
+constexpr int kLowered = 42;  // not what a test program that ran no test ends with
+
+TEST(BackgroundPriorityChild, LowersItself) {
+  if (!environment_variable(kPriorityChild)) GTEST_SKIP() << "started by BackgroundPriority only";
+  if (at_background_priority()) std::_Exit(3);
+  if (!enter_background_priority()) std::_Exit(4);
+  std::thread later([] { std::_Exit(at_background_priority() ? kLowered : 5); });
+  later.join();
+}
+
+TEST(BackgroundPriority, IsTheProcesssAndItsLaterThreads) {
+  set_environment_variable(kPriorityChild, "1");
+  const auto code = run_process(ChildProgram{.program = own_executable_path().value(),
+                                             .arguments = {u"--gtest_filter=BackgroundPriorityChild.*"}});
+  set_environment_variable(kPriorityChild, {});
+  ASSERT_TRUE(code) << code.error().text();
+  EXPECT_EQ(*code, static_cast<std::uint32_t>(kLowered));
+}
 
 TEST_F(ProcessTest, RunProcessReturnsTheExitCode) {
   for (const std::uint32_t code : {0u, 1u, 2u, 42u, 255u}) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -62,6 +63,10 @@ TEST(KillMatrixChild, RunsUntilKilled) {
   if (job == "install") {
     (void)install::run_install(
         install::InstallJob{folder, os::environment_variable(kKillBaseUrl).value_or(""), true, state});
+  } else if (job == "update") {
+    install::InstallJob update{folder, os::environment_variable(kKillBaseUrl).value_or(""), true, state};
+    update.app_update = true;
+    (void)install::run_install(update);
   } else if (job == "uninstall") {
     (void)install::run_uninstall(install::UninstallJob{folder, state});
   } else if (job == "remove") {
@@ -112,6 +117,68 @@ TEST_F(KillMatrixTest, AnUpdateKilledAtEveryStep) {
     rows.push_back(row);
   }
   print("An update killed at each step", rows);
+}
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).generic_string()] = read_file(entry.path());
+  }
+  return files;
+}
+
+// The app's own update, killed at each step while the app runs from the old
+// build with its data open: the old build is never touched, the current file
+// always names a whole build, and the next update finishes the job; once the
+// app has ended, one more retires the old build.
+TEST_F(KillMatrixTest, AnAppUpdateKilledAtEveryStepWhileTheAppRuns) {
+  const auto all = points({"probe", "legacy", "fetch", "stage", "download", kFirstPiece, "swap",
+                           "swap: new build in place", "root executable", "current", "current: written", "register",
+                           "retire", "done"},
+                          {"stage", kFirstPiece, "current: written", "retire"});
+  std::vector<Row> rows;
+  for (const std::string_view point : all) {
+    forget_registration();
+    fs::remove_all(folder_path());
+    tools::Published old_build;
+    ASSERT_NO_FATAL_FAILURE(publish(kOld, "1.0.0", &old_build));
+    ASSERT_TRUE(install());
+    const fs::path app = folder_path() / "app" / old_build.build / "Tolva.exe";
+    testing::place_stand_in(app, "open data.bin\nhold 600");
+    testing::HeldStandIn held(app);
+    const auto pid = os::start_process(os::ChildProgram{.program = app.string(), .working_folder = app.parent_path().string()});
+    ASSERT_TRUE(pid) << pid.error().text();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!fs::exists(app.string() + ".opened") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(app.string() + ".opened")) << "the app never opened its data";
+    const auto running = snapshot(app.parent_path());
+    tools::Published new_build;
+    ASSERT_NO_FATAL_FAILURE(publish(kNew, "1.1.0", &new_build));
+
+    ASSERT_EQ(run_child("update", point), static_cast<std::uint32_t>(kKilled)) << point << " was never reached";
+    Row row{std::string(point), describe(old_build.build, new_build.build), {}};
+    const bool switched = point == "register" || point == "retire" || point == "done";
+    EXPECT_EQ(install::read_current_build_id(folder()), switched ? new_build.build : old_build.build) << point;
+    EXPECT_EQ(snapshot(app.parent_path()), running) << point << ": the running build changed";
+
+    install::InstallJob update{folder(), server.base_url(), true, state};
+    update.app_update = true;
+    const auto again = install::run_install(update);
+    ASSERT_TRUE(again) << point << ": " << again.error();
+    EXPECT_EQ(install::read_current_build_id(folder()), new_build.build) << point;
+    EXPECT_EQ(snapshot(app.parent_path()), running) << point << ": the running build changed";
+    row.after_rerun = describe(old_build.build, new_build.build);
+
+    held.release();
+    os::wait_for_process_exit(*pid, std::chrono::minutes(1));
+    ASSERT_TRUE(install::run_install(update)) << point;
+    expect_clean_install(new_build.build, "1.1.0", point);
+    rows.push_back(row);
+  }
+  print("The app's update killed at each step, the app running from the old build", rows);
 }
 
 // A repair replaces the build that is current by renames: killed between
