@@ -154,7 +154,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
     if (auto floor = write_folder_floors(folder, raised); !floor) return floor;
     // An update stopped after the switch left Windows with the old version.
     const RegistrationRecord registered = read_registration(folder);
-    if (!registered.entry || registered.version != live->version || !registered.start_menu_shortcut) {
+    if (!registered.entry || registered.version != live->version) {
       const auto files = list::fetch_build_files(*agent, job.base_url, *live, context.cancel_flag(), job.release_keys);
       if (!files) return stopped(files.error());
       context.step("registering Tolva " + live->version + " with Windows");

@@ -109,6 +109,83 @@ second=$(tr -d '\n' <"$main/current")
 [ ! -e "$main/app/$second/Tolva.exe.record" ] || fail "the silent update started the app"
 echo "updated to build $second"
 
+step "the app keeps itself current while it runs"
+root_exe=$(wine_path "$main/Tolva.exe")
+# The check's JSON line (into `check`), and one of its members as Python
+# spells it.
+app_check() {
+  run_for_code "$root_exe" --tolva-setup-check
+  check=$(tr -d '\r' <"$work/code" | grep '^{' | tail -n 1 || true)
+  [ -n "$check" ] || fail "the check printed no line: $(cat "$work/code")"
+}
+member() { python3 -c 'import json, sys; print(eval("j" + sys.argv[2], {"j": json.loads(sys.argv[1])}))' "$check" "$1"; }
+app_check
+expect_code 0 "the check"
+[ "$(member '["installed"]')" = "{'build': '$second', 'version': '2.5.0'}" ] || fail "installed: $check"
+[ "$(member '["live"]["build"]')" = "$second" ] && [ "$(member '["update_available"]')" = False ] &&
+  [ "$(member '["policy"]')" = automatic ] || fail "up to date: $check"
+# The app runs from its build, reading its data, while an update comes.
+running=$main/app/$second
+printf 'open data.txt\nhold 300\n' >"$running/Tolva.exe.behaviour"
+"$TOLVA_ROOT/scripts/wine-run" "$(wine_path "$running/Tolva.exe")" >/dev/null 2>&1 &
+app_pid=$!
+wait_for_file "$running/Tolva.exe.opened" || fail "the app didn't open its data"
+before=$(cd "$running" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+printf 'the third release\n' >"$work/app/data.txt"
+publish_release 2.5.1
+app_check
+[ "$(member '["update_available"]')" = True ] && [ "$(member '["live"]["version"]')" = 2.5.1 ] ||
+  fail "update available: $check"
+third=$(member '["live"]["build"]')
+curl -sk --noproxy '*' -X POST "https://127.0.0.1:$port/_control/reset" >/dev/null
+started=$(date +%s%N)
+silent_watched "$root_exe" --tolva-setup-update --log "$(wine_path "$work/logs/app-update.log")"
+took=$((($(date +%s%N) - started) / 1000000))
+expect_code 0 "the app's update"
+[ "$(tr -d '\n' <"$main/current")" = "$third" ] || fail "the update didn't make $third current"
+[ "$(cat "$main/app/$third/data.txt")" = "the third release" ] || fail "the new build's data is wrong"
+[ "$(cd "$running" && find . -type f -print0 | sort -z | xargs -0 sha256sum)" = "$before" ] ||
+  fail "the running build changed"
+[ "$(entry DisplayVersion)" = 2.5.1 ] || fail "DisplayVersion is $(entry DisplayVersion) after the app's update"
+pieces=0 piece_bytes=0
+for piece in "$work"/release/downloads/chunks/*.gz; do
+  n=$(curl -sk --noproxy '*' "https://127.0.0.1:$port/_control/count?path=/downloads/chunks/$(basename "$piece")" |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["count"])')
+  pieces=$((pieces + n)) piece_bytes=$((piece_bytes + n * $(stat -c %s "$piece")))
+done
+[ "$pieces" -eq 1 ] || fail "a one-file change fetched $pieces pieces"
+echo "measured: the app's update of a one-line change ($(du -sb "$main/app/$third" | cut -f1)-byte build) with the app running: $took ms under Wine, $pieces piece of $piece_bytes bytes"
+# A second update, and policy off, change nothing; the check says so.
+run_for_code "$root_exe" --tolva-setup-update
+expect_code 0 "the app's update when up to date"
+reg_policy() { "$TOLVA_ROOT/scripts/wine-run" reg "$@" >/dev/null 2>&1; }
+reg_policy add 'HKCU\Software\Policies\Tolva' /v UpdateDefault /t REG_DWORD /d 0 /f
+app_check
+[ "$(member '["policy"]')" = off ] && [ "$(member '["update_allowed"]')" = False ] &&
+  [ "$(member '["live"]')" = None ] || fail "policy off: $check"
+run_for_code "$root_exe" --tolva-setup-update
+expect_code 1625 "the app's update with updates off"
+grep -qF "turned off Tolva's updates" "$work/setup.log" || fail "the update didn't say why it did nothing"
+reg_policy delete 'HKCU\Software\Policies\Tolva' /f
+[ -d "$running" ] || fail "an update retired the build the app runs from"
+# The restart: the new build starts with the app's arguments once the app ends.
+rm -f "$main/app/$third/Tolva.exe.record"
+app_winpid=$(tr -d '\r' <"$running/Tolva.exe.record" | sed -n 's/^pid=//p')
+[ -n "$app_winpid" ] || fail "the app's record has no process id"
+"$TOLVA_ROOT/scripts/wine-run" "$root_exe" --tolva-setup-start-when-done --wait-pid "$app_winpid" \
+  -- --restarted >/dev/null 2>&1 &
+restart_pid=$!
+[ ! -e "$main/app/$third/Tolva.exe.record" ] || fail "the new build started while the app ran"
+touch "$running/Tolva.exe.release"
+wait_exit "$app_pid" 30 || fail "the app didn't end"
+wait_for_file "$main/app/$third/Tolva.exe.record" || fail "the restart didn't start the new build"
+[ "$(head -n 1 "$main/app/$third/Tolva.exe.record" | tr -d '\r')" = --restarted ] || fail "the restart lost the arguments"
+wait_exit "$restart_pid" 30 || true
+run_for_code "$root_exe" --tolva-setup-update
+expect_code 0 "the update after the app ended"
+[ ! -e "$running" ] || fail "the build the app ran from stayed after it ended"
+echo "checked, updated under the running app, refused by policy, restarted into $third, and retired $second"
+
 step "silent uninstall"
 silent_watched "$main_win\\Tolva.exe" --uninstall --silent
 expect_code 0 "the silent uninstall"

@@ -40,6 +40,7 @@ struct StandInRecord {
   std::vector<std::string> arguments;
   std::string working_folder;
   std::string wait_handle;  // see tests/fixtures/stand_in.cpp
+  std::uint32_t process_id = 0;
   bool ran = false;
 };
 
@@ -50,6 +51,8 @@ inline StandInRecord read_stand_in_record(const std::filesystem::path& program) 
   for (std::string line; std::getline(in, line);) {
     if (line.starts_with("cwd=")) {
       record.working_folder = line.substr(4);
+    } else if (line.starts_with("pid=")) {
+      record.process_id = static_cast<std::uint32_t>(std::stoul(line.substr(4)));
     } else if (line.starts_with("wait-handle=")) {
       record.wait_handle = line.substr(12);
     } else {
