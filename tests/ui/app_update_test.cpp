@@ -11,6 +11,7 @@
 #include <random>
 
 #include "install/current_file.hpp"
+#include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
 #include "install/registration.hpp"
 #include "install/update_check.hpp"
@@ -134,6 +135,24 @@ TEST_F(AppUpdateTest, TheDesktopShortcutStaysAsTheUserLeftIt) {
   ASSERT_TRUE(update());
   EXPECT_FALSE(fs::exists(shortcut_in(os::KnownFolder::Desktop)));
   EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
+}
+
+// One run at a time on the folder: an update that meets the lock another
+// run holds (an install, a second update) is "busy" and changes nothing.
+TEST_F(AppUpdateTest, AnotherRunOnTheFolderIsBusy) {
+  tools::Published a;
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildA, "1.0.0", &a));
+  ASSERT_TRUE(install());
+  ASSERT_NO_FATAL_FAILURE(publish(kBuildB, "1.1.0"));
+  {
+    auto held = install::lock_install_folder(folder());
+    ASSERT_TRUE(held);
+    const auto result = update();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(install::RunResult::failed(result.error()).exit_code(), 1618);
+    EXPECT_EQ(install::read_current_build_id(folder()), a.build);
+  }
+  ASSERT_TRUE(update());
 }
 
 // A pointer older than the one installed is refused as an install refuses it.
