@@ -64,14 +64,19 @@ Behaviour read_update_options(std::span<const os::Argument> rest, std::string fo
   std::vector<std::u16string_view> seen;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     const auto [name, inline_value] = split_option(rest[i]);
-    const bool known = name == kLogOption || ((name == kPassiveOption || name == kSilentOption) && !inline_value);
+    const bool known = name == kLogOption || name == kLangOption ||
+                       ((name == kPassiveOption || name == kSilentOption) && !inline_value);
     if (!known) return bad(shown(rest[i]) + " can't be given with --tolva-setup-update.");
     if (std::ranges::find(seen, name) != seen.end()) return bad(shown(name) + " was given twice.");
     seen.push_back(name);
     if (name == kPassiveOption) start.face = Face::Passive;
-    if (name == kLogOption) {
-      if (std::string reason = value_text(name, inline_value, rest, i, start.log_file); !reason.empty()) {
+    if (name == kLogOption || name == kLangOption) {
+      std::optional<std::string>& value = name == kLogOption ? start.log_file : start.language;
+      if (std::string reason = value_text(name, inline_value, rest, i, value); !reason.empty()) {
         return bad(std::move(reason));
+      }
+      if (name == kLangOption && !looks_like_language_tag(*value)) {
+        return bad("--lang needs a language tag such as de or pt-BR: " + *value);
       }
     }
   }

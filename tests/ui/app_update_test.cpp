@@ -368,6 +368,7 @@ struct AppOptionCase {
   std::uint32_t pid = 0;
   std::optional<std::uint32_t> handle;
   std::vector<std::string> app_arguments;
+  std::optional<std::string> language;
 };
 
 TEST(AppOptions, TolvaExeOfAnInstallKeepsThemForItself) {
@@ -383,6 +384,8 @@ TEST(AppOptions, TolvaExeOfAnInstallKeepsThemForItself) {
       {{u"--tolva-setup-update", u"--silent"}, "update"},
       {{u"--tolva-setup-update", u"--passive", u"--log", u"u.log"}, "update", Face::Passive, "u.log"},
       {{u"--tolva-setup-update", u"--log=u.log"}, "update", Face::Silent, "u.log"},
+      {{u"--tolva-setup-update", u"--passive", u"--lang", u"de"}, "update", Face::Passive, {}, 0, {}, {}, "de"},
+      {{u"--tolva-setup-update", u"--lang", u"not a tag"}, "bad"},
       {{u"--tolva-setup-update", u"--silent", u"--passive"}, "bad"},
       {{u"--tolva-setup-update", u"--passive", u"--passive"}, "bad"},
       {{u"--tolva-setup-update", u"--log"}, "bad"},
@@ -420,6 +423,7 @@ TEST(AppOptions, TolvaExeOfAnInstallKeepsThemForItself) {
       EXPECT_EQ(start.mode, RunMode::Repair);
       EXPECT_EQ(start.face, c.face);
       EXPECT_EQ(start.log_file, c.log);
+      EXPECT_EQ(start.language, c.language);
       EXPECT_TRUE(install::same_folder(start.install_folder, folder.string()));
     } else {
       ASSERT_TRUE(std::holds_alternative<StartWhenDone>(behaviour));
