@@ -155,7 +155,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
     // An update stopped after the switch left Windows with the old version.
     const RegistrationRecord registered = read_registration(folder);
     if (!registered.entry || registered.version != live->version) {
-      const auto files = list::fetch_build_files(*agent, job.base_url, *live, context.cancel_flag(), job.release_keys);
+      const auto files = list::fetch_build_files(*agent, *source, *live, context.cancel_flag(), job.release_keys);
       if (!files) return stopped(files.error());
       context.step("registering Tolva " + live->version + " with Windows");
       const std::uint32_t size_kib = estimated_size_kib(folder, files->total_size);
