@@ -91,6 +91,9 @@ class File {
   static File from_handle(void* handle);
 #else
   static File from_descriptor(int fd);
+  // The plain file `name` of the open folder (AT_FDCWD: the working folder,
+  // or a full path), opened as every open above takes it.
+  static std::expected<File, OsError> open_at(int folder, const char* name, int flags, unsigned mode = 0644);
 #endif
 
  private:

@@ -13,7 +13,13 @@ namespace {
 
 // Non-blocking, so that a pipe without a writer can't hold the open up.
 std::expected<File, OsError> open_with(const std::string& path, int flags, mode_t mode = 0644) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
+  return File::open_at(AT_FDCWD, path.c_str(), flags, mode);
+}
+
+}  // namespace
+
+std::expected<File, OsError> File::open_at(int folder, const char* name, int flags, unsigned mode) {
+  const int fd = ::openat(folder, name, flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, static_cast<mode_t>(mode));
   if (fd < 0) {
     if (errno == ELOOP) return std::unexpected(not_a_file_error());  // the name is a link
     return std::unexpected(last_error());
@@ -26,8 +32,6 @@ std::expected<File, OsError> open_with(const std::string& path, int flags, mode_
   // writes, and clearing it cost two calls on each of a build's many opens.
   return file;
 }
-
-}  // namespace
 
 File File::from_descriptor(int fd) { return File(fd); }
 

@@ -3,36 +3,13 @@
 #include <sys/mman.h>
 
 #include <cerrno>
-#include <utility>
 
 namespace tolva::os {
-
-FileView::~FileView() { unmap(); }
-
-FileView::FileView(FileView&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), length_(std::exchange(other.length_, 0)) {}
-
-FileView& FileView::operator=(FileView&& other) noexcept {
-  if (this != &other) {
-    unmap();
-    data_ = std::exchange(other.data_, nullptr);
-    length_ = std::exchange(other.length_, 0);
-  }
-  return *this;
-}
 
 void FileView::unmap() {
   if (data_ != nullptr) ::munmap(data_, length_);
   data_ = nullptr;
   length_ = 0;
-}
-
-std::expected<FileView, OsError> FileView::for_reading(const File& file, std::uint64_t length) {
-  return map(file, length, false);
-}
-
-std::expected<FileView, OsError> FileView::for_writing(const File& file, std::uint64_t length) {
-  return map(file, length, true);
 }
 
 std::expected<FileView, OsError> FileView::map(const File& file, std::uint64_t length, bool writable) {

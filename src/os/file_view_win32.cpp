@@ -2,36 +2,12 @@
 
 #include <windows.h>
 
-#include <utility>
-
 namespace tolva::os {
-
-FileView::~FileView() { unmap(); }
-
-FileView::FileView(FileView&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), length_(std::exchange(other.length_, 0)) {}
-
-FileView& FileView::operator=(FileView&& other) noexcept {
-  if (this != &other) {
-    unmap();
-    data_ = std::exchange(other.data_, nullptr);
-    length_ = std::exchange(other.length_, 0);
-  }
-  return *this;
-}
 
 void FileView::unmap() {
   if (data_ != nullptr) UnmapViewOfFile(data_);
   data_ = nullptr;
   length_ = 0;
-}
-
-std::expected<FileView, OsError> FileView::for_reading(const File& file, std::uint64_t length) {
-  return map(file, length, false);
-}
-
-std::expected<FileView, OsError> FileView::for_writing(const File& file, std::uint64_t length) {
-  return map(file, length, true);
 }
 
 // The view keeps the mapping alive by itself: the mapping's handle goes at

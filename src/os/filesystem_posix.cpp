@@ -265,16 +265,7 @@ bool is_plain_name(std::string_view name) {
 // A file of the folder, as File's own opens take it.
 std::expected<File, OsError> open_file_at(int folder, std::string_view name, int flags) {
   if (!is_plain_name(name)) return std::unexpected(error_from_code(EINVAL));
-  const int fd = ::openat(folder, std::string(name).c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd < 0) {
-    if (errno == ELOOP) return std::unexpected(not_a_file_error());
-    return std::unexpected(last_error());
-  }
-  File file = File::from_descriptor(fd);
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return std::unexpected(last_error());
-  if (!S_ISREG(status.st_mode)) return std::unexpected(not_a_file_error());
-  return file;
+  return File::open_at(folder, std::string(name).c_str(), flags);
 }
 
 }  // namespace

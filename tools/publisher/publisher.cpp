@@ -218,6 +218,10 @@ fs::path piece_path(const fs::path& release_folder, std::string_view sha256) {
   return release_folder / "downloads" / "chunks" / (std::string(sha256) + ".gz");
 }
 
+fs::path patch_path(const fs::path& release_folder, std::string_view sha256) {
+  return release_folder / "downloads" / "patches" / (std::string(sha256) + ".zst");
+}
+
 std::expected<PointerStatus, std::string> pointer_status(const fs::path& release_folder) {
   const fs::path path = pointer_path(release_folder);
   if (!fs::exists(path)) return std::unexpected("no release pointer in " + as_utf8(release_folder));
@@ -246,10 +250,6 @@ std::vector<PublishedBuild> published_builds(const fs::path& release_folder) {
 }
 
 namespace {
-
-fs::path patch_path(const fs::path& release_folder, std::string_view sha256) {
-  return release_folder / "downloads" / "patches" / (std::string(sha256) + ".zst");
-}
 
 // An earlier build that users update from, as the release folder holds it.
 struct EarlierBuild {

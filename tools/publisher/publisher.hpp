@@ -162,6 +162,7 @@ std::string deflate_bytes(std::string_view bytes, DeflateWrapper wrapper);
 std::filesystem::path pointer_path(const std::filesystem::path& release_folder);
 std::filesystem::path manifest_path(const std::filesystem::path& release_folder, std::string_view build);
 std::filesystem::path piece_path(const std::filesystem::path& release_folder, std::string_view sha256);
+std::filesystem::path patch_path(const std::filesystem::path& release_folder, std::string_view sha256);
 
 // A file's bytes, or why it can't be read (for the tool's own files; build
 // files are read through the os layer).

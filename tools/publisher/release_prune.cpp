@@ -44,6 +44,26 @@ std::vector<std::string> publication_order(const fs::path& release_folder) {
   return order;
 }
 
+// The digests named by the files `<sha256><suffix>` of the folder that
+// `listed` lacks, in order; their stored sizes are added to bytes.
+std::vector<std::string> unlisted(const fs::path& folder, std::string_view suffix, const std::set<std::string>& listed,
+                                  std::uint64_t& bytes) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = as_utf8(entry.path().filename());
+    if (!name.ends_with(suffix) || !entry.is_regular_file()) continue;
+    std::string digest = name.substr(0, name.size() - suffix.size());
+    if (!list::is_sha256_hex(digest) || listed.contains(digest)) continue;
+    std::error_code size_error;
+    const auto size = entry.file_size(size_error);
+    if (!size_error) bytes += size;
+    found.push_back(std::move(digest));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 }  // namespace
 
 std::expected<Pruned, std::string> prune_release(const fs::path& release_folder, std::size_t keep, bool dry_run) {
@@ -82,32 +102,12 @@ std::expected<Pruned, std::string> prune_release(const fs::path& release_folder,
   for (const std::string& build : order) {
     if (!kept.contains(build)) pruned.removed_builds.push_back(build);
   }
-  std::error_code error;
-  const fs::path chunks = release_folder / "downloads" / "chunks";
-  for (const auto& entry : fs::directory_iterator(chunks, error)) {
-    const std::string name = as_utf8(entry.path().filename());
-    if (!name.ends_with(".gz") || !entry.is_regular_file()) continue;
-    const std::string digest = name.substr(0, name.size() - 3);
-    if (!list::is_sha256_hex(digest) || needed.contains(digest)) continue;
-    pruned.removed_pieces.push_back(digest);
-    std::error_code size_error;
-    const auto size = entry.file_size(size_error);
-    if (!size_error) pruned.removed_bytes += size;
-  }
-  std::sort(pruned.removed_pieces.begin(), pruned.removed_pieces.end());
-  for (const auto& entry : fs::directory_iterator(release_folder / "downloads" / "patches", error)) {
-    const std::string name = as_utf8(entry.path().filename());
-    if (!name.ends_with(".zst") || !entry.is_regular_file()) continue;
-    const std::string digest = name.substr(0, name.size() - 4);
-    if (!list::is_sha256_hex(digest) || needed_patches.contains(digest)) continue;
-    pruned.removed_patches.push_back(digest);
-    std::error_code size_error;
-    const auto size = entry.file_size(size_error);
-    if (!size_error) pruned.removed_bytes += size;
-  }
-  error.clear();  // a release without patches has no folder for them
-  std::sort(pruned.removed_patches.begin(), pruned.removed_patches.end());
+  pruned.removed_pieces = unlisted(release_folder / "downloads" / "chunks", ".gz", needed, pruned.removed_bytes);
+  // A release without patches has no folder for them: nothing is removed there.
+  pruned.removed_patches =
+      unlisted(release_folder / "downloads" / "patches", ".zst", needed_patches, pruned.removed_bytes);
   if (dry_run) return pruned;
+  std::error_code error;
   // The builds first: a piece goes only once nothing listed uses it.
   for (const std::string& build : pruned.removed_builds) {
     fs::remove_all(release_folder / "downloads" / "builds" / build, error);
@@ -118,7 +118,7 @@ std::expected<Pruned, std::string> prune_release(const fs::path& release_folder,
     if (error) return std::unexpected("can't remove piece " + digest + ": " + error.message());
   }
   for (const std::string& digest : pruned.removed_patches) {
-    fs::remove(release_folder / "downloads" / "patches" / (digest + ".zst"), error);
+    fs::remove(patch_path(release_folder, digest), error);
     if (error) return std::unexpected("can't remove patch " + digest + ": " + error.message());
   }
   return pruned;
