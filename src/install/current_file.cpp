@@ -1,6 +1,7 @@
 #include "install/current_file.hpp"
 
 #include "install/layout.hpp"
+#include "install/replace_file.hpp"
 #include "list/hex.hpp"
 #include "os/file.hpp"
 
@@ -24,6 +25,10 @@ std::optional<std::string> read_current_build_id(const std::string& install_fold
   }
   if (!list::is_build_id(bytes)) return std::nullopt;
   return bytes;
+}
+
+std::expected<void, std::string> write_current(const std::string& install_folder, const std::string& build_id) {
+  return replace_small_file(os::join_path(install_folder, kCurrentFile), build_id + "\n", "current: written");
 }
 
 }  // namespace tolva::install

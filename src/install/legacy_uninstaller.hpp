@@ -1,5 +1,5 @@
 // The older generation of Tolva, removed by its own uninstaller before an
-// install; and the start of the installed app after one.
+// install.
 #pragma once
 
 #include <atomic>
@@ -23,9 +23,5 @@ inline constexpr std::string_view kLegacyUninstallerTooLong =
 std::expected<void, std::string> run_legacy_uninstaller(const std::string& install_folder,
                                                         const std::atomic<bool>& cancel,
                                                         std::chrono::milliseconds limit = kLegacyUninstallerLimit);
-
-// Starts the root executable (which, as the launcher, starts the current
-// build) and does not wait for it.
-std::expected<void, std::string> launch_installed_app(const std::string& install_folder);
 
 }  // namespace tolva::install

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <iterator>
 #include <optional>
+#include <variant>
 
+#include "install/fault_point.hpp"
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "install/release_floor.hpp"
@@ -15,6 +18,92 @@
 #include "os/text.hpp"
 
 namespace tolva::install {
+
+namespace {
+
+// What an install knows when it writes the entry.
+struct EntryContent {
+  const std::string& install_folder;
+  std::string root;
+  const list::LiveBuild& live;
+  const list::SequenceFloors& floors;
+  std::uint32_t size_kib;
+  std::uint32_t language_id;
+};
+
+// A value as written: text, a DWORD, or none at all for this install.
+using EntryData = std::variant<std::monostate, std::string, std::uint32_t>;
+
+struct EntryRow {
+  std::string_view name;
+  EntryData (*value)(const EntryContent&);
+};
+
+// Every value of the Apps & features entry, in the order an install writes
+// them. An uninstall takes them away in the opposite order and
+// InstallLocation only with the key itself: neither a power cut nor a kill
+// on the way (deleting a key's values is no single step) leaves an entry that
+// no longer says which folder it is, which no uninstall would then take for
+// its own.
+constexpr EntryRow kEntryValues[] = {
+    {"DisplayName", [](const EntryContent&) -> EntryData { return std::string("Tolva"); }},
+    {"DisplayVersion", [](const EntryContent& c) -> EntryData { return c.live.version; }},
+    {"Publisher", [](const EntryContent&) -> EntryData { return std::string("Tolva"); }},
+    {"DisplayIcon", [](const EntryContent& c) -> EntryData { return c.root; }},
+    {kInstallLocationValue, [](const EntryContent& c) -> EntryData { return c.install_folder; }},
+    {"UninstallString", [](const EntryContent& c) -> EntryData { return "\"" + c.root + "\" --uninstall"; }},
+    // What deployment tools run to remove Tolva without a window.
+    {"QuietUninstallString",
+     [](const EntryContent& c) -> EntryData { return "\"" + c.root + "\" --uninstall --silent"; }},
+    {"NoModify", [](const EntryContent&) -> EntryData { return std::uint32_t{1}; }},
+    {"NoRepair", [](const EntryContent&) -> EntryData { return std::uint32_t{1}; }},
+    {"EstimatedSize", [](const EntryContent& c) -> EntryData { return c.size_kib; }},
+    {kLanguageValue,
+     [](const EntryContent& c) -> EntryData {
+       if (c.language_id == 0) return {};
+       return c.language_id;
+     }},
+    {kReleaseFloorsValue,
+     [](const EntryContent& c) -> EntryData {
+       if (c.floors.empty()) return {};
+       return floors_text(c.floors);
+     }},
+    // In decimal text: a sequence taken from the clock may outgrow a DWORD.
+    {kReleaseSequenceValue,
+     [](const EntryContent& c) -> EntryData {
+       if (c.floors.empty()) return {};
+       std::uint64_t highest = 0;
+       for (const list::KeyFloor& floor : c.floors) highest = std::max(highest, floor.sequence);
+       return std::to_string(highest);
+     }},
+};
+
+// The folder appears in the command as a whole path: followed by a separator,
+// a quote or the end, so that "...\\Tolva" never claims "...\\Tolva Beta".
+bool contains_folder(const std::string& command, const std::string& folder) {
+  const std::string haystack = os::unicode_lowercase(command);
+  const std::string needle = os::unicode_lowercase(folder);
+  if (needle.empty()) return false;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) {
+    const std::size_t end = at + needle.size();
+    if (end == haystack.size() || haystack[end] == '\\' || haystack[end] == '/' || haystack[end] == '"') return true;
+  }
+  return false;
+}
+
+std::optional<std::string> read_string(std::string_view key, const std::string& name) {
+  const auto opened = os::RegistryKey::open(std::string(key), /*writable=*/false);
+  if (!opened) return std::nullopt;
+  auto value = opened->get_string(name);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
+std::unexpected<std::string> settings_failure(const os::OsError& error) {
+  return std::unexpected("Couldn't remove Tolva's settings from Windows: " + os::registry_message(error));
+}
+
+}  // namespace
 
 std::uint32_t estimated_size_kib(const std::string& install_folder, std::uint64_t build_bytes) {
   const std::uint64_t root = os::file_size(root_executable(install_folder)).value_or(0);
@@ -38,37 +127,18 @@ std::expected<void, os::OsError> write_uninstall_entry(const std::string& instal
                                                        std::uint32_t language_id) {
   auto key = os::RegistryKey::create(std::string(kUninstallKey));
   if (!key) return std::unexpected(key.error());
-  const std::string root = root_executable(install_folder);
-  const std::pair<const char*, std::string> strings[] = {
-      {"DisplayName", "Tolva"},
-      {"DisplayVersion", live.version},
-      {"Publisher", "Tolva"},
-      {"DisplayIcon", root},
-      {"InstallLocation", install_folder},
-      {"UninstallString", "\"" + root + "\" --uninstall"},
-      // What deployment tools run to remove Tolva without a window.
-      {"QuietUninstallString", "\"" + root + "\" --uninstall --silent"},
-  };
-  for (const auto& [name, value] : strings) {
-    if (auto set = key->set_string(name, value); !set) return std::unexpected(set.error());
-  }
-  const std::pair<const char*, std::uint32_t> numbers[] = {{"NoModify", 1}, {"NoRepair", 1}, {"EstimatedSize", size_kib}};
-  for (const auto& [name, value] : numbers) {
-    if (auto set = key->set_dword(name, value); !set) return std::unexpected(set.error());
-  }
-  if (language_id != 0) {
-    if (auto set = key->set_dword(std::string(kLanguageValue), language_id); !set) return std::unexpected(set.error());
-  }
-  // In decimal text: a sequence taken from the clock may outgrow a DWORD.
-  if (!floors.empty()) {
-    std::uint64_t highest = 0;
-    for (const list::KeyFloor& floor : floors) highest = std::max(highest, floor.sequence);
-    if (auto set = key->set_string(std::string(kReleaseFloorsValue), floors_text(floors)); !set) {
-      return std::unexpected(set.error());
-    }
-    if (auto set = key->set_string(std::string(kReleaseSequenceValue), std::to_string(highest)); !set) {
-      return std::unexpected(set.error());
-    }
+  const EntryContent content{.install_folder = install_folder,
+                             .root = root_executable(install_folder),
+                             .live = live,
+                             .floors = floors,
+                             .size_kib = size_kib,
+                             .language_id = language_id};
+  for (const EntryRow& row : kEntryValues) {
+    const EntryData data = row.value(content);
+    std::expected<void, os::OsError> set;
+    if (const auto* text = std::get_if<std::string>(&data)) set = key->set_string(std::string(row.name), *text);
+    if (const auto* number = std::get_if<std::uint32_t>(&data)) set = key->set_dword(std::string(row.name), *number);
+    if (!set) return std::unexpected(set.error());
   }
   return {};
 }
@@ -109,14 +179,14 @@ std::expected<void, std::string> register_with_windows(const std::string& instal
 bool is_registered_at(const std::string& install_folder) {
   const auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false);
   if (!key) return false;
-  const auto location = key->get_string("InstallLocation");
+  const auto location = key->get_string(std::string(kInstallLocationValue));
   return location && same_folder(*location, install_folder);
 }
 
 std::optional<std::string> registered_install_folder() {
   const auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false);
   if (!key) return std::nullopt;
-  auto location = key->get_string("InstallLocation");
+  auto location = key->get_string(std::string(kInstallLocationValue));
   if (!location || location->empty()) return std::nullopt;
   return std::move(*location);
 }
@@ -154,88 +224,62 @@ bool is_own_shortcut(const std::string& shortcut_path, const std::string& instal
          same_folder(loaded->target.substr(0, separator), install_folder);
 }
 
-RegistrationRecord read_registration(const std::string& install_folder) {
-  RegistrationRecord record;
-  os::initialize_com();
-  for (const auto& [folder, present] : {std::pair{os::KnownFolder::Programs, &record.start_menu_shortcut},
-                                        std::pair{os::KnownFolder::Desktop, &record.desktop_shortcut}}) {
-    if (const auto location = os::known_folder(folder)) {
-      *present = is_own_shortcut(os::join_path(*location, kShortcutName), install_folder);
-    }
-  }
-  if (!is_registered_at(install_folder)) return record;
-  const auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false);
-  if (!key) return record;
-  record.entry = true;
-  record.version = key->get_string("DisplayVersion").value_or("");
-  record.size_kib = key->get_dword("EstimatedSize").value_or(0);
-  record.language_id = key->get_dword(std::string(kLanguageValue)).value_or(0);
-  record.floors = registered_floors(install_folder);
-  return record;
-}
-
-// "<flags>:<size>:<floors>:<language>:<version>", the version last since it
-// is text.
-std::string encode_registration(const RegistrationRecord& record) {
-  const unsigned flags = (record.entry ? 1u : 0u) | (record.start_menu_shortcut ? 2u : 0u) |
-                         (record.desktop_shortcut ? 4u : 0u);
-  return std::to_string(flags) + ":" + std::to_string(record.size_kib) + ":" +
-         floors_token(record.floors) + ":" + std::to_string(record.language_id) + ":" + record.version;
-}
-
-std::optional<RegistrationRecord> decode_registration(std::string_view text) {
-  std::string_view parts[4];
-  for (std::string_view& part : parts) {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    part = text.substr(0, colon);
-    text.remove_prefix(colon + 1);
-  }
-  const auto number = [](std::string_view digits, auto& value) {
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
-  };
-  unsigned flags = 0;
-  RegistrationRecord record;
-  if (!number(parts[0], flags) || flags > 7 || !number(parts[1], record.size_kib) ||
-      !number(parts[3], record.language_id)) {
-    return std::nullopt;
-  }
-  auto floors = read_floors_token(parts[2]);
-  if (!floors) return std::nullopt;
-  record.floors = std::move(*floors);
-  record.entry = (flags & 1u) != 0;
-  record.start_menu_shortcut = (flags & 2u) != 0;
-  record.desktop_shortcut = (flags & 4u) != 0;
-  record.version = std::string(text);
-  return record;
-}
-
-std::expected<void, std::string> put_registration_back(const std::string& install_folder,
-                                                       const RegistrationRecord& record) {
-  os::initialize_com();
-  std::expected<void, std::string> result;
-  for (const auto& [folder, wanted] : {std::pair{os::KnownFolder::Programs, record.start_menu_shortcut},
-                                       std::pair{os::KnownFolder::Desktop, record.desktop_shortcut}}) {
-    if (!wanted) continue;
+std::expected<void, std::string> remove_shortcuts(const std::string& install_folder) {
+  for (const os::KnownFolder folder : {os::KnownFolder::Programs, os::KnownFolder::Desktop}) {
     const auto location = os::known_folder(folder);
     if (!location) continue;
     const std::string shortcut = os::join_path(*location, kShortcutName);
-    if (auto made = os::retry_while_locked([&] { return create_shortcut(shortcut, install_folder); });
-        !made && result) {
-      result = std::unexpected("Couldn't create " + shortcut + ": " + made.error().message);
+    // A shortcut the user pointed elsewhere, or another install's, stays.
+    if (!is_own_shortcut(shortcut, install_folder)) continue;
+    if (auto removed = os::retry_while_locked([&] { return os::remove_file(shortcut); }); !removed) {
+      return std::unexpected("Couldn't remove " + shortcut + ": " + removed.error().text());
     }
   }
-  // The entry last, as the install writes it: it is what the user starts
-  // the uninstall from again.
-  if (record.entry) {
-    const list::LiveBuild live{.build = {}, .version = record.version};
-    if (auto written = write_uninstall_entry(install_folder, live, record.floors, record.size_kib, record.language_id);
-        !written && result) {
-      result = std::unexpected("Couldn't add Tolva to Apps & features: " + os::registry_message(written.error()));
+  return {};
+}
+
+std::expected<void, std::string> remove_registration(const std::string& install_folder) {
+  if (!is_full_path(install_folder)) return std::unexpected(std::string(kNotAFullPath));
+  fault_point("uninstall: settings");
+  if (const auto command = read_string(kProtocolCommandKey, ""); command && contains_folder(*command, install_folder)) {
+    if (auto deleted = os::delete_registry_tree(std::string(kProtocolKey)); !deleted) {
+      return settings_failure(deleted.error());
     }
   }
-  return result;
+  if (const auto command = read_string(kRunKey, std::string(kRunValue));
+      command && contains_folder(*command, install_folder)) {
+    auto key = os::RegistryKey::open(std::string(kRunKey), /*writable=*/true);
+    if (!key) return settings_failure(key.error());
+    if (auto deleted = key->delete_value(std::string(kRunValue)); !deleted) return settings_failure(deleted.error());
+  }
+  // The entry is what lets the user start the uninstall again: it goes last,
+  // after everything else that can fail.
+  fault_point("uninstall: entry");
+  const auto location = read_string(kUninstallKey, std::string(kInstallLocationValue));
+  // An entry left with none of its values by a removal cut short says
+  // nothing and is nobody else's: it goes.
+  if (!location && !read_string(kUninstallKey, "UninstallString") && !read_string(kUninstallKey, "DisplayName") &&
+      os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false)) {
+    if (auto deleted = os::delete_registry_tree(std::string(kUninstallKey)); !deleted) {
+      return settings_failure(deleted.error());
+    }
+  }
+  if (location && same_folder(*location, install_folder)) {
+    auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/true);
+    if (!key) return settings_failure(key.error());
+    for (auto row = std::rbegin(kEntryValues); row != std::rend(kEntryValues); ++row) {
+      if (row->name == kInstallLocationValue) continue;
+      if (auto deleted = key->delete_value(std::string(row->name));
+          !deleted && os::error_kind(deleted.error()) != os::ErrorKind::NotFound) {
+        return settings_failure(deleted.error());
+      }
+    }
+    fault_point("uninstall: entry values");
+    if (auto deleted = os::delete_registry_tree(std::string(kUninstallKey)); !deleted) {
+      return settings_failure(deleted.error());
+    }
+  }
+  return {};
 }
 
 }  // namespace tolva::install

@@ -1,5 +1,7 @@
-// Making Tolva known to Windows for this user: shortcuts and the Apps &
-// features entry, all pointing at the root executable.
+// What ties Tolva to Windows for this user: the shortcuts and the Apps &
+// features entry, all pointing at the root executable, written by an install
+// and taken away by an uninstall, with what the app adds (its URL protocol
+// and its start at login).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,8 @@ inline constexpr std::string_view kAppUserModelId = "io.tolva.desktop";
 // desktop shortcut could stand in; the system's message follows.
 inline constexpr std::string_view kNoStartMenuText = "Couldn't find the Start menu's Programs folder: ";
 inline constexpr std::string_view kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tolva";
+// The entry's value that says which folder it is.
+inline constexpr std::string_view kInstallLocationValue = "InstallLocation";
 
 // Whether the Apps & features entry names this folder as Tolva's install.
 bool is_registered_at(const std::string& install_folder);
@@ -57,35 +61,22 @@ std::expected<void, std::string> register_with_windows(const std::string& instal
                                                        const list::SequenceFloors& floors, std::uint32_t size_kib,
                                                        bool desktop_shortcut, std::uint32_t language_id);
 
-// What an uninstall takes from Windows for one install folder, kept so that
-// it can be put back when the removal of the files gives up: an install left
-// whole must stay one the user can find and uninstall again.
-struct RegistrationRecord {
-  bool entry = false;  // the Apps & features entry was this folder's
-  std::string version;
-  list::SequenceFloors floors;
-  std::uint32_t size_kib = 0;
-  std::uint32_t language_id = 0;  // 0: the entry had none
-  bool start_menu_shortcut = false;  // the shortcuts that pointed at this install
-  bool desktop_shortcut = false;
-  bool operator==(const RegistrationRecord&) const = default;
-};
-
 // Whether the shortcut at this path points at this install's root executable
 // (through any spelling of the folder).
 bool is_own_shortcut(const std::string& shortcut_path, const std::string& install_folder);
 
-// What is registered for this folder now.
-RegistrationRecord read_registration(const std::string& install_folder);
+inline constexpr std::string_view kProtocolKey = "Software\\Classes\\tolva";
+inline constexpr std::string_view kProtocolCommandKey = "Software\\Classes\\tolva\\shell\\open\\command";
+inline constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr std::string_view kRunValue = "io.tolva.desktop";
 
-// One line of text for a command line, and back; nullopt for a text that
-// isn't one.
-std::string encode_registration(const RegistrationRecord& record);
-std::optional<RegistrationRecord> decode_registration(std::string_view text);
+// Deletes the Start-menu and desktop shortcuts that point at this install's
+// root executable; others stay.
+std::expected<void, std::string> remove_shortcuts(const std::string& install_folder);
 
-// Writes the shortcuts and the entry of the record again, as the install
-// made them.
-std::expected<void, std::string> put_registration_back(const std::string& install_folder,
-                                                       const RegistrationRecord& record);
+// Deletes the URL protocol and the run-at-login value the app writes, then,
+// last, the Apps & features entry, each only when it belongs to this install
+// folder.
+std::expected<void, std::string> remove_registration(const std::string& install_folder);
 
 }  // namespace tolva::install

@@ -4,7 +4,7 @@
 
 #include "install/layout.hpp"
 #include "install/registration.hpp"
-#include "install/staging.hpp"
+#include "install/replace_file.hpp"
 #include "list/hex.hpp"
 #include "os/file.hpp"
 

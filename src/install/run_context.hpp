@@ -11,6 +11,7 @@
 #include "download/progress.hpp"
 #include "install/folder_lock.hpp"
 #include "install/registration.hpp"
+#include "install/registration_record.hpp"
 #include "list/release_pointer.hpp"
 #include "net/failure_kind.hpp"
 

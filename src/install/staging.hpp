@@ -37,24 +37,6 @@ std::expected<void, std::string> check_build_in_place(const std::string& build_f
 // True when the current build's folder is there (now or already).
 bool restore_current_build(const std::string& install_folder);
 
-// Copies the running Setup to <folder>\Tolva.exe, unless it is that file. A
-// Tolva.exe that is running (an open Repair or Uninstall window) goes aside
-// as "Tolva.exe.<process id>.old" and the copy takes its place.
-std::expected<void, std::string> install_root_executable(const std::string& install_folder);
-
-// Deletes the root executables set aside by earlier runs; one that still runs
-// stays.
-void remove_root_executables_aside(const std::string& install_folder);
-
-// Replaces a small file of the install folder whole: a new temporary file
-// beside it, flushed, renamed over it; the test builds' fault point
-// `written_point` comes between the flush and the rename.
-std::expected<void, std::string> replace_small_file(const std::string& path, std::string_view content,
-                                                    std::string_view written_point);
-
-// Replaces the current file with the build id and a line feed.
-std::expected<void, std::string> write_current(const std::string& install_folder, const std::string& build_id);
-
 // Renames every other entry of app to "<name>.trash" and deletes it; an entry
 // that can't be renamed (a build still running) stays. Never fails.
 void retire_old_builds(const std::string& app_folder, const std::string& keep_build_id);

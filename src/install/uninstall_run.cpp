@@ -12,6 +12,7 @@
 #include "install/install_run.hpp"
 #include "install/layout.hpp"
 #include "install/registration.hpp"
+#include "install/registration_record.hpp"
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
 #include "os/locked_retry.hpp"
@@ -22,31 +23,6 @@
 
 namespace tolva::install {
 namespace {
-
-// The folder appears in the command as a whole path: followed by a separator,
-// a quote or the end, so that "...\\Tolva" never claims "...\\Tolva Beta".
-bool contains_folder(const std::string& command, const std::string& folder) {
-  const std::string haystack = os::unicode_lowercase(command);
-  const std::string needle = os::unicode_lowercase(folder);
-  if (needle.empty()) return false;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) {
-    const std::size_t end = at + needle.size();
-    if (end == haystack.size() || haystack[end] == '\\' || haystack[end] == '/' || haystack[end] == '"') return true;
-  }
-  return false;
-}
-
-std::optional<std::string> read_string(std::string_view key, const std::string& name) {
-  const auto opened = os::RegistryKey::open(std::string(key), /*writable=*/false);
-  if (!opened) return std::nullopt;
-  auto value = opened->get_string(name);
-  if (!value) return std::nullopt;
-  return std::move(*value);
-}
-
-std::unexpected<std::string> settings_failure(const os::OsError& error) {
-  return std::unexpected("Couldn't remove Tolva's settings from Windows: " + os::registry_message(error));
-}
 
 constexpr int kCleanupFolderAttempts = 8;
 
@@ -94,70 +70,6 @@ void sweep_cleanup_copies(const std::string& temp) {
 }
 
 }  // namespace
-
-std::expected<void, std::string> remove_shortcuts(const std::string& install_folder) {
-  for (const os::KnownFolder folder : {os::KnownFolder::Programs, os::KnownFolder::Desktop}) {
-    const auto location = os::known_folder(folder);
-    if (!location) continue;
-    const std::string shortcut = os::join_path(*location, kShortcutName);
-    // A shortcut the user pointed elsewhere, or another install's, stays.
-    if (!is_own_shortcut(shortcut, install_folder)) continue;
-    if (auto removed = os::retry_while_locked([&] { return os::remove_file(shortcut); }); !removed) {
-      return std::unexpected("Couldn't remove " + shortcut + ": " + removed.error().text());
-    }
-  }
-  return {};
-}
-
-std::expected<void, std::string> remove_registration(const std::string& install_folder) {
-  if (!is_full_path(install_folder)) return std::unexpected(std::string(kNotAFullPath));
-  fault_point("uninstall: settings");
-  if (const auto command = read_string(kProtocolCommandKey, ""); command && contains_folder(*command, install_folder)) {
-    if (auto deleted = os::delete_registry_tree(std::string(kProtocolKey)); !deleted) {
-      return settings_failure(deleted.error());
-    }
-  }
-  if (const auto command = read_string(kRunKey, std::string(kRunValue));
-      command && contains_folder(*command, install_folder)) {
-    auto key = os::RegistryKey::open(std::string(kRunKey), /*writable=*/true);
-    if (!key) return settings_failure(key.error());
-    if (auto deleted = key->delete_value(std::string(kRunValue)); !deleted) return settings_failure(deleted.error());
-  }
-  // The entry is what lets the user start the uninstall again: it goes last,
-  // after everything else that can fail.
-  fault_point("uninstall: entry");
-  const auto location = read_string(kUninstallKey, "InstallLocation");
-  // An entry left with none of its values by a removal cut short says
-  // nothing and is nobody else's: it goes.
-  if (!location && !read_string(kUninstallKey, "UninstallString") && !read_string(kUninstallKey, "DisplayName") &&
-      os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/false)) {
-    if (auto deleted = os::delete_registry_tree(std::string(kUninstallKey)); !deleted) {
-      return settings_failure(deleted.error());
-    }
-  }
-  if (location && same_folder(*location, install_folder)) {
-    // Value by value, with InstallLocation last: neither a power cut nor a
-    // kill on the way (deleting a key's values is no single step) leaves an
-    // entry that no longer says which folder it is, which no uninstall would
-    // then take for its own.
-    auto key = os::RegistryKey::open(std::string(kUninstallKey), /*writable=*/true);
-    if (!key) return settings_failure(key.error());
-    for (const std::string_view name : {std::string_view("UninstallString"), std::string_view("DisplayName"),
-                                        std::string_view("DisplayVersion"), std::string_view("Publisher"),
-                                        std::string_view("DisplayIcon"), std::string_view("NoModify"),
-                                        std::string_view("NoRepair"), std::string_view("EstimatedSize"),
-                                        kReleaseSequenceValue, kReleaseFloorsValue}) {
-      if (auto deleted = key->delete_value(std::string(name));
-          !deleted && os::error_kind(deleted.error()) != os::ErrorKind::NotFound) {
-        return settings_failure(deleted.error());
-      }
-    }
-    if (auto deleted = os::delete_registry_tree(std::string(kUninstallKey)); !deleted) {
-      return settings_failure(deleted.error());
-    }
-  }
-  return {};
-}
 
 std::expected<std::string, std::string> prepare_removal(const std::string& install_folder) {
   std::vector<std::string> places;

@@ -15,19 +15,6 @@ struct UninstallJob {
   std::shared_ptr<RunContext> context;
 };
 
-inline constexpr std::string_view kProtocolKey = "Software\\Classes\\tolva";
-inline constexpr std::string_view kProtocolCommandKey = "Software\\Classes\\tolva\\shell\\open\\command";
-inline constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr std::string_view kRunValue = "io.tolva.desktop";
-
-// Deletes the Start-menu and desktop shortcuts that point at this install's
-// root executable; others stay.
-std::expected<void, std::string> remove_shortcuts(const std::string& install_folder);
-
-// Deletes the URL protocol, the run-at-login value and then, last, the Apps &
-// features entry, each only when it belongs to this install folder.
-std::expected<void, std::string> remove_registration(const std::string& install_folder);
-
 inline constexpr std::string_view kCleanupCopyPrefix = "tolva-uninstall-";
 
 // Sweeps the copies earlier uninstalls left in the temporary folder, then

@@ -6,6 +6,7 @@
 #include "install/current_file.hpp"
 #include "install/install_location.hpp"
 #include "install/registration.hpp"
+#include "install/registration_record.hpp"
 #include "install/release_floor.hpp"
 #include "list/release_fetch.hpp"
 #include "net/http_agent.hpp"

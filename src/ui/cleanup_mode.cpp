@@ -10,6 +10,7 @@
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "install/registration.hpp"
+#include "install/registration_record.hpp"
 #include "list/hex.hpp"
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"

@@ -5,6 +5,7 @@
 #include "install/folder_lock.hpp"
 #include "install/run_outcome.hpp"
 #include "install/layout.hpp"
+#include "install/root_executable.hpp"
 #include "install/staging.hpp"
 #include "os/filesystem.hpp"
 #include "os/process.hpp"

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "install/legacy_uninstaller.hpp"
+#include "install/app_launch.hpp"
 #include "list/release_pointer.hpp"
 #include "os/account.hpp"
 #include "ui/app.hpp"

@@ -1,6 +1,7 @@
 #include "ui/wind_down.hpp"
 
 #include "install/registration.hpp"
+#include "install/registration_record.hpp"
 #include "os/filesystem.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"

@@ -15,6 +15,7 @@
 
 #include "download/parallel_download.hpp"
 #include "install/install_location.hpp"
+#include "install/app_launch.hpp"
 #include "install/legacy_uninstaller.hpp"
 #include "os/filesystem.hpp"
 #include "os/folder_access.hpp"

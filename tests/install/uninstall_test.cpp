@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace tolva::install {
@@ -60,6 +61,13 @@ class UninstallTest : public testing::InstallTest {
     return ::testing::AssertionFailure() << "the uninstall failed: " << result.error();
   }
   static bool key_exists(std::string_view key) { return os::RegistryKey::open(std::string(key), false).has_value(); }
+  static std::optional<std::string> registry_string(std::string_view key, const std::string& name) {
+    auto opened = os::RegistryKey::open(std::string(key), false);
+    if (!opened) return std::nullopt;
+    auto value = opened->get_string(name);
+    if (!value) return std::nullopt;
+    return std::move(*value);
+  }
   // Sets a value, the key made as needed, and lets go of the key at once.
   static ::testing::AssertionResult set_registry_string(std::string_view key, const std::string& name,
                                                         const std::string& value) {
@@ -158,7 +166,25 @@ TEST_F(UninstallTest, TheEntryGoesLast) {
   EXPECT_FALSE(key_exists(kUninstallKey));
   EXPECT_FALSE(key_exists(kProtocolKey));
   EXPECT_EQ(seen_with_entry, (std::vector<std::string>{"uninstall: copy", "uninstall: shortcuts",
-                                                       "uninstall: settings", "uninstall: entry"}));
+                                                       "uninstall: settings", "uninstall: entry",
+                                                       "uninstall: entry values"}));
+}
+
+// The entry's values go one by one: cut short after them, it must still say
+// which folder it is, or no later uninstall would take it for its own.
+TEST_F(UninstallTest, AnEntryCutShortStillNamesItsFolder) {
+  ASSERT_NO_FATAL_FAILURE(installed());
+  std::optional<std::string> location;
+  std::optional<std::string> name;
+  fault_hook() = [&](std::string_view point) {
+    if (point != "uninstall: entry values") return;
+    location = registry_string(kUninstallKey, std::string(kInstallLocationValue));
+    name = registry_string(kUninstallKey, "DisplayName");
+  };
+  ASSERT_TRUE(uninstalled());
+  EXPECT_EQ(location, folder());
+  EXPECT_EQ(name, std::nullopt);
+  EXPECT_FALSE(key_exists(kUninstallKey));
 }
 
 TEST_F(UninstallTest, APlantedCopyIsNeverWrittenOverAndOldCopiesAreSwept) {

@@ -14,6 +14,7 @@
 #include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
 #include "install/registration.hpp"
+#include "install/registration_record.hpp"
 #include "install/update_check.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"

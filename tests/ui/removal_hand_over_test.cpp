@@ -11,6 +11,7 @@
 #include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
 #include "install/registration.hpp"
+#include "install/registration_record.hpp"
 #include "os/environment.hpp"
 #include "os/filesystem.hpp"
 #include "os/process.hpp"
