@@ -5,6 +5,7 @@
 // there the peak is of the private bytes.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "download/parallel_download.hpp"
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
   }
   const std::string base = argv[1];
   tolva::net::HttpAgent agent(base, tolva::net::AgentSettings{{}, {"https://127.0.0.1:1/dns-query"}});
+  // An install makes its staging folder before the download, as this does.
+  std::error_code made;
+  std::filesystem::create_directories(argv[2], made);
   std::atomic<bool> cancel{false};
   const auto start = std::chrono::steady_clock::now();
   const auto live = tolva::list::fetch_live_build(agent, base, cancel);

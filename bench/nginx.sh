@@ -1,6 +1,8 @@
 # Loopback nginx over TLS 1.2 and 1.3, offering HTTP/2, for the benchmarks; sourced.
 #   start_nginx RELEASE_DIR CERT_DIR WORK_DIR   sets NGINX_PORT, and NGINX_H1_PORT
 #                                               (the same, HTTP/1.1 only)
+#     NGINX_ADDRESS (127.0.0.1) is the address it listens on; NGINX_RUN, if set,
+#     is a command that nginx runs under (ip netns exec NAME).
 #   stop_nginx WORK_DIR
 #   nginx_connections WORK_DIR                  distinct TLS connections served
 # shellcheck shell=bash
@@ -27,8 +29,8 @@ http {
   uwsgi_temp_path $work/tmp;
   scgi_temp_path $work/tmp;
   server {
-    listen 127.0.0.1:$NGINX_PORT ssl http2;
-    listen 127.0.0.1:$NGINX_H1_PORT ssl;
+    listen ${NGINX_ADDRESS:-127.0.0.1}:$NGINX_PORT ssl http2;
+    listen ${NGINX_ADDRESS:-127.0.0.1}:$NGINX_H1_PORT ssl;
     # nginx's default stops at TLS 1.2, whose handshake costs one more round trip.
     ssl_protocols TLSv1.2 TLSv1.3;
     ssl_certificate $certs/server.pem;
@@ -40,7 +42,7 @@ http {
 }
 CONF
   mkdir -p "$work/tmp"
-  nginx -c "$work/nginx.conf" -p "$work"
+  ${NGINX_RUN:-} nginx -c "$work/nginx.conf" -p "$work"
 }
 
 stop_nginx() {

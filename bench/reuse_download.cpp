@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <algorithm>
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
   }
 
   tolva::net::HttpAgent agent(base, tolva::net::AgentSettings{{}, {"https://127.0.0.1:1/dns-query"}});
+  // An install makes its staging folder before the download, as this does.
+  std::error_code made;
+  std::filesystem::create_directories(staging, made);
   std::atomic<bool> cancel{false};
   tolva::download::ProgressCounters progress;
   const auto start = std::chrono::steady_clock::now();
