@@ -12,6 +12,15 @@ std::string folder_lock_path(const std::string& install_folder) {
   return os::join_path(install_folder, kFolderLockName);
 }
 
+std::string FolderLockError::text() const {
+  switch (problem) {
+    case FolderLockProblem::Busy: return std::string(kFolderBusy);
+    case FolderLockProblem::FolderMissing: return "Couldn't find " + path + ": " + cause.text();
+    case FolderLockProblem::Failed: break;
+  }
+  return "Couldn't create " + path + ": " + cause.text();
+}
+
 std::expected<FolderLock, FolderLockError> lock_install_folder(const std::string& install_folder) {
   const std::string path = folder_lock_path(install_folder);
   auto held = os::File::hold_lock(path);
@@ -19,13 +28,11 @@ std::expected<FolderLock, FolderLockError> lock_install_folder(const std::string
     // The folder is gone (or was never there): nothing to lock, and nothing
     // of it is made here.
     if (os::error_kind(held.error()) == os::ErrorKind::NotFound) {
-      return std::unexpected(FolderLockError{FolderLockProblem::FolderMissing,
-                                             "Couldn't find " + install_folder + ": " + held.error().text()});
+      return std::unexpected(FolderLockError{FolderLockProblem::FolderMissing, install_folder, held.error()});
     }
-    return std::unexpected(
-        FolderLockError{FolderLockProblem::Failed, "Couldn't create " + path + ": " + held.error().text()});
+    return std::unexpected(FolderLockError{FolderLockProblem::Failed, path, held.error()});
   }
-  if (!*held) return std::unexpected(FolderLockError{FolderLockProblem::Busy, std::string(kFolderBusy)});
+  if (!*held) return std::unexpected(FolderLockError{.problem = FolderLockProblem::Busy});
   return FolderLock(std::move(**held), path);
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "os/error.hpp"
 #include "os/file.hpp"
 
 namespace tolva::install {
@@ -22,14 +23,19 @@ inline constexpr std::string_view kFolderBusy =
     "Setup is already working on this folder. Close the other Setup window, then try again.";
 inline constexpr std::chrono::milliseconds kFolderLockPoll{100};
 
-// Why the lock wasn't had: another run holds it (its message is kFolderBusy),
-// the folder isn't there, or the lock couldn't be made at all.
+// Why the lock wasn't had: another run holds it, the folder isn't there, or
+// the lock couldn't be made at all.
 enum class FolderLockProblem : std::uint8_t { Busy, FolderMissing, Failed };
 
+// The problem, with what its line names: callers decide by the problem, and
+// only the user reads the line.
 struct FolderLockError {
-  FolderLockProblem problem;
-  std::string message;  // the finished line for the user
-  bool operator==(const FolderLockError&) const = default;
+  FolderLockProblem problem = FolderLockProblem::Failed;
+  std::string path;     // FolderMissing: the folder; Failed: the lock file
+  os::OsError cause;    // FolderMissing and Failed: the system's error
+
+  // The finished line for the user: kFolderBusy for Busy.
+  std::string text() const;
 };
 
 class FolderLock {

@@ -104,7 +104,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
     if (locked) {
       lock.emplace(std::move(*locked));
     } else if (locked.error().problem != FolderLockProblem::FolderMissing || attempt == 2) {
-      return std::unexpected(locked.error().message);
+      return std::unexpected(locked.error().text());
     }
   }
   if (!job.app_update && is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));

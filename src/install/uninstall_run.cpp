@@ -128,7 +128,7 @@ std::expected<void, std::string> run_uninstall(const UninstallJob& job) {
     if (lock.error().problem == FolderLockProblem::FolderMissing) {
       return std::unexpected(folder + " doesn't hold a Tolva install.");
     }
-    return std::unexpected(lock.error().message);
+    return std::unexpected(lock.error().text());
   }
   if (!holds_install(folder)) return std::unexpected(folder + " doesn't hold a Tolva install.");
   if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));

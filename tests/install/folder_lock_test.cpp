@@ -157,10 +157,11 @@ TEST_F(FolderLockTest, TheLockIsPerFolder) {
   fs::create_directories(folder_path());
   fs::create_directories(folder() + " Beta");
   auto one = lock_install_folder(folder());
-  ASSERT_TRUE(one) << one.error().message;
+  ASSERT_TRUE(one) << one.error().text();
   const auto second = lock_install_folder(folder());
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), (FolderLockError{FolderLockProblem::Busy, std::string(kFolderBusy)}));
+  EXPECT_EQ(second.error().problem, FolderLockProblem::Busy);
+  EXPECT_EQ(second.error().text(), kFolderBusy);
   EXPECT_TRUE(lock_install_folder(folder() + " Beta"));
   const auto waited = wait_for_install_folder(folder(), std::chrono::milliseconds(300));
   ASSERT_FALSE(waited);
@@ -173,6 +174,7 @@ TEST_F(FolderLockTest, TheLockIsPerFolder) {
   const auto missing = lock_install_folder(folder() + " Gamma");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().problem, FolderLockProblem::FolderMissing);
+  EXPECT_TRUE(missing.error().text().starts_with("Couldn't find " + folder() + " Gamma: ")) << missing.error().text();
   EXPECT_FALSE(fs::exists(folder() + " Gamma"));
 }
 
@@ -194,7 +196,7 @@ TEST_F(FolderLockTest, EverySpellingOfAFolderMeetsTheSameLock) {
     spellings.push_back("Z:" + unix_prefix + "\\drive_c" + folder().substr(2));
   }
   auto held = lock_install_folder(folder());
-  ASSERT_TRUE(held) << held.error().message;
+  ASSERT_TRUE(held) << held.error().text();
   for (const std::string& spelling : spellings) {
     ASSERT_TRUE(fs::is_directory(fs::path(spelling))) << spelling;
     const auto again = lock_install_folder(spelling);
@@ -220,7 +222,7 @@ TEST_F(FolderLockTest, WhatStandsAtTheLocksNameIsNeverABusyFolder) {
     fs::create_symlink(elsewhere, lock_file, link_failed);
     if (!link_failed && fs::is_symlink(lock_file)) {
       auto held = lock_install_folder(folder());
-      ASSERT_TRUE(held) << held.error().message;
+      ASSERT_TRUE(held) << held.error().text();
       EXPECT_FALSE(fs::is_symlink(lock_file));
       EXPECT_EQ(read_file(elsewhere), "mine");
     }
@@ -229,13 +231,14 @@ TEST_F(FolderLockTest, WhatStandsAtTheLocksNameIsNeverABusyFolder) {
     write_file(lock_file, "left by someone else");
     fs::permissions(lock_file, fs::perms::owner_read);
     auto held = lock_install_folder(folder());
-    ASSERT_TRUE(held) << held.error().message;
+    ASSERT_TRUE(held) << held.error().text();
   }
   fs::create_directories(lock_file / "inside");
   const auto refused = lock_install_folder(folder());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().problem, FolderLockProblem::Failed);
-  EXPECT_TRUE(refused.error().message.starts_with("Couldn't ")) << refused.error().message;
+  EXPECT_TRUE(refused.error().text().starts_with("Couldn't create " + folder_lock_path(folder()) + ": "))
+      << refused.error().text();
   EXPECT_TRUE(fs::exists(lock_file / "inside"));
 }
 

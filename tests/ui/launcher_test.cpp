@@ -76,7 +76,7 @@ TEST_F(LauncherTest, ABuildLeftAsideByAKilledSwapIsPutBack) {
   EXPECT_FALSE(fs::exists(build.parent_path() / (kBuildId + ".trash")));
   // Not while another Setup works on the folder: its swap may be under way.
   auto held = install::lock_install_folder(folder.string());
-  ASSERT_TRUE(held) << held.error().message;
+  ASSERT_TRUE(held) << held.error().text();
   fs::rename(build, build.parent_path() / (kBuildId + ".trash"));
   EXPECT_FALSE(launch_current_build(folder.string(), {}));
   EXPECT_TRUE(fs::exists(build.parent_path() / (kBuildId + ".trash")));
@@ -300,7 +300,7 @@ TEST_F(CleanupTest, AFolderThatIsALinkIsRefused) {
 // uninstaller's window closed) is waited for, as the process is.
 TEST_F(CleanupTest, WaitsForTheFolderLock) {
   auto locked = install::lock_install_folder(install().string());
-  ASSERT_TRUE(locked) << locked.error().message;
+  ASSERT_TRUE(locked) << locked.error().text();
   auto held = std::make_unique<install::FolderLock>(std::move(*locked));
   auto cleaning = std::async(std::launch::async, [&] {
     return cleanup({u"--remove-dir", folder_argument(), u"--wait-pid", gone_process});
