@@ -136,7 +136,7 @@ bool is_in_use(const std::string& file) {
   // from writing it just as a running program does; only the program holds
   // on. Where the system names the holders, a running program is told at
   // once; a hold by anything else is waited out as every file step waits.
-  const auto deadline = std::chrono::steady_clock::now() + os::kLockedRetryTime;
+  const auto deadline = std::chrono::steady_clock::now() + os::locked_retry_time();
   std::chrono::milliseconds pause = os::kLockedFirstPause;
   while (true) {
     const auto opened = os::File::open_for_writing(file);

@@ -24,11 +24,18 @@ inline bool is_momentary(const OsError& error) {
          kind == ErrorKind::LockViolation;
 }
 
+// How long a momentary failure is tried again: kLockedRetryTime, unless a
+// test build's test has shortened it (set_locked_retry_time) to see a hold
+// that never ends run the wait out.
+std::chrono::milliseconds locked_retry_time();
+// Test builds only; returns the time it replaces.
+std::chrono::milliseconds set_locked_retry_time(std::chrono::milliseconds time);
+
 // Runs step (returning std::expected<T, OsError>) until it succeeds, fails
-// for another reason, or the retry time is over; pauses double in between.
+// for another reason, or `limit` is over; pauses double in between.
 template <class Step>
-auto retry_while_locked(Step&& step) -> decltype(step()) {
-  const auto deadline = std::chrono::steady_clock::now() + kLockedRetryTime;
+auto retry_while_locked(Step&& step, std::chrono::milliseconds limit = locked_retry_time()) -> decltype(step()) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   std::chrono::milliseconds pause = kLockedFirstPause;
   while (true) {
     auto result = step();

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <thread>
 #include "support/install_fixture.hpp"
+#include "support/short_locked_retry.hpp"
 #include "support/one_certificate_server.hpp"
 
 namespace tolva::install {
@@ -279,6 +280,7 @@ TEST_F(InstallRunTest, AnOldBuildThatCantBeRenamedStaysAndTheInstallSucceeds) {
   // On Windows a running program's folder refuses the rename; Wine allows it,
   // so the refusal is made natively with the immutable attribute.
   if (testing::is_windows_build()) GTEST_SKIP() << "Wine renames a folder whose program runs";
+  const testing::ShortLockedRetry held_for_good;
   tools::Published one;
   ASSERT_NO_FATAL_FAILURE(publish(kBuildOne, "1.0.0", &one));
   ASSERT_TRUE(install());

@@ -11,6 +11,7 @@
 #include "install/staging.hpp"
 #include "os/process.hpp"
 #include "support/install_fixture.hpp"
+#include "support/short_locked_retry.hpp"
 #include "support/stand_in.hpp"
 
 namespace tolva::install {
@@ -40,6 +41,7 @@ class SwapTest : public ::testing::Test {
 
 TEST_F(SwapTest, ThePreviousBuildStaysWhenTheNewOneCantMoveIn) {
   if (testing::is_windows_build()) GTEST_SKIP() << "made with Linux's immutable attribute";
+  const testing::ShortLockedRetry held_for_good;
   set_immutable(staging(), true);
   const auto result = swap();
   set_immutable(staging(), false);
@@ -51,6 +53,7 @@ TEST_F(SwapTest, ThePreviousBuildStaysWhenTheNewOneCantMoveIn) {
 }
 
 TEST_F(SwapTest, AFileOfThePreviousBuildThatCantBeDeletedDoesNotStopIt) {
+  const testing::ShortLockedRetry held_for_good;
   const fs::path stuck = build() / "stuck.dll";
   write_file(stuck, "loaded");
   std::optional<testing::HeldStandIn> held;
