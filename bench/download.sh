@@ -6,7 +6,9 @@
 # cores) with the install's share of it. RELEASE_DIR reuses a published
 # release instead of making one. CLIENT_CPUS (default 0,1) pins the programs
 # measured to two cores; RUNS (default 3) alternating runs of the install and
-# the limit give the medians.
+# the limit give the medians. The install runs without the bench's watcher,
+# so that its CPU seconds are the download's own; curl over HTTP/2 fetching
+# the same pieces to nowhere gives what receiving alone costs.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
 source "$(dirname "$0")/nginx.sh"
@@ -33,7 +35,7 @@ sync
 # either alone moves with the machine's load by several percent.
 for run in $(seq "${RUNS:-3}"); do
   echo -n "download_build, run $run: "
-  "${pin[@]}" build/native/bench/download_build_bench "$base" "$work/staging" | tee -a "$work/install"
+  "${pin[@]}" build/native/bench/download_build_bench "$base" "$work/staging" --watch-ms 0 | tee -a "$work/install"
   rm -rf "$work/staging"; sync
   echo -n "one pass, each stage alone, run $run: "
   "${pin[@]}" build/native/bench/pass_limit "$base" "$release/downloads/chunks" "$work/scratch" | tee -a "$work/limit"
@@ -62,3 +64,12 @@ aria2c -q -j8 -x1 --ca-certificate="$certs/root.pem" -d "$work/aria" -i "$work/u
 t1=$(date +%s.%N)
 python3 -c "import sys; print(f'aria2c -j8: seconds {float(sys.argv[2])-float(sys.argv[1]):.2f}')" "$t0" "$t1"
 rm -rf "$work/aria"
+# curl over HTTP/2 with 32 streams receives the same pieces and keeps none:
+# what receiving alone costs, beside the install's CPU seconds per GiB.
+awk '{print "url = \"" $0 "\"\noutput = \"/dev/null\""}' "$work/urls" >"$work/curl.cfg"
+build_bytes=$(awk '{for (i = 1; i < NF; i++) if ($i == "bytes") {print $(i + 1); exit}}' "$work/install")
+/usr/bin/time -f '%e %U %S' -o "$work/curl-time" "${pin[@]}" curl --silent --fail --no-progress-meter --parallel \
+  --parallel-max 32 --http2 --cacert "$certs/root.pem" --config "$work/curl.cfg"
+read -r seconds user system <"$work/curl-time"
+python3 -c "import sys; s, u, k, b = map(float, sys.argv[1:]); print(f'curl HTTP/2 32 streams: seconds {s:.2f}, {(u + k) / (b / 2**30):.2f} CPU s per GiB of the build')" \
+  "$seconds" "$user" "$system" "$build_bytes"

@@ -3,8 +3,14 @@
 // memory, and when the file list was in hand and when the last piece was in
 // place (the rest is the check). Built for Windows too, to run under Wine:
 // there the peak is of the private bytes.
+//   download_build_bench BASE_URL STAGING_FOLDER [--watch-ms N]
+// The last piece is seen in place by a watcher that looks every N ms (10 by
+// default); 0 runs none, so that the CPU time is the download's alone (the
+// time in place is then the end).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -13,8 +19,10 @@
 #include "process_usage.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s BASE_URL STAGING_FOLDER\n", argv[0]);
+  int watch_ms = 10;
+  if (argc == 5 && std::strcmp(argv[3], "--watch-ms") == 0) watch_ms = std::atoi(argv[4]);
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: %s BASE_URL STAGING_FOLDER [--watch-ms N]\n", argv[0]);
     return 2;
   }
   const std::string base = argv[1];
@@ -33,13 +41,13 @@ int main(int argc, char** argv) {
   tolva::download::ProgressCounters progress;
   std::atomic<double> pieces_in_place{0};
   std::jthread watcher([&](std::stop_token stop) {
-    while (!stop.stop_requested()) {
+    while (watch_ms > 0 && !stop.stop_requested()) {
       const auto all = progress.bytes_in_all.load();
       if (all != 0 && progress.bytes_done.load() == all) {
         pieces_in_place = since_start();
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(watch_ms));
     }
   });
   const auto result = tolva::download::download_build(agent, base, *files, argv[2], progress, cancel);

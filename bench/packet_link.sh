@@ -156,29 +156,34 @@ line_counters() {
 certs_flag=(--cacert "$certs/root.pem")
 now() { date +%s.%N; }
 
-# run_contender NAME RELEASE: seconds (and for ours: cpu seconds, peak RSS).
+# run_contender NAME RELEASE: seconds and CPU seconds (user and system), and
+# for ours the peak RSS in MiB.
 run_contender() {
-  local t0 t1 out url=$base/$2
+  local t0 t1 out url=$base/$2 cpu=$work/cpu
   rm -rf "$work/out"; mkdir -p "$work/out"
   t0=$(now)
   case $1 in
     tolva | before | other)
-      local program=build/native/bench/download_build_bench
-      [ "$1" = before ] && program=$BEFORE_BENCH
-      [ "$1" = other ] && program=$CLIENT_BENCH
-      out=$(in_cli "$program" "$url" "$work/out/staging") || exit 1
+      local program=build/native/bench/download_build_bench watch=(--watch-ms 0)
+      # Another build's program may not know the option.
+      [ "$1" = before ] && program=$BEFORE_BENCH watch=()
+      [ "$1" = other ] && program=$CLIENT_BENCH watch=()
+      out=$(in_cli /usr/bin/time -f '%U %S' -o "$cpu" "$program" "$url" "$work/out/staging" "${watch[@]}") || exit 1
       t1=$(now)
-      awk -v t0="$t0" -v t1="$t1" '{for (i = 1; i < NF; i++) v[$i] = $(i + 1)} END {printf "%.3f %s %s\n", t1 - t0, v["cpu_seconds"], v["peak_rss_mib"]}' <<<"$out"
+      awk -v t0="$t0" -v t1="$t1" -v cpu="$(cat "$cpu")" '{for (i = 1; i < NF; i++) v[$i] = $(i + 1)}
+        END {split(cpu, c, " "); printf "%.3f %.2f %s\n", t1 - t0, c[1] + c[2], v["peak_rss_mib"]}' <<<"$out"
       return ;;
     aria2-8)
-      in_cli aria2c -q -j8 -x1 --async-dns=false --ca-certificate="$certs/root.pem" -d "$work/out" -i "$work/urls-$2" \
-        --allow-overwrite=true --auto-file-renaming=false --file-allocation=none ;;
-    curl-h1-8) in_cli curl --silent --fail --no-progress-meter --parallel --parallel-max 8 --http1.1 "${certs_flag[@]}" --config "$work/curl-$2.cfg" ;;
-    curl-h2-32) in_cli curl --silent --fail --no-progress-meter --parallel --parallel-max 32 --http2 "${certs_flag[@]}" --config "$work/curl-$2.cfg" ;;
+      in_cli /usr/bin/time -f '%U %S' -o "$cpu" aria2c -q -j8 -x1 --async-dns=false --ca-certificate="$certs/root.pem" \
+        -d "$work/out" -i "$work/urls-$2" --allow-overwrite=true --auto-file-renaming=false --file-allocation=none ;;
+    curl-h1-8) in_cli /usr/bin/time -f '%U %S' -o "$cpu" curl --silent --fail --no-progress-meter --parallel \
+      --parallel-max 8 --http1.1 "${certs_flag[@]}" --config "$work/curl-$2.cfg" ;;
+    curl-h2-32) in_cli /usr/bin/time -f '%U %S' -o "$cpu" curl --silent --fail --no-progress-meter --parallel \
+      --parallel-max 32 --http2 "${certs_flag[@]}" --config "$work/curl-$2.cfg" ;;
     *) echo "unknown contender $1" >&2; exit 2 ;;
   esac
   t1=$(now)
-  awk -v t0="$t0" -v t1="$t1" 'BEGIN {printf "%.3f\n", t1 - t0}'
+  awk -v t0="$t0" -v t1="$t1" -v cpu="$(cat "$cpu")" 'BEGIN {split(cpu, c, " "); printf "%.3f %.2f\n", t1 - t0, c[1] + c[2]}'
 }
 
 for size in $sizes; do
@@ -233,6 +238,7 @@ for cell in $CELLS; do
         figures=$(run_contender "$contender" "$release")
         echo "  $cc run $run $contender: $figures"
         echo "$rate $rtt $loss $cc $contender $limit $figures" >>"$results"
+        echo "$rate $rtt $loss $cc $size" >>"$work/sizes"
       done
     done
   done
@@ -240,9 +246,10 @@ for cell in $CELLS; do
 done
 stop_line
 
-python3 - "$results" "$CONTENDERS" <<'PY'
+python3 - "$results" "$CONTENDERS" "$work/sizes" <<'PY'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
+cell_size = {tuple(r[:4]): r[4] for r in (line.split() for line in open(sys.argv[3]))}
 contenders = sys.argv[2].split()
 cells = list(dict.fromkeys(tuple(r[:4]) for r in rows))
 def median(cell, who, column):
@@ -252,7 +259,7 @@ def limit(cell):
     return float(next(r[5] for r in rows if tuple(r[:4]) == cell))
 name = lambda c: f"{c[0]}/{c[1]}ms/{c[2]}%/{c[3]}"
 print()
-print("share of the link (median seconds); ours also CPU seconds and peak RSS")
+print("share of the link (median seconds)")
 width = max(len(name(c)) for c in cells) + 2
 print("%-12s" % "contender" + "".join(f"{name(c):>{width}}" for c in cells))
 for who in contenders:
@@ -261,11 +268,14 @@ for who in contenders:
         t = median(cell, who, 6)
         line += f"{(f'{100 * limit(cell) / t:.1f}% ({t:.1f}s)' if t else '-'):>{width}}"
     print(line)
-for who in [c for c in contenders if c in ("tolva", "before", "other")]:
-    line = "%-12s" % (who + " cpu")
+print("CPU seconds per GiB of the build (user and system), ours also peak RSS")
+for who in contenders:
+    line = "%-12s" % who
     for cell in cells:
         cpu, rss = median(cell, who, 7), median(cell, who, 8)
-        line += f"{(f'{cpu:.1f}s {rss:.0f}MiB' if cpu is not None else '-'):>{width}}"
+        gib = int(cell_size[cell]) / 1024
+        text = "-" if cpu is None else f"{cpu / gib:.2f}" + (f" {rss:.0f}MiB" if rss is not None else "")
+        line += f"{text:>{width}}"
     print(line)
 print()
 others = [c for c in contenders if c in ("curl-h1-8", "aria2-8", "curl-h2-32")]
