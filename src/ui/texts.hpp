@@ -1,146 +1,23 @@
-// Every text the window, its accessibility layer and its message box show,
-// by a stable key, in the language Setup speaks. English is the first
-// language and the fallback for a key another language lacks. Pieces that
-// come from elsewhere (a server's name, a version, a path, a reason) are
-// arguments named in braces, never glued to a translated text, so each
-// language puts them where its own grammar wants them.
+// The window's names for the one table of texts, which lives below every
+// floor that shows a text so that the runs' failures can read it too.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <initializer_list>
-#include <optional>
-#include <span>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
+#include "text/texts.hpp"
 
 namespace tolva::ui {
 
-// key, stable name, English
-#define TOLVA_TEXTS(X)                                                                                              \
-  X(WindowTitle, "window.title", "Tolva Setup")                                                                     \
-  X(UninstallWindowTitle, "window.title.uninstall", "Uninstall Tolva")                                              \
-  X(WelcomeHeading, "welcome.heading", "Welcome to Tolva")                                                          \
-  X(RepairHeading, "repair.heading", "Tolva needs a repair")                                                        \
-  X(WelcomeDescription, "welcome.description",                                                                      \
-    "A shared workspace for coding agents. Setup downloads the newest Tolva from {server} and gets it ready.")      \
-  X(InstallInLabel, "folder.label", "Install in")                                                                   \
-  X(ChangeButton, "folder.change", "Change\u2026")                                                                  \
-  X(ShortcutLabel, "shortcut.label", "Add a desktop shortcut")                                                      \
-  X(InstallButton, "welcome.install", "Install Tolva")                                                              \
-  X(RepairButton, "repair.button", "Repair Tolva")                                                                  \
-  X(ConfirmHeading, "confirm.heading", "Uninstall Tolva?")                                                          \
-  X(ConfirmDescription, "confirm.description",                                                                      \
-    "This removes Tolva from this computer. Your account, worlds and pets stay safe on {server}.")                  \
-  X(UninstallButton, "confirm.uninstall", "Uninstall")                                                              \
-  X(KeepButton, "confirm.keep", "Keep Tolva")                                                                       \
-  X(MovingInHeading, "progress.heading", "Moving in\u2026")                                                         \
-  X(AskingLabel, "progress.asking", "Asking {server} for the newest Tolva\u2026")                                   \
-  X(DownloadingLabel, "progress.downloading", "Downloading Tolva {version} \u2014 {done} of {total} MB")            \
-  X(DecimalPoint, "number.decimal_point", ".")                                                                      \
-  X(ProgressName, "progress.access_name", "Download progress")                                                      \
-  X(ProgressWords, "progress.access_words", "{name} {percent}%")                                                    \
-  X(StillWaiting, "waiting.still", "Still waiting for {server}\u2026")                                              \
-  X(StillWaitingRetry, "waiting.retry", "Still waiting for {server}\u2026 trying again ({attempt} of {attempts})")   \
-  X(WaitingForServer, "waiting.server", "Waiting for the server\u2026")                                             \
-  X(PercentDone, "progress.percent", "{percent}%")                                                                  \
-  X(PercentAndTimeLeft, "progress.percent_time", "{percent}% \u2014 {time_left}")                                   \
-  X(SecondsLeft, "time_left.seconds", "about {seconds} seconds left")                                               \
-  X(OneMinuteLeft, "time_left.minute", "about a minute left")                                                       \
-  X(MinutesLeft, "time_left.minutes", "about {minutes} minutes left")                                               \
-  X(HoursLeft, "time_left.hours", "about {hours} hours left")                                                       \
-  X(PackingUpHeading, "uninstalling.heading", "Packing up\u2026")                                                   \
-  X(RemovingDescription, "uninstalling.description", "Removing Tolva from this computer.")                          \
-  X(FailedHeading, "failure.heading", "That didn't work")                                                           \
-  X(TryAgainButton, "failure.try_again", "Try again")                                                               \
-  X(CloseButton, "close", "Close")                                                                                  \
-  X(UninstalledHeading, "uninstalled.heading", "Tolva was uninstalled. See you soon!")                              \
-  X(ChooseFullPath, "failure.full_path", "Choose a full folder path for Tolva.")                                    \
-  X(AdviceNoConnection, "advice.no_connection",                                                                     \
-    "Check that this computer is connected to the internet, then try again.")                                       \
-  X(AdviceProxy, "advice.proxy",                                                                                    \
-    "Check the proxy settings in Windows' settings, or ask whoever looks after this network.")                      \
-  X(AdviceCertificate, "advice.certificate",                                                                        \
-    "If this network has a sign-in page, as hotels and caf\u00e9s do, sign in with a browser first; "               \
-    "otherwise try another network.")                                                                               \
-  X(AdviceClock, "advice.clock", "In Windows' Date & time settings, turn on \u201cSet time automatically\u201d.")   \
-  X(AdviceServerError, "advice.server_error",                                                                       \
-    "The server has a problem of its own: wait a few minutes, then try again.")                                     \
-  X(AdviceSignInPage, "advice.sign_in_page",                                                                        \
-    "This network wants you to sign in first: open a browser, sign in to the network, then try again.")             \
-  X(AdviceDiskFull, "advice.disk_full",                                                                             \
-    "Tolva needs {needed} MiB on this disk and {free} MiB are free: make room, or choose a folder on another "      \
-    "disk, then try again.")                                                                                        \
-  X(AdviceFolderNotWritable, "advice.folder_not_writable",                                                          \
-    "Choose a folder inside your user folder, which only you can change, then try again.")                          \
-  X(AdviceDamagedDownload, "advice.damaged_download",                                                               \
-    "Part of the download arrived damaged, often through a poor connection or a network filter: try again, "        \
-    "or try another network.")                                                                                      \
-  X(OtherAccountHeading, "other_account.heading", "Setup is running as {running_as}")                               \
-  X(OtherAccountInstall, "other_account.install",                                                                   \
-    "You're signed in to Windows as {signed_in}, but Setup was started as {running_as}, so Tolva would be "         \
-    "installed for {running_as}. Tolva needs no administrator rights: start Setup as {signed_in} instead.")         \
-  X(OtherAccountUninstall, "other_account.uninstall",                                                               \
-    "You're signed in to Windows as {signed_in}, but Setup was started as {running_as}, so it would uninstall "     \
-    "Tolva for {running_as}. Uninstalling needs no administrator rights: start it as {signed_in} instead.")         \
-  X(StartAsButton, "other_account.start_as", "Start as {signed_in}")                                                \
-  X(StartAsFailed, "other_account.start_failed", "Couldn't start Setup as {signed_in}: {reason}")                   \
-  X(WindowFailed, "message_box.window_failed", "Tolva Setup couldn't open its window: {reason}")                    \
-  X(MessageCaption, "message_box.caption", "Tolva Setup")                                                           \
-  X(PressAction, "access.press", "Press")                                                                           \
-  X(CheckAction, "access.check", "Check")                                                                           \
-  X(UncheckAction, "access.uncheck", "Uncheck")
-
-enum class Text : std::uint16_t {
-#define TOLVA_TEXT_KEY(key, name, english) key,
-  TOLVA_TEXTS(TOLVA_TEXT_KEY)
-#undef TOLVA_TEXT_KEY
-};
-
-inline constexpr std::size_t kTextCount = 0
-#define TOLVA_TEXT_COUNT(key, name, english) +1
-    TOLVA_TEXTS(TOLVA_TEXT_COUNT)
-#undef TOLVA_TEXT_COUNT
-    ;
-
-// One language's table: its tag and a text for each key it translates.
-struct LanguageTable {
-  std::string_view tag;   // BCP 47, as Windows names it: "de", "pt-BR", "zh-Hans"
-  std::string_view name;  // in the language itself
-  std::span<const std::pair<Text, std::string_view>> texts;
-};
-
-// Every language Setup speaks, English first.
-std::span<const LanguageTable> languages();
-const LanguageTable* find_language(std::string_view tag);
-
-// The stable name of a key ("welcome.heading") and its English.
-std::string_view text_name(Text key);
-std::string_view english(Text key);
-
-// The language the texts below are in; English until set. Set once at start,
-// before the window opens or a run begins.
-void set_language(std::string_view tag);
-std::string_view current_language();
-
-// A key's text in the current language (English where it has none).
-std::string_view tr(Text key);
-std::string_view tr(Text key, std::string_view tag);
-
-struct TextArg {
-  std::string_view name;
-  std::string_view value;
-};
-
-// The text with each {name} replaced by its argument's value; the values are
-// put in as they are, never looked at for braces of their own.
-std::string format(std::string_view pattern, std::initializer_list<TextArg> args);
-std::string tr(Text key, std::initializer_list<TextArg> args);
-
-// The argument names a pattern uses, in order of appearance.
-std::vector<std::string_view> placeholders(std::string_view pattern);
+using text::english;
+using text::find_language;
+using text::format;
+using text::kTextCount;
+using text::LanguageTable;
+using text::languages;
+using text::placeholders;
+using text::set_language;
+using text::current_language;
+using text::Text;
+using text::text_name;
+using text::TextArg;
+using text::tr;
 
 }  // namespace tolva::ui

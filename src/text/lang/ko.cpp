@@ -1,6 +1,6 @@
-#include "ui/lang/languages.hpp"
+#include "text/lang/languages.hpp"
 
-namespace tolva::ui::lang {
+namespace tolva::text::lang {
 namespace {
 
 // A name given as an argument is followed by a noun (계정, 서버), never by a
@@ -83,4 +83,4 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
 
 const LanguageTable kKorean = {"ko", "한국어", kTexts};
 
-}  // namespace tolva::ui::lang
+}  // namespace tolva::text::lang

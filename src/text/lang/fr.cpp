@@ -1,6 +1,6 @@
-#include "ui/lang/languages.hpp"
+#include "text/lang/languages.hpp"
 
-namespace tolva::ui::lang {
+namespace tolva::text::lang {
 namespace {
 
 // French sets a no-break space before : ; ! ? and inside « ».
@@ -90,4 +90,4 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
 
 const LanguageTable kFrench = {"fr", "Français", kTexts};
 
-}  // namespace tolva::ui::lang
+}  // namespace tolva::text::lang

@@ -1,9 +1,9 @@
 // The translated tables, one file a language.
 #pragma once
 
-#include "ui/texts.hpp"
+#include "text/texts.hpp"
 
-namespace tolva::ui::lang {
+namespace tolva::text::lang {
 
 extern const LanguageTable kEnglish;
 extern const LanguageTable kGerman;
@@ -21,4 +21,4 @@ extern const LanguageTable kChineseSimplified;
 extern const LanguageTable kChineseTraditional;
 extern const LanguageTable kKorean;
 
-}  // namespace tolva::ui::lang
+}  // namespace tolva::text::lang

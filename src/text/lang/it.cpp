@@ -1,6 +1,6 @@
-#include "ui/lang/languages.hpp"
+#include "text/lang/languages.hpp"
 
-namespace tolva::ui::lang {
+namespace tolva::text::lang {
 namespace {
 
 constexpr std::pair<Text, std::string_view> kTexts[] = {
@@ -84,4 +84,4 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
 
 const LanguageTable kItalian = {"it", "Italiano", kTexts};
 
-}  // namespace tolva::ui::lang
+}  // namespace tolva::text::lang

@@ -1,10 +1,10 @@
-#include "ui/texts.hpp"
+#include "text/texts.hpp"
 
 #include <algorithm>
 
-#include "ui/lang/languages.hpp"
+#include "text/lang/languages.hpp"
 
-namespace tolva::ui {
+namespace tolva::text {
 namespace {
 
 constexpr std::array<std::string_view, kTextCount> kNames = {
@@ -145,4 +145,4 @@ std::vector<std::string_view> placeholders(std::string_view pattern) {
   return names;
 }
 
-}  // namespace tolva::ui
+}  // namespace tolva::text

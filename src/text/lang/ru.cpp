@@ -1,6 +1,6 @@
-#include "ui/lang/languages.hpp"
+#include "text/lang/languages.hpp"
 
-namespace tolva::ui::lang {
+namespace tolva::text::lang {
 namespace {
 
 // Seconds, minutes and hours are abbreviated: a number then needs no plural
@@ -88,4 +88,4 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
 
 const LanguageTable kRussian = {"ru", "Русский", kTexts};
 
-}  // namespace tolva::ui::lang
+}  // namespace tolva::text::lang

@@ -1,6 +1,6 @@
-#include "ui/lang/languages.hpp"
+#include "text/lang/languages.hpp"
 
-namespace tolva::ui::lang {
+namespace tolva::text::lang {
 namespace {
 
 // A name given as an argument takes no suffix of its own: the suffix would
@@ -86,4 +86,4 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
 
 const LanguageTable kTurkish = {"tr", "Türkçe", kTexts};
 
-}  // namespace tolva::ui::lang
+}  // namespace tolva::text::lang
