@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
   std::atomic<bool> cancel{false};
   const auto start = std::chrono::steady_clock::now();
   const auto live = tolva::list::fetch_live_build(agent, base, cancel);
-  if (!live) return std::fprintf(stderr, "%s\n", live.error().c_str()), 1;
+  if (!live) return std::fprintf(stderr, "%s\n", live.error().english().c_str()), 1;
   const auto files = tolva::list::fetch_build_files(agent, base, *live, cancel);
-  if (!files) return std::fprintf(stderr, "%s\n", files.error().c_str()), 1;
+  if (!files) return std::fprintf(stderr, "%s\n", files.error().english().c_str()), 1;
   auto since_start = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   const double listed = since_start();
   tolva::download::ProgressCounters progress;
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   watcher.join();
   // The download may end between two looks of the watcher.
   if (result && pieces_in_place.load() == 0) pieces_in_place = seconds;
-  if (!result) return std::fprintf(stderr, "%s\n", result.error().c_str()), 1;
+  if (!result) return std::fprintf(stderr, "%s\n", result.error().english().c_str()), 1;
   const tolva::bench::ProcessUsage usage = tolva::bench::process_usage();
   std::printf("files %zu bytes %llu seconds %.2f MiB/s %.1f cpu_seconds %.2f peak_rss_mib %.1f listed_at %.3f "
               "pieces_in_place_at %.3f\n",

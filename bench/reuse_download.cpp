@@ -62,9 +62,9 @@ int main(int argc, char** argv) {
   tolva::download::ProgressCounters progress;
   const auto start = std::chrono::steady_clock::now();
   const auto live = tolva::list::fetch_live_build(agent, base, cancel);
-  if (!live) return std::fprintf(stderr, "%s\n", live.error().c_str()), 1;
+  if (!live) return std::fprintf(stderr, "%s\n", live.error().english().c_str()), 1;
   const auto files = tolva::list::fetch_build_files(agent, base, *live, cancel);
-  if (!files) return std::fprintf(stderr, "%s\n", files.error().c_str()), 1;
+  if (!files) return std::fprintf(stderr, "%s\n", files.error().english().c_str()), 1;
   if (!pieces_out.empty()) {
     std::ofstream out(pieces_out);
     std::set<std::pair<std::string, std::uint32_t>> seen;
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   done = true;
   sampler.join();
-  if (!result) return std::fprintf(stderr, "%s\n", result.error().c_str()), 1;
+  if (!result) return std::fprintf(stderr, "%s\n", result.error().english().c_str()), 1;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("files %zu bytes %llu seconds %.2f peak_rss_mib %.1f peak_private_mib %.1f cpu_seconds %.2f\n",

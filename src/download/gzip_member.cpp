@@ -22,34 +22,34 @@ constexpr unsigned char kReservedFlags = 0xE0;
 constexpr std::size_t kFixedHeader = 10;
 constexpr std::size_t kTrailer = 8;
 
-std::unexpected<std::string> fault(std::string_view text) { return std::unexpected(std::string(text)); }
+std::unexpected<GzipFault> fault(GzipFault kind) { return std::unexpected(kind); }
 
 // The offset where the deflate data begins, or the header's fault.
-std::expected<std::size_t, std::string> skip_header(std::span<const unsigned char> in) {
+std::expected<std::size_t, GzipFault> skip_header(std::span<const unsigned char> in) {
   // A wrong leading byte is an invalid header even when the body is short.
   if ((in.size() > 0 && in[0] != kId1) || (in.size() > 1 && in[1] != kId2) ||
       (in.size() > 2 && in[2] != kDeflate) || (in.size() > 3 && (in[3] & kReservedFlags) != 0)) {
-    return fault("invalid gzip header");
+    return fault(GzipFault::InvalidHeader);
   }
-  if (in.size() < kFixedHeader) return fault(kUnexpectedEnd);
+  if (in.size() < kFixedHeader) return fault(GzipFault::UnexpectedEnd);
   const unsigned char flags = in[3];
   std::size_t at = kFixedHeader;
   if (flags & kFlagExtra) {
-    if (in.size() < at + 2) return fault(kUnexpectedEnd);
+    if (in.size() < at + 2) return fault(GzipFault::UnexpectedEnd);
     const std::size_t length = in[at] | (std::size_t{in[at + 1]} << 8);
     at += 2 + length;
-    if (in.size() < at) return fault(kUnexpectedEnd);
+    if (in.size() < at) return fault(GzipFault::UnexpectedEnd);
   }
   for (const unsigned char field : {kFlagName, kFlagComment}) {
     if (!(flags & field)) continue;
     const std::size_t window = std::min(in.size() - at, kMaxGzipHeaderField + 1);
     const void* end = std::memchr(in.data() + at, 0, window);
-    if (end == nullptr) return fault(window > kMaxGzipHeaderField ? "gzip header field too long" : kUnexpectedEnd);
+    if (end == nullptr) return fault(window > kMaxGzipHeaderField ? GzipFault::HeaderFieldTooLong : GzipFault::UnexpectedEnd);
     at = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - in.data()) + 1;
   }
   if (flags & kFlagHeaderCrc) {
     at += 2;
-    if (in.size() < at) return fault(kUnexpectedEnd);
+    if (in.size() < at) return fault(GzipFault::UnexpectedEnd);
   }
   return at;
 }
@@ -64,11 +64,11 @@ std::uint32_t little_endian_32(const unsigned char* p) {
 // one-call decoder can only say "bad data" or "no room", so this one names
 // its faults. Returns where the deflate data ended, or nullopt when the cap
 // stopped it first.
-std::expected<std::optional<std::size_t>, std::string> inflate_stepwise(std::span<const unsigned char> in,
+std::expected<std::optional<std::size_t>, GzipFault> inflate_stepwise(std::span<const unsigned char> in,
                                                                         std::size_t consumed, std::size_t max_output,
                                                                         std::string& out) {
   z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return fault("corrupt deflate stream");
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return fault(GzipFault::CorruptDeflate);
   int status = Z_OK;
   while (status != Z_STREAM_END && out.size() < max_output) {
     const std::size_t room = std::min<std::size_t>(max_output - out.size(), std::numeric_limits<uInt>::max());
@@ -86,12 +86,12 @@ std::expected<std::optional<std::size_t>, std::string> inflate_stepwise(std::spa
     consumed += input - stream.avail_in;
     if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_STREAM_ERROR || status == Z_MEM_ERROR) {
       inflateEnd(&stream);
-      return fault("corrupt deflate stream");
+      return fault(GzipFault::CorruptDeflate);
     }
     // No progress possible: the input ran out inside the deflate data.
     if (status == Z_BUF_ERROR || (status == Z_OK && stream.avail_in == 0 && stream.avail_out > 0)) {
       inflateEnd(&stream);
-      return fault(kIncompleteDeflate);
+      return fault(GzipFault::IncompleteDeflate);
     }
   }
   inflateEnd(&stream);
@@ -123,14 +123,28 @@ GzipUnpacker::GzipUnpacker() : decompressor_(libdeflate_alloc_decompressor()) {}
 
 GzipUnpacker::~GzipUnpacker() { libdeflate_free_decompressor(decompressor_); }
 
+std::string_view gzip_fault_text(GzipFault fault) {
+  switch (fault) {
+    case GzipFault::InvalidHeader: return "invalid gzip header";
+    case GzipFault::HeaderFieldTooLong: return "gzip header field too long";
+    case GzipFault::CorruptDeflate: return "corrupt deflate stream";
+    case GzipFault::IncompleteDeflate: return "incomplete deflate stream";
+    case GzipFault::UnexpectedEnd: return "unexpected end of file";
+    case GzipFault::ChecksumMismatch: return "corrupt gzip stream does not have a matching checksum";
+  }
+  return "corrupt gzip stream";
+}
+
 std::expected<void, std::string> unpack_gzip_member(std::span<const char> body, std::size_t max_output,
                                                     std::string& out) {
-  return GzipUnpacker().unpack(body, max_output, out);
+  auto unpacked = GzipUnpacker().unpack(body, max_output, out);
+  if (!unpacked) return std::unexpected(std::string(gzip_fault_text(unpacked.error())));
+  return {};
 }
 
 // Without a decompressor (out of memory) the stepwise decoder does all the work.
-std::expected<void, std::string> GzipUnpacker::unpack(std::span<const char> body, std::size_t max_output,
-                                                      std::string& out) {
+std::expected<void, GzipFault> GzipUnpacker::unpack(std::span<const char> body, std::size_t max_output,
+                                                    std::string& out) {
   const std::span<const unsigned char> in(reinterpret_cast<const unsigned char*>(body.data()), body.size());
   const auto deflate_start = skip_header(in);
   if (!deflate_start) return std::unexpected(deflate_start.error());
@@ -151,12 +165,12 @@ std::expected<void, std::string> GzipUnpacker::unpack(std::span<const char> body
   }
 
   const std::size_t consumed = *deflate_end;
-  if (in.size() - consumed < kTrailer) return fault(kUnexpectedEnd);
+  if (in.size() - consumed < kTrailer) return fault(GzipFault::UnexpectedEnd);
   const std::span<const char> unpacked(out.data() + first, out.size() - first);
   const auto crc = static_cast<std::uint32_t>(libdeflate_crc32(0, unpacked.data(), unpacked.size()));
   if (little_endian_32(in.data() + consumed) != crc ||
       little_endian_32(in.data() + consumed + 4) != static_cast<std::uint32_t>(unpacked.size())) {
-    return fault("corrupt gzip stream does not have a matching checksum");
+    return fault(GzipFault::ChecksumMismatch);
   }
   return {};
 }

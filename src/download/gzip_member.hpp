@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <expected>
+#include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 struct libdeflate_decompressor;
 
@@ -12,6 +14,18 @@ namespace tolva::download {
 
 // Headers fields longer than this are refused rather than searched for their end.
 inline constexpr std::size_t kMaxGzipHeaderField = 65535;
+
+// What was wrong with a member, by kind: a caller decides by the kind, the
+// user reads its text.
+enum class GzipFault : std::uint8_t {
+  InvalidHeader,
+  HeaderFieldTooLong,
+  CorruptDeflate,
+  IncompleteDeflate,
+  UnexpectedEnd,
+  ChecksumMismatch,
+};
+std::string_view gzip_fault_text(GzipFault fault);
 
 // Appends the unpacked bytes of the gzip member at the start of body to out,
 // stopping once out holds max_output bytes (the trailer is then not checked).
@@ -34,13 +48,10 @@ class GzipUnpacker {
   GzipUnpacker(const GzipUnpacker&) = delete;
   GzipUnpacker& operator=(const GzipUnpacker&) = delete;
 
-  std::expected<void, std::string> unpack(std::span<const char> body, std::size_t max_output, std::string& out);
+  std::expected<void, GzipFault> unpack(std::span<const char> body, std::size_t max_output, std::string& out);
 
  private:
   libdeflate_decompressor* decompressor_;
 };
-
-inline constexpr std::string_view kIncompleteDeflate = "incomplete deflate stream";
-inline constexpr std::string_view kUnexpectedEnd = "unexpected end of file";
 
 }  // namespace tolva::download

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "download/file_step_failure.hpp"
 #include "download/sha256.hpp"
 #include "download/worker_pool.hpp"
 #include "list/path_rules.hpp"
@@ -14,8 +15,8 @@
 namespace tolva::download {
 namespace {
 
-std::string could_not_write(const std::string& path, const os::OsError& error) {
-  return "Couldn't write " + path + ": " + error.text();
+text::Failure could_not_write(const std::string& path, const os::OsError& error) {
+  return file_step_failure("write", path, error);
 }
 
 // Fills the buffer from offset; false when the file ends first or can't be read.
@@ -41,7 +42,7 @@ class StagingWriter {
   StagingWriter(const os::FolderTree& tree, std::string_view relative, const std::string& path)
       : tree_(tree), relative_(relative), path_(path) {}
 
-  std::optional<std::string> write(std::span<const char> bytes, std::uint64_t offset) {
+  std::optional<text::Failure> write(std::span<const char> bytes, std::uint64_t offset) {
     if (auto failed = open()) return failed;
     if (auto written = file_.write_all_at(bytes, offset); !written) return could_not_write(path_, written.error());
     return std::nullopt;
@@ -49,14 +50,14 @@ class StagingWriter {
 
   // A file made whole here is never touched by the download, which flushes
   // each file after its last piece: it goes to disk here instead.
-  std::optional<std::string> flush() {
+  std::optional<text::Failure> flush() {
     if (auto failed = open()) return failed;
     if (auto flushed = file_.flush(); !flushed) return could_not_write(path_, flushed.error());
     return std::nullopt;
   }
 
  private:
-  std::optional<std::string> open() {
+  std::optional<text::Failure> open() {
     if (file_.is_open()) return std::nullopt;
     // A scanner may hold the file that preparation made for a moment.
     auto opened = os::retry_while_locked([&] { return tree_.open_file(relative_, /*for_writing=*/true); });
@@ -92,7 +93,7 @@ class LocalPass {
         cancel_(cancel),
         in_place_(files.pieces.size(), 0) {}
 
-  std::expected<PiecesInPlace, std::string> run() {
+  std::expected<PiecesInPlace, text::Failure> run() {
     for_each_file(&LocalPass::place_from_same_path);
     if (!error_.is_set() && !cancel_.load()) {
       index_placed();
@@ -253,7 +254,7 @@ class LocalPass {
 
 }  // namespace
 
-std::expected<PiecesInPlace, std::string> place_local_pieces(const list::BuildFiles& files,
+std::expected<PiecesInPlace, text::Failure> place_local_pieces(const list::BuildFiles& files,
                                                              const std::string& staging_folder,
                                                              const os::FolderTree& staging_tree,
                                                              const std::vector<std::uint64_t>& kept_lengths,

@@ -14,6 +14,8 @@
 #include "list/build_manifest.hpp"
 #include "os/folder_tree.hpp"
 
+#include "text/failure.hpp"
+
 namespace tolva::download {
 
 inline constexpr int kLocalWorkers = 8;
@@ -32,7 +34,7 @@ using PiecesInPlace = std::vector<std::uint8_t>;
 // staging file that can't be written ends the pass with "Couldn't write "
 // and its path. Staging files are opened through staging_tree, the staging
 // folder's handles; staging_folder only names them in messages. Stops between pieces once the cancel flag is set.
-std::expected<PiecesInPlace, std::string> place_local_pieces(const list::BuildFiles& files,
+std::expected<PiecesInPlace, text::Failure> place_local_pieces(const list::BuildFiles& files,
                                                              const std::string& staging_folder,
                                                              const os::FolderTree& staging_tree,
                                                              const std::vector<std::uint64_t>& kept_lengths,

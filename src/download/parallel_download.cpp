@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "download/file_step_failure.hpp"
 #include "download/local_pieces.hpp"
 #include "download/piece_fetch.hpp"
 #include "download/piece_order.hpp"
@@ -68,9 +69,11 @@ struct JobList {
   }
 };
 
-std::string could_not(std::string_view verb, const std::string& path, const os::OsError& error) {
-  return "Couldn't " + std::string(verb) + " " + path + ": " + error.text();
+text::Failure could_not(std::string_view verb, const std::string& path, const os::OsError& error) {
+  return file_step_failure(verb, path, error);
 }
+
+text::Failure cancelled() { return text::failure(text::Row::Cancelled, std::string(kCancelledText)); }
 
 // Room on the staging folder's volume, counted down as files take their
 // length. Setting a file's end doesn't reserve its blocks everywhere (a file
@@ -111,7 +114,7 @@ class Room {
 // through the one above it, never through a link, so a folder of the tree
 // swapped for a link can't lead the build's bytes elsewhere. Without a room
 // to count down, the room is known to suffice.
-std::expected<std::uint64_t, std::string> prepare_file(std::string_view path, std::uint64_t size,
+std::expected<std::uint64_t, text::Failure> prepare_file(std::string_view path, std::uint64_t size,
                                                        const os::FolderTree& tree, const std::string& staging,
                                                        Room* room) {
   const std::string full_path = list::local_path(staging, path);
@@ -159,7 +162,7 @@ std::expected<std::uint64_t, std::string> prepare_file(std::string_view path, st
 // each a block of neighbouring files at a time. Only on a volume that may be
 // too small does one thread make them, in the build's order, counting the
 // room down, so that the same file is the one that doesn't fit.
-std::expected<std::vector<std::uint64_t>, std::string> prepare_files(const list::BuildFiles& files,
+std::expected<std::vector<std::uint64_t>, text::Failure> prepare_files(const list::BuildFiles& files,
                                                                      const os::FolderTree& tree,
                                                                      const std::string& staging) {
   std::vector<std::uint64_t> kept_lengths(files.files.size());
@@ -169,7 +172,7 @@ std::expected<std::vector<std::uint64_t>, std::string> prepare_files(const list:
   std::atomic<std::size_t> next_block{0};
   std::mutex failure_mutex;
   std::atomic<std::size_t> failed_at{SIZE_MAX};  // the first file known to have failed
-  std::string failure;
+  text::Failure failure;
   FirstError unexpected;
   run_workers(count_room ? 1 : kPreparingWorkers, unexpected, [&] {
     while (true) {
@@ -292,7 +295,7 @@ class WholeFiles {
 // The full path of a staging file is made when it is needed, a few times a
 // file, rather than kept for every file of the build. Gives the handle to
 // flush and close when this was the file's last piece.
-std::expected<std::shared_ptr<os::File>, std::string> write_target(FileSlot& slot, std::mutex& slot_lock,
+std::expected<std::shared_ptr<os::File>, text::Failure> write_target(FileSlot& slot, std::mutex& slot_lock,
                                                                    const os::FolderTree& tree,
                                                                    const std::string& staging, std::string_view path,
                                                                    std::string_view bytes, std::uint64_t offset) {
@@ -333,7 +336,7 @@ bool file_matches(const list::FileEntry& entry, const os::FolderTree& tree, std:
 
 }  // namespace
 
-std::expected<void, std::string> download_build(const net::HttpAgent& agent, std::string_view base_url,
+std::expected<void, text::Failure> download_build(const net::HttpAgent& agent, std::string_view base_url,
                                                  const list::BuildFiles& files, const std::string& staging_folder,
                                                  ProgressCounters& progress, const std::atomic<bool>& cancel,
                                                  const std::vector<std::string>& installed_builds,
@@ -352,10 +355,10 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
 
   auto in_place = place_local_pieces(files, staging_folder, *tree, kept_lengths, installed_builds, progress, cancel);
   if (!in_place) return std::unexpected(in_place.error());
-  if (cancel.load()) return std::unexpected(std::string(kCancelledText));
+  if (cancel.load()) return std::unexpected(cancelled());
   kept_lengths = {};
   apply_patches(agent, base_url, files, *tree, installed_builds, *in_place, progress, cancel, note);
-  if (cancel.load()) return std::unexpected(std::string(kCancelledText));
+  if (cancel.load()) return std::unexpected(cancelled());
   // One cell for the download and the check: whichever fails first ends both.
   FirstError first_error;
   WholeFiles whole;
@@ -384,7 +387,7 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
         while (const auto index = whole.next(first_error, cancel)) {
           const std::string_view path = files.path(*index);
           if (!file_matches(files.files[*index], *tree, path, buffer)) {
-            first_error.store(std::string(path) + " didn't download correctly.");
+            first_error.store(text::failure(text::Row::Failed, std::string(path) + " didn't download correctly."));
             return;
           }
         }
@@ -451,7 +454,7 @@ std::expected<void, std::string> download_build(const net::HttpAgent& agent, std
   if (auto message = first_error.take()) return std::unexpected(std::move(*message));
   // Without an error or a cancel every job was done, so every file's last
   // piece was written and the file handed to the check exactly once.
-  if (cancel.load()) return std::unexpected(std::string(kCancelledText));
+  if (cancel.load()) return std::unexpected(cancelled());
   return {};
 }
 

@@ -34,7 +34,7 @@ inline constexpr std::size_t kSmallestCheckBlock = 8192;
 // whose SHA-256 they prove before that piece is fetched, and a file whose
 // earlier version they hold is made from its patch where it has one. What
 // the log should know (a patch that went unused) goes to note.
-std::expected<void, std::string> download_build(const net::HttpAgent& agent, std::string_view base_url,
+std::expected<void, text::Failure> download_build(const net::HttpAgent& agent, std::string_view base_url,
                                                  const list::BuildFiles& files, const std::string& staging_folder,
                                                  ProgressCounters& progress,
                                                  const std::atomic<bool>& cancel,

@@ -6,13 +6,21 @@
 namespace tolva::download {
 namespace {
 
-std::string damaged(const net::HttpAgent& agent, std::string_view description) {
+using text::Row;
+
+// Why an attempt failed, and the row the run lands in if it was the last.
+struct AttemptFailure {
+  Row row;
+  std::string reason;
+};
+
+AttemptFailure damaged(const net::HttpAgent& agent, std::string_view description) {
   agent.note_failure(net::FailureKind::DamagedDownload);
-  return "a piece of Tolva arrived damaged (" + std::string(description) + ")";
+  return {Row::Unreachable, "a piece of Tolva arrived damaged (" + std::string(description) + ")"};
 }
 
 // One attempt: the unpacked bytes are left in room.unpacked, or the reason it failed.
-std::expected<void, std::string> attempt(const net::HttpAgent& agent, const std::string& url,
+std::expected<void, AttemptFailure> attempt(const net::HttpAgent& agent, const std::string& url,
                                          const list::PieceRef& piece, PieceRoom& room, const std::atomic<bool>& cancel) {
   std::string& body = room.body();
   body.clear();
@@ -24,7 +32,7 @@ std::expected<void, std::string> attempt(const net::HttpAgent& agent, const std:
       },
       cancel);
   if (!got && (!got.error().in_body || got.error().kind == net::HttpErrorKind::Cancelled)) {
-    return std::unexpected(net::describe_http_error(got.error()));
+    return std::unexpected(AttemptFailure{net::row_of(got.error()), net::describe_http_error(got.error())});
   }
 
   std::string& unpacked = room.unpacked();
@@ -35,21 +43,22 @@ std::expected<void, std::string> attempt(const net::HttpAgent& agent, const std:
     // The body broke off. The bytes that did arrive would have gone through the
     // decoder first: a fault it finds in them, or too many unpacked bytes,
     // comes before the transfer's own error.
-    const bool decoder_saw_more = !unpack && unpack.error() != kIncompleteDeflate && unpack.error() != kUnexpectedEnd;
-    if (decoder_saw_more) return std::unexpected(damaged(agent, unpack.error()));
+    const bool decoder_saw_more = !unpack && unpack.error() != GzipFault::IncompleteDeflate &&
+                                  unpack.error() != GzipFault::UnexpectedEnd;
+    if (decoder_saw_more) return std::unexpected(damaged(agent, gzip_fault_text(unpack.error())));
     // Past the unpacked limit, reading would have stopped before the body
     // broke off: the size decides, below.
     if (unpacked.size() <= piece.size) return std::unexpected(damaged(agent, net::client_description(got.error())));
   } else if (!unpack) {
-    return std::unexpected(damaged(agent, unpack.error()));
+    return std::unexpected(damaged(agent, gzip_fault_text(unpack.error())));
   }
   if (unpacked.size() != piece.size) {
     agent.note_failure(net::FailureKind::DamagedDownload);
-    return std::unexpected("a piece of Tolva arrived with the wrong size");
+    return std::unexpected(AttemptFailure{Row::ReleaseRejected, "a piece of Tolva arrived with the wrong size"});
   }
   if (sha256_of(unpacked) != piece.sha256) {
     agent.note_failure(net::FailureKind::DamagedDownload);
-    return std::unexpected("a piece of Tolva didn't match its checksum");
+    return std::unexpected(AttemptFailure{Row::ReleaseRejected, "a piece of Tolva didn't match its checksum"});
   }
   return {};
 }
@@ -113,18 +122,18 @@ std::string piece_url(std::string_view base_url, const list::Sha256Digest& sha25
   return url;
 }
 
-std::expected<std::string_view, std::string> fetch_piece(const net::HttpAgent& agent, std::string_view base_url,
-                                                         const list::PieceRef& piece, PieceRoom& room,
-                                                         const std::atomic<bool>& cancel) {
+std::expected<std::string_view, text::Failure> fetch_piece(const net::HttpAgent& agent, std::string_view base_url,
+                                                           const list::PieceRef& piece, PieceRoom& room,
+                                                           const std::atomic<bool>& cancel) {
   const std::string url = piece_url(base_url, piece.sha256);
   for (int number = 1;; ++number) {
     auto result = attempt(agent, url, piece, room, cancel);
     if (result) return room.unpacked();
     // Not held through the wait: the other workers may need it.
     room.done_with_piece();
-    if (number < net::kFetchAttempts) agent.note_retry(number, url, result.error());
+    if (number < net::kFetchAttempts) agent.note_retry(number, url, result.error().reason);
     if (number == net::kFetchAttempts || !net::wait_before_retry(agent, number, cancel)) {
-      return std::unexpected("Couldn't download Tolva: " + result.error() + ".");
+      return std::unexpected(text::failure(result.error().row, "Couldn't download Tolva: " + result.error().reason + "."));
     }
   }
 }

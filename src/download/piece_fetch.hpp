@@ -13,6 +13,7 @@
 #include "download/gzip_member.hpp"
 #include "list/build_manifest.hpp"
 #include "net/http_agent.hpp"
+#include "text/failure.hpp"
 
 namespace tolva::download {
 
@@ -70,8 +71,8 @@ class PieceRoom {
 // The piece's unpacked bytes (exactly its size), valid until the room's next
 // use or done_with_piece, or the final message "Couldn't download Tolva: <reason>." after three
 // attempts.
-std::expected<std::string_view, std::string> fetch_piece(const net::HttpAgent& agent, std::string_view base_url,
-                                                         const list::PieceRef& piece, PieceRoom& room,
-                                                         const std::atomic<bool>& cancel);
+std::expected<std::string_view, text::Failure> fetch_piece(const net::HttpAgent& agent, std::string_view base_url,
+                                                           const list::PieceRef& piece, PieceRoom& room,
+                                                           const std::atomic<bool>& cancel);
 
 }  // namespace tolva::download

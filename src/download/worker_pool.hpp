@@ -10,12 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "text/failure.hpp"
+
 namespace tolva::download {
 
-// Holds the first message stored; later ones are dropped.
+// Holds the first failure stored; later ones are dropped.
 class FirstError {
  public:
-  void store(std::string message) {
+  void store(text::Failure message) {
     std::lock_guard lock(mutex_);
     if (!set_.load()) {
       message_ = std::move(message);
@@ -23,7 +25,7 @@ class FirstError {
     }
   }
   bool is_set() const { return set_.load(); }
-  std::optional<std::string> take() {
+  std::optional<text::Failure> take() {
     std::lock_guard lock(mutex_);
     if (!set_.load()) return std::nullopt;
     return std::move(message_);
@@ -32,7 +34,7 @@ class FirstError {
  private:
   std::atomic<bool> set_{false};
   std::mutex mutex_;
-  std::string message_;
+  text::Failure message_;
 };
 
 // Runs body on `count` threads and waits for all of them. A worker that ends
@@ -49,7 +51,7 @@ void run_workers(int count, FirstError& first_error, Body body) {
           body();
         } catch (...) {
           unexpected = true;
-          first_error.store("unexpected failure");
+          first_error.store(text::failure(text::Row::Failed, "unexpected failure"));
         }
       });
     }

@@ -27,7 +27,7 @@ std::optional<std::string> read_current_build_id(const std::string& install_fold
   return bytes;
 }
 
-std::expected<void, std::string> write_current(const std::string& install_folder, const std::string& build_id) {
+std::expected<void, text::Failure> write_current(const std::string& install_folder, const std::string& build_id) {
   return replace_small_file(os::join_path(install_folder, kCurrentFile), build_id + "\n", "current: written");
 }
 

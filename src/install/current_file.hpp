@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "text/failure.hpp"
+
 namespace tolva::install {
 
 inline constexpr std::size_t kMaxCurrentFileBytes = 64;
@@ -15,6 +17,6 @@ inline constexpr std::size_t kMaxCurrentFileBytes = 64;
 std::optional<std::string> read_current_build_id(const std::string& install_folder);
 
 // Replaces the current file with the build id and a line feed.
-std::expected<void, std::string> write_current(const std::string& install_folder, const std::string& build_id);
+std::expected<void, text::Failure> write_current(const std::string& install_folder, const std::string& build_id);
 
 }  // namespace tolva::install

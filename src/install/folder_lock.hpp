@@ -16,6 +16,7 @@
 
 #include "os/error.hpp"
 #include "os/file.hpp"
+#include "text/failure.hpp"
 
 namespace tolva::install {
 
@@ -37,6 +38,12 @@ struct FolderLockError {
   // The finished line for the user: kFolderBusy for Busy.
   std::string text() const;
 };
+
+// What a run that couldn't have the lock ends with.
+inline text::Failure lock_failure(const FolderLockError& error) {
+  if (error.problem == FolderLockProblem::Busy) return text::failure(text::Row::FolderBusy, error.text());
+  return text::failure(os::is_no_room(error.cause) ? text::Row::NoRoom : text::Row::Failed, error.text());
+}
 
 class FolderLock {
  public:

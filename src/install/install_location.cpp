@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "download/file_step_failure.hpp"
 #include "install/current_file.hpp"
 #include "install/fault_point.hpp"
 #include "install/layout.hpp"
@@ -34,10 +35,12 @@ bool is_file(const std::string& path) { return os::path_kind(path) == os::PathKi
 
 constexpr std::string_view kCannotWrite = "Tolva can't write to that folder. Pick one you own.";
 
-std::string folder_failure(const std::string& folder, const os::OsError& error) {
+text::Failure folder_failure(const std::string& folder, const os::OsError& error) {
   const os::ErrorKind kind = os::error_kind(error);
-  if (kind == os::ErrorKind::AccessDenied || kind == os::ErrorKind::ReadOnlyVolume) return std::string(kCannotWrite);
-  return "Couldn't use " + folder + ": " + error.text();
+  if (kind == os::ErrorKind::AccessDenied || kind == os::ErrorKind::ReadOnlyVolume) {
+    return text::failure(text::Row::Failed, std::string(kCannotWrite));
+  }
+  return download::file_step_failure("use", folder, error);
 }
 
 // Probes of a Setup that was stopped during its check: a file, or a link
@@ -197,17 +200,17 @@ std::string resolve_folder_link(const std::string& folder) {
   return *target;
 }
 
-std::expected<void, std::string> check_folder_writable(const std::string& folder) {
+std::expected<void, text::Failure> check_folder_writable(const std::string& folder) {
   // A folder above that others may change lets them swap this one, with
   // whatever they like in it, for the folder this user's shortcuts start from.
-  if (const auto parent = os::parent_others_can_change(folder)) return std::unexpected(others_can_change_text(*parent));
+  if (const auto parent = os::parent_others_can_change(folder)) return std::unexpected(text::failure(text::Row::Failed, others_can_change_text(*parent)));
   const auto made = os::create_private_folder(folder);
   if (!made) return std::unexpected(folder_failure(folder, made.error()));
   // A folder that was there before keeps its access list: another user who
   // may change it could replace what this user's shortcuts start.
   if (!*made) {
     if (const auto others = os::other_writers(folder); others && !others->empty()) {
-      return std::unexpected(others_can_change_text(folder));
+      return std::unexpected(text::failure(text::Row::Failed, others_can_change_text(folder)));
     }
   }
   remove_probes_left_behind(folder);
@@ -218,7 +221,7 @@ std::expected<void, std::string> check_folder_writable(const std::string& folder
   fault_point("probe");
   const bool startable = builds_can_start(folder, probe);
   (void)os::remove_file(probe);
-  if (!startable) return std::unexpected(std::string(kFolderTooDeep));
+  if (!startable) return std::unexpected(text::failure(text::Row::Failed, std::string(kFolderTooDeep)));
   return {};
 }
 

@@ -4,6 +4,8 @@
 #include <expected>
 #include <string>
 
+#include "text/failure.hpp"
+
 namespace tolva::install {
 
 inline constexpr std::string_view kNotAFullPath = "Setup can only work on a folder given as a full path.";
@@ -66,6 +68,6 @@ std::string others_can_change_text(const std::string& folder);
 // writable with a probe file; an existing folder that others may change, or
 // one below a folder that others may change, is refused, and so is one so
 // deep that Windows couldn't start the builds' programs in it.
-std::expected<void, std::string> check_folder_writable(const std::string& folder);
+std::expected<void, text::Failure> check_folder_writable(const std::string& folder);
 
 }  // namespace tolva::install

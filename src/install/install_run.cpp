@@ -22,6 +22,9 @@
 namespace tolva::install {
 namespace {
 
+using text::Failure;
+using text::Row;
+
 class StagingGuard {
  public:
   explicit StagingGuard(std::string folder) : folder_(std::move(folder)) {}
@@ -65,7 +68,7 @@ class AppFolderGuard {
 // The place the release is read from: the job's, or a release carried beside
 // Setup when its pointer passes the checks a pointer from the server would.
 // A server's place never counts offline.
-std::expected<std::string, std::string> release_source(const InstallJob& job) {
+std::expected<std::string, text::Failure> release_source(const InstallJob& job) {
   if (net::is_release_folder(job.base_url)) return job.base_url;
   if (!job.beside_folder.empty()) {
     const std::string pointer = os::join_path(os::join_path(job.beside_folder, "downloads"), "rollout.json");
@@ -74,19 +77,21 @@ std::expected<std::string, std::string> release_source(const InstallJob& job) {
       const auto carried = list::fetch_live_build(*agent, job.beside_folder, job.context->cancel_flag(), job.release_keys);
       if (carried) return job.beside_folder;
       if (job.offline) return std::unexpected(carried.error());
-      job.context->step("the release beside Setup can't be used (" + carried.error() + "); asking the server");
+      job.context->step("the release beside Setup can't be used (" + carried.error().english() + "); asking the server");
     }
   }
-  if (job.offline) return std::unexpected(std::string(kNoReleaseFolderText));
+  if (job.offline) return std::unexpected(text::failure(Row::Unreachable, std::string(kNoReleaseFolderText)));
   return job.base_url;
 }
 
 }  // namespace
 
-std::expected<void, std::string> run_install(const InstallJob& job) {
+Failure tolva_running() { return text::failure(Row::TolvaRunning, std::string(kRunningFromFolder)); }
+
+std::expected<void, Failure> run_install(const InstallJob& job) {
   // One spelling of the folder for files, shortcuts, the entry and the lock.
   const auto canonical = os::canonical_full_path(job.install_folder);
-  if (!canonical) return std::unexpected(std::string(kNotAFullPath));
+  if (!canonical) return std::unexpected(text::failure(Row::Failed, std::string(kNotAFullPath)));
   const std::string folder = resolve_folder_link(*canonical);
   RunContext& context = *job.context;
 
@@ -104,10 +109,10 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
     if (locked) {
       lock.emplace(std::move(*locked));
     } else if (locked.error().problem != FolderLockProblem::FolderMissing || attempt == 2) {
-      return std::unexpected(locked.error().text());
+      return std::unexpected(lock_failure(locked.error()));
     }
   }
-  if (!job.app_update && is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
+  if (!job.app_update && is_running_from(folder)) return std::unexpected(tolva_running());
   // Before anything else: the current build, if a killed swap left it aside,
   // so that a run that fails from here on still leaves a launchable app.
   (void)restore_current_build(folder);
@@ -135,9 +140,10 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   };
   // A fetch cut short by the cancel flag ends the run as the download's
   // cancel does, not as a server that couldn't be reached.
-  const auto stopped = [&](const std::string& error) {
+  const auto stopped = [&](const Failure& error) {
     tell_kind();
-    return std::unexpected(context.cancel_flag() ? std::string(download::kCancelledText) : error);
+    return std::unexpected(context.cancel_flag() ? text::failure(Row::Cancelled, std::string(download::kCancelledText))
+                                                 : error);
   };
   context.step("asking for the live release");
   const auto live = list::fetch_live_build(*agent, *source, context.cancel_flag(), job.release_keys);
@@ -164,7 +170,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
       if (auto again = register_with_windows(folder, *live, raised, size_kib, registered.desktop_shortcut,
                                              job.language_id);
           !again) {
-        return again;
+        return std::unexpected(text::failure(Row::Failed, again.error()));
       }
     }
     // What earlier updates had to leave (a build the app ran from then) goes
@@ -175,7 +181,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   // The live build's own folder is replaced whole: never while the app runs
   // from it (a build taken back after a newer one was withdrawn).
   if (job.app_update && os::path_kind(target) != os::PathKind::Missing && anything_held_in(target)) {
-    return std::unexpected(std::string(kRunningFromFolder));
+    return std::unexpected(tolva_running());
   }
   context.step("reading the file list of build " + live->build);
   last_kind->store(net::FailureKind::Unknown);
@@ -235,7 +241,7 @@ std::expected<void, std::string> run_install(const InstallJob& job) {
   const bool desktop = job.app_update ? read_registration(folder).desktop_shortcut : job.desktop_shortcut;
   if (auto registered = register_with_windows(folder, *live, raised, size_kib, desktop, job.language_id);
       !registered) {
-    return registered;
+    return std::unexpected(text::failure(Row::Failed, registered.error()));
   }
   fault_point("retire");
   retire_old_builds(app_folder(folder), live->build);

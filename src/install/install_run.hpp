@@ -10,6 +10,7 @@
 #include "install/run_context.hpp"
 #include "install/registration.hpp"
 #include "list/release_keys.hpp"
+#include "text/failure.hpp"
 
 namespace tolva::install {
 
@@ -47,6 +48,6 @@ inline constexpr std::string_view kNoReleaseFolderText =
 inline constexpr std::string_view kRunningFromFolder = "Tolva is running from this folder. Quit Tolva, then try again.";
 
 // Success, or the first failure's text. Blocks the calling thread throughout.
-std::expected<void, std::string> run_install(const InstallJob& job);
+std::expected<void, text::Failure> run_install(const InstallJob& job);
 
 }  // namespace tolva::install

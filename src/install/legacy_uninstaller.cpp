@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "download/file_step_failure.hpp"
 #include "download/parallel_download.hpp"
 #include "install/layout.hpp"
 #include "os/filesystem.hpp"
@@ -19,9 +20,10 @@ std::string exit_status_text(std::uint32_t code) {
   return "exit code: " + std::to_string(code);
 }
 
-std::expected<void, std::string> run_legacy_uninstaller(const std::string& install_folder,
-                                                        const std::atomic<bool>& cancel,
-                                                        std::chrono::milliseconds limit) {
+std::expected<void, text::Failure> run_legacy_uninstaller(const std::string& install_folder,
+                                                          const std::atomic<bool>& cancel,
+                                                          std::chrono::milliseconds limit) {
+  using text::Row;
   const std::string uninstaller = os::join_path(install_folder, kLegacyUninstaller);
   if (os::path_kind(uninstaller) != os::PathKind::File) return {};
   // The old uninstaller reads the folder from the rest of its command line,
@@ -30,16 +32,21 @@ std::expected<void, std::string> run_legacy_uninstaller(const std::string& insta
                          .arguments = {u"/S"},
                          .verbatim_tail = u"_?=" + os::utf8_to_utf16(install_folder).value_or(u"")};
   const auto ended = os::run_process_until(child, limit, cancel);
-  if (!ended) return std::unexpected("Couldn't run the old Tolva uninstaller: " + ended.error().text());
+  if (!ended) {
+    return std::unexpected(text::failure(Row::Failed, "Couldn't run the old Tolva uninstaller: " + ended.error().text()));
+  }
   if (!*ended) {
-    if (cancel.load()) return std::unexpected(std::string(download::kCancelledText));
-    return std::unexpected(std::string(kLegacyUninstallerTooLong));
+    if (cancel.load()) return std::unexpected(text::failure(Row::Cancelled, std::string(download::kCancelledText)));
+    return std::unexpected(text::failure(Row::Failed, std::string(kLegacyUninstallerTooLong)));
   }
   const std::uint32_t* code = &**ended;
-  if (*code != 0) return std::unexpected("The old Tolva uninstaller failed (" + exit_status_text(*code) + ").");
+  if (*code != 0) {
+    return std::unexpected(
+        text::failure(Row::Failed, "The old Tolva uninstaller failed (" + exit_status_text(*code) + ")."));
+  }
   if (auto removed = os::remove_file(uninstaller);
       !removed && os::error_kind(removed.error()) != os::ErrorKind::NotFound) {
-    return std::unexpected("Couldn't remove the old Tolva uninstaller: " + removed.error().text());
+    return std::unexpected(download::file_step_failure("remove", "the old Tolva uninstaller", removed.error()));
   }
   return {};
 }

@@ -8,6 +8,8 @@
 #include <expected>
 #include <string>
 
+#include "text/failure.hpp"
+
 namespace tolva::install {
 
 // "exit code: 2", or for codes with bit 31 set "exit code: 0xc0000005".
@@ -20,8 +22,8 @@ inline constexpr std::string_view kLegacyUninstallerTooLong =
 // Runs <folder>\Uninstall Tolva.exe /S _?=<folder> and waits for it, then
 // deletes it; success at once when there is none. The wait ends after
 // `limit`, or when cancel is set, leaving the folder as it is.
-std::expected<void, std::string> run_legacy_uninstaller(const std::string& install_folder,
-                                                        const std::atomic<bool>& cancel,
-                                                        std::chrono::milliseconds limit = kLegacyUninstallerLimit);
+std::expected<void, text::Failure> run_legacy_uninstaller(const std::string& install_folder,
+                                                          const std::atomic<bool>& cancel,
+                                                          std::chrono::milliseconds limit = kLegacyUninstallerLimit);
 
 }  // namespace tolva::install

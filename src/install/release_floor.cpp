@@ -106,7 +106,7 @@ list::SequenceFloors folder_floors(const std::string& install_folder) {
   return read_floors_text(bytes);
 }
 
-std::expected<void, std::string> write_folder_floors(const std::string& install_folder,
+std::expected<void, text::Failure> write_folder_floors(const std::string& install_folder,
                                                      const list::SequenceFloors& floors) {
   return replace_small_file(os::join_path(install_folder, kFloorFile), floors_text(floors), "sequence: written");
 }

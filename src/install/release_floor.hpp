@@ -14,6 +14,8 @@
 
 #include "list/release_freshness.hpp"
 
+#include "text/failure.hpp"
+
 namespace tolva::install {
 
 inline constexpr std::size_t kMaxFloorFileBytes = 4096;
@@ -40,7 +42,7 @@ list::SequenceFloors folder_floors(const std::string& install_folder);
 
 // Replaces the folder's copy as the current file is replaced: a new
 // temporary file, flushed, renamed over it.
-std::expected<void, std::string> write_folder_floors(const std::string& install_folder,
+std::expected<void, text::Failure> write_folder_floors(const std::string& install_folder,
                                                      const list::SequenceFloors& floors);
 
 // Both copies together: the folder's, and the entry's when it names this

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "download/file_step_failure.hpp"
 #include "download/parallel_download.hpp"
 #include "download/piece_fetch.hpp"
 #include "download/worker_pool.hpp"
@@ -17,21 +18,28 @@ namespace {
 
 constexpr std::string_view kPartialSuffix = ".partial";
 
-std::string could_not_write(const std::string& path, const os::OsError& error) {
-  return "Couldn't write " + path + ": " + error.text();
+using text::Failure;
+using text::Row;
+
+Failure could_not_write(const std::string& path, const os::OsError& error) {
+  return download::file_step_failure("write", path, error);
 }
 
+Failure cancelled() { return text::failure(Row::Cancelled, std::string(download::kCancelledText)); }
+
 // The folder, made if missing; a link or a file at its name is refused.
-std::expected<void, std::string> folder_at(const std::string& path) {
+std::expected<void, Failure> folder_at(const std::string& path) {
   const os::PathKind kind = os::path_kind(path);
   if (kind == os::PathKind::Folder) return {};
-  if (kind != os::PathKind::Missing) return std::unexpected(path + " is not a folder Setup can copy the release into.");
+  if (kind != os::PathKind::Missing) {
+    return std::unexpected(text::failure(Row::Failed, path + " is not a folder Setup can copy the release into."));
+  }
   if (auto made = os::create_new_folder(path); !made) return std::unexpected(could_not_write(path, made.error()));
   return {};
 }
 
 // The file whole or not at all: written beside its name, then renamed.
-std::expected<void, std::string> write_whole(const std::string& path, std::string_view bytes) {
+std::expected<void, Failure> write_whole(const std::string& path, std::string_view bytes) {
   const std::string partial = path + std::string(kPartialSuffix);
   auto file = os::File::create(partial);
   if (!file) return std::unexpected(could_not_write(partial, file.error()));
@@ -46,7 +54,7 @@ std::expected<void, std::string> write_whole(const std::string& path, std::strin
   return {};
 }
 
-std::expected<void, std::string> write_document(const std::string& path, const list::FetchedDocument& fetched) {
+std::expected<void, Failure> write_document(const std::string& path, const list::FetchedDocument& fetched) {
   if (!fetched.signature.empty()) {
     if (auto written = write_whole(path + std::string(list::kSignatureSuffix), fetched.signature); !written) {
       return written;
@@ -57,13 +65,11 @@ std::expected<void, std::string> write_document(const std::string& path, const l
 
 }  // namespace
 
-std::expected<list::LiveBuild, std::string> run_layout(const LayoutJob& job) {
+std::expected<list::LiveBuild, Failure> run_layout(const LayoutJob& job) {
   RunContext& context = *job.context;
   const std::atomic<bool>& cancel = context.cancel_flag();
   const std::shared_ptr<net::HttpAgent> agent = net::new_http_agent(job.base_url);
-  const auto cancelled_or = [&](const std::string& error) {
-    return std::unexpected(cancel.load() ? std::string(download::kCancelledText) : error);
-  };
+  const auto cancelled_or = [&](const Failure& error) { return std::unexpected(cancel.load() ? cancelled() : error); };
 
   context.step("asking for the live release");
   list::FetchedDocument pointer;
@@ -122,7 +128,7 @@ std::expected<list::LiveBuild, std::string> run_layout(const LayoutJob& job) {
       progress.bytes_done.fetch_add(piece.size);
     }
   });
-  if (cancel.load()) return std::unexpected(std::string(download::kCancelledText));
+  if (cancel.load()) return std::unexpected(cancelled());
   if (auto error = first_error.take()) return std::unexpected(std::move(*error));
 
   const std::string manifest_file = os::join_path(build, "files-" + std::string(list::kPlatformKey) + ".json");
@@ -131,7 +137,7 @@ std::expected<list::LiveBuild, std::string> run_layout(const LayoutJob& job) {
   if (auto written = write_document(os::join_path(downloads, "rollout.json"), pointer); !written) {
     return std::unexpected(written.error());
   }
-  return live;
+  return *live;
 }
 
 }  // namespace tolva::install

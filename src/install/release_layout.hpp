@@ -11,6 +11,7 @@
 #include "install/run_context.hpp"
 #include "list/release_keys.hpp"
 #include "list/release_pointer.hpp"
+#include "text/failure.hpp"
 
 namespace tolva::install {
 
@@ -25,6 +26,6 @@ struct LayoutJob {
 // each once its SHA-256 and size are proved, then the manifest, then the
 // pointer, each signature before its document: a folder that held an earlier
 // copy stays a whole release at every moment.
-std::expected<list::LiveBuild, std::string> run_layout(const LayoutJob& job);
+std::expected<list::LiveBuild, text::Failure> run_layout(const LayoutJob& job);
 
 }  // namespace tolva::install

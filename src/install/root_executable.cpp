@@ -1,5 +1,6 @@
 #include "install/root_executable.hpp"
 
+#include "download/file_step_failure.hpp"
 #include "install/fault_point.hpp"
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
@@ -21,13 +22,15 @@ bool same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::expected<void, std::string> install_root_executable(const std::string& install_folder) {
+std::expected<void, text::Failure> install_root_executable(const std::string& install_folder) {
   const auto setup = os::own_executable_path();
-  if (!setup) return std::unexpected("Couldn't find Setup itself: " + setup.error().text());
+  if (!setup) return std::unexpected(download::file_step_failure("find", "Setup itself", setup.error()));
   const std::string target = root_executable(install_folder);
   if (same_file(*setup, target)) return {};
   const std::string temporary = with_suffix(target, kTemporarySuffix);
-  auto fail = [&](const os::OsError& error) { return std::unexpected("Couldn't write " + target + ": " + error.text()); };
+  auto fail = [&](const os::OsError& error) {
+    return std::unexpected(download::file_step_failure("write", target, error));
+  };
   // A leftover of an earlier run, or a link planted at the name, goes as it
   // is; the copy is a new file, never written through whatever was there.
   if (auto removed = os::retry_while_locked([&] { return os::remove_path(temporary); }); !removed) {

@@ -1,18 +1,6 @@
 #include "install/run_outcome.hpp"
 
-#include "download/parallel_download.hpp"
-#include "install/folder_lock.hpp"
-#include "install/install_run.hpp"
-#include "list/release_freshness.hpp"
-#include "net/http_error.hpp"
-#include "os/error.hpp"
-
 namespace tolva::install {
-namespace {
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-}  // namespace
 
 int exit_code(Outcome outcome) {
   switch (outcome) {
@@ -52,30 +40,19 @@ std::string_view outcome_name(Outcome outcome) {
   return "failed";
 }
 
-Outcome failure_outcome(std::string_view message) {
-  if (message == kFolderBusy) return Outcome::FolderBusy;
-  if (message == kRunningFromFolder) return Outcome::TolvaRunning;
-  if (message == download::kCancelledText) return Outcome::Cancelled;
-  if (message == kSystemAccountText) return Outcome::SystemAccount;
-  if (message == kNoReleaseFolderText) return Outcome::Unreachable;
-  // Before the network rows: a piece written to a full disk reads "Couldn't
-  // create …" or "Couldn't write …" with the system's error.
-  if (os::names_no_room(message)) return Outcome::NoRoom;
-  // The release's own checks: its signature, its freshness, its documents,
-  // and the pieces' digests, each told by the part of the line it names.
-  for (const std::string_view rejected :
-       {std::string_view(" sent a release Setup can't verify"), std::string_view(" sent a release that expired"),
-        std::string_view(" offers an older release"), list::kNumberedBeyondText,
-        std::string_view(" has no Tolva to install"), list::kFolderExpiredText, net::kFolderLacksText,
-        net::kFolderOddEntryText, std::string_view(" sent a file list Setup can't use"),
-        std::string_view("a piece of Tolva didn't match its checksum"),
-        std::string_view("a piece of Tolva arrived with the wrong size")}) {
-    if (contains(message, rejected)) return Outcome::ReleaseRejected;
+Outcome outcome_of(text::Row row) {
+  switch (row) {
+    case text::Row::Failed: return Outcome::Failed;
+    case text::Row::Cancelled: return Outcome::Cancelled;
+    case text::Row::FolderBusy: return Outcome::FolderBusy;
+    case text::Row::NoRoom: return Outcome::NoRoom;
+    case text::Row::TolvaRunning: return Outcome::TolvaRunning;
+    case text::Row::Unreachable: return Outcome::Unreachable;
+    case text::Row::ReleaseRejected: return Outcome::ReleaseRejected;
+    case text::Row::NotInstalled: return Outcome::NotInstalled;
+    case text::Row::SystemAccount: return Outcome::SystemAccount;
+    case text::Row::BlockedByPolicy: return Outcome::BlockedByPolicy;
   }
-  if (message.starts_with("Couldn't reach ") || message.starts_with("Couldn't download Tolva: ")) {
-    return Outcome::Unreachable;
-  }
-  if (message.ends_with(" doesn't hold a Tolva install.")) return Outcome::NotInstalled;
   return Outcome::Failed;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/failure.hpp"
+
 namespace tolva::install {
 
 enum class Outcome : std::uint8_t {
@@ -52,18 +54,17 @@ inline constexpr std::string_view kSystemAccountText =
 inline constexpr std::string_view kUpdatesOffText =
     "Your administrator has turned off Tolva's updates on this PC, so Setup didn't look for one.";
 
-// Which row a run's failure text belongs to. The texts are the runs' own
-// finished lines, built from the named parts this reads.
-Outcome failure_outcome(std::string_view message);
+// The outcome of a failure's row, which its maker chose.
+Outcome outcome_of(text::Row row);
 
 struct RunResult {
   Outcome outcome = Outcome::Done;
-  std::string message;  // the window's words; empty for Done
+  std::string message;  // in English, for the log; empty for Done
+  text::Message words;  // the same, to show in Setup's language
 
   static RunResult done() { return {}; }
-  static RunResult failed(std::string message) {
-    Outcome outcome = failure_outcome(message);
-    return {outcome, std::move(message)};
+  static RunResult failed(const text::Failure& failure) {
+    return {outcome_of(failure.row), failure.english(), failure.message};
   }
   bool ok() const { return outcome == Outcome::Done; }
   int exit_code() const { return install::exit_code(outcome); }

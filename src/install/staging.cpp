@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "download/file_step_failure.hpp"
 #include "install/current_file.hpp"
 #include "install/fault_point.hpp"
 #include "install/install_location.hpp"
@@ -17,8 +18,8 @@
 namespace tolva::install {
 namespace {
 
-std::string could_not(std::string_view verb, const std::string& path, const os::OsError& error) {
-  return "Couldn't " + std::string(verb) + " " + path + ": " + error.text();
+text::Failure could_not(std::string_view verb, const std::string& path, const os::OsError& error) {
+  return download::file_step_failure(verb, path, error);
 }
 
 // The folder a path lies in, and its last component.
@@ -57,7 +58,7 @@ std::expected<void, os::OsError> flush_folder_tree(const std::string& root) {
 // folder there before stays whole and launchable until the new one has
 // taken its place: it goes aside as "<build>.trash", comes back if the new
 // one can't move in, and is deleted only afterwards.
-std::expected<void, std::string> move_into_place(const std::string& staging_folder, const std::string& build_folder) {
+std::expected<void, text::Failure> move_into_place(const std::string& staging_folder, const std::string& build_folder) {
   const auto [app_path, build_name] = split_last(build_folder);
   const std::string staging_name = split_last(staging_folder).second;
   const std::string trash_name = build_name + std::string(kTrashSuffix);
@@ -138,7 +139,7 @@ std::expected<void, os::OsError> clear_foreign_entries(const os::Folder& folder,
 
 }  // namespace
 
-std::expected<std::string, std::string> prepare_staging(const std::string& install_folder, const std::string& build_id,
+std::expected<std::string, text::Failure> prepare_staging(const std::string& install_folder, const std::string& build_id,
                                                         const list::BuildFiles& files) {
   const std::string app = app_folder(install_folder);
   const std::string staging = with_suffix(build_folder(install_folder, build_id), kStagingSuffix);
@@ -185,19 +186,21 @@ std::vector<std::string> installed_builds(const std::string& install_folder, con
   return folders;
 }
 
-std::expected<void, std::string> swap_into_place(const std::expected<void, std::string>& download,
-                                                 const std::string& staging_folder, const std::string& build_folder) {
-  std::expected<void, std::string> result = download;
+std::expected<void, text::Failure> swap_into_place(const std::expected<void, text::Failure>& download,
+                                                   const std::string& staging_folder, const std::string& build_folder) {
+  std::expected<void, text::Failure> result = download;
   if (result) result = move_into_place(staging_folder, build_folder);
   if (!result) (void)os::retry_while_locked([&] { return os::remove_path(staging_folder); });
   return result;
 }
 
-std::expected<void, std::string> check_build_in_place(const std::string& build_folder, const list::BuildFiles& files) {
+std::expected<void, text::Failure> check_build_in_place(const std::string& build_folder, const list::BuildFiles& files) {
   for (const list::FileEntry& entry : files.files) {
     const std::string_view path = files.path(entry);
     const auto size = os::file_size(list::local_path(build_folder, path));
-    if (!size || *size != entry.size) return std::unexpected(std::string(path) + " didn't download correctly.");
+    if (!size || *size != entry.size) {
+      return std::unexpected(text::failure(text::Row::Failed, std::string(path) + " didn't download correctly."));
+    }
   }
   return {};
 }

@@ -8,12 +8,14 @@
 
 #include "list/build_manifest.hpp"
 
+#include "text/failure.hpp"
+
 namespace tolva::install {
 
 // Creates app\<build>.partial, or keeps the one an interrupted run of this
 // build left so that its pieces need not be fetched again, cleared of
 // whatever can't belong to the build; returns its path.
-std::expected<std::string, std::string> prepare_staging(const std::string& install_folder, const std::string& build_id,
+std::expected<std::string, text::Failure> prepare_staging(const std::string& install_folder, const std::string& build_id,
                                                         const list::BuildFiles& files);
 
 // The folders of the builds installed in app, whose files may hold pieces of
@@ -23,13 +25,13 @@ std::vector<std::string> installed_builds(const std::string& install_folder, con
 
 // After the download: replaces the build folder with the staging folder. On
 // any failure (the download's included) the staging folder is deleted.
-std::expected<void, std::string> swap_into_place(const std::expected<void, std::string>& download,
+std::expected<void, text::Failure> swap_into_place(const std::expected<void, text::Failure>& download,
                                                  const std::string& staging_folder, const std::string& build_folder);
 
 // Every file of the build still in the build folder at its length, just
 // before the build becomes current: a scanner may have taken one away after
 // it was checked. The download's words when one is missing.
-std::expected<void, std::string> check_build_in_place(const std::string& build_folder, const list::BuildFiles& files);
+std::expected<void, text::Failure> check_build_in_place(const std::string& build_folder, const list::BuildFiles& files);
 
 // A swap killed between its two renames leaves the current build aside as
 // "<build>.trash" and nothing in its place: renames it back, so that the app

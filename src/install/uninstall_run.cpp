@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "download/file_step_failure.hpp"
 #include "install/fault_point.hpp"
 #include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
@@ -71,13 +72,13 @@ void sweep_cleanup_copies(const std::string& temp) {
 
 }  // namespace
 
-std::expected<std::string, std::string> prepare_removal(const std::string& install_folder) {
+std::expected<std::string, text::Failure> prepare_removal(const std::string& install_folder) {
   std::vector<std::string> places;
   const auto temp = os::temp_folder();
   if (temp && os::folder_identity(*temp)) places.push_back(*temp);
   // The temporary folder's own failure is the one told, when nothing serves.
-  std::optional<std::string> first_failure;
-  if (!temp) first_failure = "Couldn't find the temporary folder: " + temp.error().text();
+  std::optional<text::Failure> first_failure;
+  if (!temp) first_failure = download::file_step_failure("find", "the temporary folder", temp.error());
   if (const std::string parent = parent_folder(install_folder); !parent.empty() && (!temp || places.empty())) {
     places.push_back(parent);
   }
@@ -95,7 +96,7 @@ std::expected<std::string, std::string> prepare_removal(const std::string& insta
       if (made) break;
     }
     const std::string copy = os::join_path(folder, file_name);
-    auto failure = [&](const os::OsError& error) { return "Couldn't prepare the removal in " + copy + ": " + error.text(); };
+    auto failure = [&](const os::OsError& error) { return download::file_step_failure("prepare the removal in", copy, error); };
     if (!made) {
       if (!first_failure) first_failure = failure(made.error());
       continue;
@@ -115,23 +116,26 @@ std::expected<std::string, std::string> prepare_removal(const std::string& insta
   }
   if (!first_failure) {
     // A temporary folder that isn't there, or is a file: its own words.
-    first_failure = "Couldn't prepare the removal in " + (temp ? *temp : std::string()) + ": it isn't a folder.";
+    first_failure =
+        text::failure(text::Row::Failed, "Couldn't prepare the removal in " + (temp ? *temp : std::string()) + ": it isn't a folder.");
   }
   return std::unexpected(*first_failure);
 }
 
-std::expected<void, std::string> run_uninstall(const UninstallJob& job) {
-  if (!is_full_path(job.install_folder)) return std::unexpected(std::string(kNotAFullPath));
+std::expected<void, text::Failure> run_uninstall(const UninstallJob& job) {
+  using text::Row;
+  if (!is_full_path(job.install_folder)) return std::unexpected(text::failure(Row::Failed, std::string(kNotAFullPath)));
   const std::string folder = resolve_folder_link(job.install_folder);
+  const auto not_installed = [&] { return text::failure(Row::NotInstalled, folder + " doesn't hold a Tolva install."); };
   auto lock = lock_install_folder(folder);
   if (!lock) {
-    if (lock.error().problem == FolderLockProblem::FolderMissing) {
-      return std::unexpected(folder + " doesn't hold a Tolva install.");
-    }
-    return std::unexpected(lock.error().text());
+    if (lock.error().problem == FolderLockProblem::FolderMissing) return std::unexpected(not_installed());
+    return std::unexpected(lock_failure(lock.error()));
   }
-  if (!holds_install(folder)) return std::unexpected(folder + " doesn't hold a Tolva install.");
-  if (is_running_from(folder)) return std::unexpected(std::string(kRunningFromFolder));
+  if (!holds_install(folder)) return std::unexpected(not_installed());
+  if (is_running_from(folder)) {
+    return std::unexpected(text::failure(Row::TolvaRunning, std::string(kRunningFromFolder)));
+  }
   os::initialize_com();
   // The copy first: if it can't be made, nothing has changed and the user
   // can still uninstall from Apps & features.
@@ -139,9 +143,9 @@ std::expected<void, std::string> run_uninstall(const UninstallJob& job) {
   const auto copy = prepare_removal(folder);
   if (!copy) return std::unexpected(copy.error());
   // A run that fails from here on leaves no hand-over, so the copy goes too.
-  auto failed = [&](std::expected<void, std::string> result) {
+  auto failed = [&](const std::expected<void, std::string>& result) {
     (void)os::remove_path(parent_folder(*copy));
-    return result;
+    return std::unexpected(text::failure(Row::Failed, result.error()));
   };
   // Kept for the clean-up: should it give up with the install still whole,
   // it puts this back rather than leave an install nobody can find.

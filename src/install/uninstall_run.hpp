@@ -8,6 +8,8 @@
 
 #include "install/run_context.hpp"
 
+#include "text/failure.hpp"
+
 namespace tolva::install {
 
 struct UninstallJob {
@@ -22,8 +24,8 @@ inline constexpr std::string_view kCleanupCopyPrefix = "tolva-uninstall-";
 // file); returns the copy's path. Without a usable temporary folder (none
 // set, or one that is a file) the copy goes beside the install folder, in
 // its parent, which the install proved no other user may change.
-std::expected<std::string, std::string> prepare_removal(const std::string& install_folder);
+std::expected<std::string, text::Failure> prepare_removal(const std::string& install_folder);
 
-std::expected<void, std::string> run_uninstall(const UninstallJob& job);
+std::expected<void, text::Failure> run_uninstall(const UninstallJob& job);
 
 }  // namespace tolva::install

@@ -15,12 +15,16 @@
 namespace tolva::list {
 namespace {
 
-std::string could_not_reach(std::string_view base_url, const std::string& error) {
-  return "Couldn't reach " + server_name(base_url) + ": " + error + ".";
+using text::Failure;
+using text::Row;
+
+Failure could_not_reach(std::string_view base_url, const net::HttpError& error) {
+  return text::failure(net::row_of(error),
+                       "Couldn't reach " + server_name(base_url) + ": " + net::describe_http_error(error) + ".");
 }
 
-std::string cannot_verify(std::string_view base_url, const std::string& reason) {
-  return server_name(base_url) + " sent a release Setup can't verify: " + reason + ".";
+Failure cannot_verify(std::string_view base_url, const std::string& reason) {
+  return text::failure(Row::ReleaseRejected, server_name(base_url) + " sent a release Setup can't verify: " + reason + ".");
 }
 
 // A network that wants its users to sign in first (a hotel's, a café's)
@@ -31,13 +35,13 @@ bool looks_like_a_web_page(std::string_view body) {
   return first != std::string_view::npos && body[first] == '<';
 }
 
-std::expected<std::string, std::string> fetch_signature(const net::HttpAgent& agent, std::string_view base_url,
+std::expected<std::string, Failure> fetch_signature(const net::HttpAgent& agent, std::string_view base_url,
                                                         const std::string& url, const std::atomic<bool>& cancel,
                                                         int last_attempt = net::kFetchAttempts) {
   auto signature =
       net::fetch_bytes(agent, url + std::string(kSignatureSuffix), kSignatureFileLimit, cancel, {}, 1, last_attempt);
   if (!signature) return std::unexpected(cannot_verify(base_url, "its signature couldn't be fetched (" + signature.error() + ")"));
-  return signature;
+  return std::move(*signature);
 }
 
 // A fetch on a thread of its own, with a cancel flag of its own, which its
@@ -103,12 +107,12 @@ struct SignedDocument {
 // hold connections to a server that doesn't answer, which the document's own
 // retries would then wait on. Once the document is in, a signature that
 // didn't come is asked for again, with retries.
-std::expected<SignedDocument, std::string> fetch_signed(const net::HttpAgent& agent, std::string_view base_url,
+std::expected<SignedDocument, Failure> fetch_signed(const net::HttpAgent& agent, std::string_view base_url,
                                                         const std::string& url, std::uint64_t limit,
                                                         const std::string& context, bool signature_first,
                                                         const std::atomic<bool>& cancel,
                                                         std::span<const std::string> keys) {
-  std::expected<std::string, std::string> signature;
+  std::expected<std::string, Failure> signature;
   std::optional<BesideFetch> beside;
   if (!keys.empty() && signature_first) {
     signature = fetch_signature(agent, base_url, url, cancel);
@@ -116,20 +120,20 @@ std::expected<SignedDocument, std::string> fetch_signed(const net::HttpAgent& ag
   } else if (!keys.empty()) {
     beside.emplace([&](const std::atomic<bool>& stop) { signature = fetch_signature(agent, base_url, url, stop, 1); });
   }
-  std::expected<std::string, std::string> message;
+  std::expected<std::string, net::HttpError> message;
   if (beside) {
-    message = net::fetch_bytes(agent, url, limit, cancel, context, 1, 1);
+    message = net::fetch_document(agent, url, limit, cancel, context, 1, 1);
     // Once the document's attempt has failed, the signature's can't help:
     // it is given up, so that the document's failure is told at once and
     // its retries wait on no connection of the signature's.
     if (!message) beside->stop();
     beside->wait(cancel);
-    if (!message) agent.note_retry(1, url, message.error());
+    if (!message) agent.note_retry(1, url, net::describe_http_error(message.error()));
     if (!message && net::wait_before_retry(agent, 1, cancel)) {
-      message = net::fetch_bytes(agent, url, limit, cancel, context, 2);
+      message = net::fetch_document(agent, url, limit, cancel, context, 2);
     }
   } else {
-    message = net::fetch_bytes(agent, url, limit, cancel, context);
+    message = net::fetch_document(agent, url, limit, cancel, context);
   }
   if (!message) return std::unexpected(could_not_reach(base_url, message.error()));
   if (keys.empty()) return SignedDocument{std::move(*message), context.size()};
@@ -151,7 +155,7 @@ std::int64_t clock_now() {
 
 }  // namespace
 
-std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& agent, std::string_view base_url,
+std::expected<LiveBuild, Failure> fetch_live_build(const net::HttpAgent& agent, std::string_view base_url,
                                                        const std::atomic<bool>& cancel,
                                                        std::span<const std::string> keys, FetchedDocument* kept) {
   // The pointer first: it is small, and the first request tells an
@@ -161,37 +165,46 @@ std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& age
   if (!pointer) return std::unexpected(pointer.error());
   auto live = read_release_pointer(pointer->document());
   if (!live && looks_like_a_web_page(pointer->document())) agent.note_failure(net::FailureKind::SignInPage);
-  if (!live) return std::unexpected(server_name(base_url) + " has no Tolva to install: " + live.error() + ".");
+  if (!live) {
+    return std::unexpected(
+        text::failure(Row::ReleaseRejected, server_name(base_url) + " has no Tolva to install: " + live.error() + "."));
+  }
   live->signers = pointer->signers;
   if (kept != nullptr) *kept = FetchedDocument{std::string(pointer->document()), pointer->signature};
-  return live;
+  return std::move(*live);
 }
 
-std::expected<void, std::string> check_live_build_fresh(std::string_view base_url, const LiveBuild& live,
-                                                        const SequenceFloors& floors,
-                                                        std::span<const std::string> keys, bool allow_expired) {
+std::expected<void, Failure> check_live_build_fresh(std::string_view base_url, const LiveBuild& live,
+                                                    const SequenceFloors& floors, std::span<const std::string> keys,
+                                                    bool allow_expired) {
   const std::int64_t now = clock_now();
   const ExpiryRule expiry = !net::is_release_folder(base_url) ? ExpiryRule::Strict
                             : allow_expired                    ? ExpiryRule::WaivedByFolder
                                                                : ExpiryRule::StrictFolder;
-  return check_release_freshness(live, server_name(base_url), now, effective_floor(floors, release_key_ids(keys), now),
-                                 !keys.empty(), expiry);
+  // Every way a pointer can be stale is a release that fails its checks.
+  auto fresh = check_release_freshness(live, server_name(base_url), now,
+                                       effective_floor(floors, release_key_ids(keys), now), !keys.empty(), expiry);
+  if (!fresh) return std::unexpected(text::failure(Row::ReleaseRejected, std::move(fresh.error())));
+  return {};
 }
 
 SequenceFloors floors_after(const SequenceFloors& floors, const LiveBuild& live, std::span<const std::string> keys) {
   return raised_floors(floors, live, release_key_ids(keys), clock_now());
 }
 
-std::expected<BuildFiles, std::string> fetch_build_files(const net::HttpAgent& agent, std::string_view base_url,
+std::expected<BuildFiles, Failure> fetch_build_files(const net::HttpAgent& agent, std::string_view base_url,
                                                          const LiveBuild& live, const std::atomic<bool>& cancel,
                                                          std::span<const std::string> keys, FetchedDocument* kept) {
   const auto manifest = fetch_signed(agent, base_url, manifest_url(base_url, live.build), kManifestLimit,
                                      signed_manifest_message(live.build, ""), /*signature_first=*/true, cancel, keys);
   if (!manifest) return std::unexpected(manifest.error());
   auto files = read_build_manifest(manifest->document(), live.build);
-  if (!files) return std::unexpected(server_name(base_url) + " sent a file list Setup can't use: " + files.error() + ".");
+  if (!files) {
+    return std::unexpected(text::failure(Row::ReleaseRejected,
+                                         server_name(base_url) + " sent a file list Setup can't use: " + files.error() + "."));
+  }
   if (kept != nullptr) *kept = FetchedDocument{std::string(manifest->document()), manifest->signature};
-  return files;
+  return std::move(*files);
 }
 
 }  // namespace tolva::list

@@ -12,6 +12,7 @@
 #include "list/release_keys.hpp"
 #include "list/release_pointer.hpp"
 #include "net/http_agent.hpp"
+#include "text/failure.hpp"
 
 namespace tolva::list {
 
@@ -27,7 +28,7 @@ struct FetchedDocument {
 
 // The live build, with the keys that signed it, or the finished message for
 // the window. With `kept`, the pointer as it came goes there.
-std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& agent, std::string_view base_url,
+std::expected<LiveBuild, text::Failure> fetch_live_build(const net::HttpAgent& agent, std::string_view base_url,
                                                        const std::atomic<bool>& cancel,
                                                        std::span<const std::string> keys = release_public_keys(),
                                                        FetchedDocument* kept = nullptr);
@@ -36,7 +37,7 @@ std::expected<LiveBuild, std::string> fetch_live_build(const net::HttpAgent& age
 // by this computer's clock; with release keys, the pointer must carry a
 // sequence and an expiry. `allow_expired` waives the expiry for a release
 // folder only; a server's expiry always counts.
-std::expected<void, std::string> check_live_build_fresh(std::string_view base_url, const LiveBuild& live,
+std::expected<void, text::Failure> check_live_build_fresh(std::string_view base_url, const LiveBuild& live,
                                                         const SequenceFloors& floors,
                                                         std::span<const std::string> keys = release_public_keys(),
                                                         bool allow_expired = false);
@@ -47,7 +48,7 @@ SequenceFloors floors_after(const SequenceFloors& floors, const LiveBuild& live,
 
 // The live build's file list, or the finished message for the window. With
 // `kept`, the manifest as it came goes there.
-std::expected<BuildFiles, std::string> fetch_build_files(const net::HttpAgent& agent, std::string_view base_url,
+std::expected<BuildFiles, text::Failure> fetch_build_files(const net::HttpAgent& agent, std::string_view base_url,
                                                          const LiveBuild& live, const std::atomic<bool>& cancel,
                                                          std::span<const std::string> keys = release_public_keys(),
                                                          FetchedDocument* kept = nullptr);

@@ -45,6 +45,14 @@ bool wait_before_retry(const HttpAgent& agent, int attempt, const std::atomic<bo
 std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std::string_view url,
                                                     std::uint64_t body_limit, const std::atomic<bool>& cancel,
                                                     std::string_view prefix, int first_attempt, int last_attempt) {
+  auto got = fetch_document(agent, url, body_limit, cancel, prefix, first_attempt, last_attempt);
+  if (!got) return std::unexpected(describe_http_error(got.error()));
+  return std::move(*got);
+}
+
+std::expected<std::string, HttpError> fetch_document(const HttpAgent& agent, std::string_view url,
+                                                     std::uint64_t body_limit, const std::atomic<bool>& cancel,
+                                                     std::string_view prefix, int first_attempt, int last_attempt) {
   for (int attempt = first_attempt;; ++attempt) {
     std::vector<std::string> blocks;
     // A body whose length the answer names goes straight into a string of
@@ -88,9 +96,9 @@ std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std:
         });
     if (got && into_whole) return whole;
     if (got) return joined(prefix, blocks);
-    if (attempt >= last_attempt) return std::unexpected(describe_http_error(got.error()));
+    if (attempt >= last_attempt) return std::unexpected(got.error());
     agent.note_retry(attempt, url, describe_http_error(got.error()));
-    if (!wait_before_retry(agent, attempt, cancel)) return std::unexpected(describe_http_error(got.error()));
+    if (!wait_before_retry(agent, attempt, cancel)) return std::unexpected(got.error());
   }
 }
 

@@ -27,6 +27,12 @@ std::expected<std::string, std::string> fetch_bytes(const HttpAgent& agent, std:
                                                     std::string_view prefix = {}, int first_attempt = 1,
                                                     int last_attempt = kFetchAttempts);
 
+// The same, with the last attempt's error as the agent saw it.
+std::expected<std::string, HttpError> fetch_document(const HttpAgent& agent, std::string_view url,
+                                                     std::uint64_t body_limit, const std::atomic<bool>& cancel,
+                                                     std::string_view prefix = {}, int first_attempt = 1,
+                                                     int last_attempt = kFetchAttempts);
+
 // Blocks between attempts: the wait before attempt number attempt + 1. False
 // when the cancel flag was set before or during the wait: no attempt follows.
 bool wait_before_retry(const HttpAgent& agent, int attempt, const std::atomic<bool>& cancel);

@@ -97,4 +97,11 @@ std::string describe_http_error(const HttpError& error) {
   return description;
 }
 
+text::Row row_of(const HttpError& error) {
+  if (error.kind == HttpErrorKind::FolderLacks || error.kind == HttpErrorKind::FolderOddEntry) {
+    return text::Row::ReleaseRejected;
+  }
+  return text::Row::Unreachable;
+}
+
 }  // namespace tolva::net

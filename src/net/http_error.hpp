@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/failure.hpp"
+
 namespace tolva::net {
 
 enum class HttpErrorKind : std::uint8_t {
@@ -48,10 +50,14 @@ struct HttpError {
 };
 
 inline constexpr std::uint64_t kMaxResponseHeaderBytes = 65536;
-// How a release folder's missing resource is told, before its path: the
-// outcome's table reads a release that lacks a part as one that fails its checks.
+// How a release folder's missing resource is told, before its path.
 inline constexpr std::string_view kFolderLacksText = "the release folder lacks ";
 inline constexpr std::string_view kFolderOddEntryText = " in the release folder is a link or not a plain file";
+
+// The row a run that fails with this error lands in: a release folder that
+// lacks a part, or holds something it shouldn't, fails the release's checks;
+// anything else is a release that couldn't be reached.
+text::Row row_of(const HttpError& error);
 
 // The HTTP client's own description of the failure (lower case, no final stop).
 std::string client_description(const HttpError& error);

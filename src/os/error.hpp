@@ -25,9 +25,9 @@ OsError write_zero_error();
 // The system's own "disk full" error, for room found missing before a write.
 OsError no_room_error();
 
-// Whether a finished error line carries the system's "disk full" error (or a
-// quota's), as OsError::text writes it.
-bool names_no_room(std::string_view line);
+// Whether the error is the system's "disk full" (or a quota's, which is a
+// full disk for this user).
+bool is_no_room(const OsError& error);
 
 // A name that Setup opens as a file but that is something else: a folder, a
 // link, a pipe, a device.

@@ -13,11 +13,6 @@ OsError last_error() { return error_from_code(static_cast<std::uint32_t>(errno))
 
 OsError no_room_error() { return error_from_code(ENOSPC); }
 
-bool names_no_room(std::string_view line) {
-  for (const int code : {ENOSPC, EDQUOT}) {
-    if (line.find("(os error " + std::to_string(code) + ")") != std::string_view::npos) return true;
-  }
-  return false;
-}
+bool is_no_room(const OsError& error) { return error.code == ENOSPC || error.code == EDQUOT; }
 
 }  // namespace tolva::os

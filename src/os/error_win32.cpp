@@ -27,12 +27,9 @@ OsError last_error() { return error_from_code(GetLastError()); }
 
 OsError no_room_error() { return error_from_code(ERROR_DISK_FULL); }
 
-bool names_no_room(std::string_view line) {
+bool is_no_room(const OsError& error) {
   // ERROR_DISK_QUOTA_EXCEEDED (1295): a quota is a full disk for this user.
-  for (const DWORD code : {DWORD{ERROR_DISK_FULL}, DWORD{ERROR_HANDLE_DISK_FULL}, DWORD{1295}}) {
-    if (line.find("(os error " + std::to_string(code) + ")") != std::string_view::npos) return true;
-  }
-  return false;
+  return error.code == ERROR_DISK_FULL || error.code == ERROR_HANDLE_DISK_FULL || error.code == 1295;
 }
 
 }  // namespace tolva::os

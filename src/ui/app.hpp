@@ -32,8 +32,8 @@ struct WindowStatus {
 // What the buttons set going; the real install, uninstall and launch unless
 // a test puts its own in.
 struct RunActions {
-  std::function<std::expected<void, std::string>(const install::InstallJob&)> install = install::run_install;
-  std::function<std::expected<void, std::string>(const install::UninstallJob&)> uninstall =
+  std::function<std::expected<void, text::Failure>(const install::InstallJob&)> install = install::run_install;
+  std::function<std::expected<void, text::Failure>(const install::UninstallJob&)> uninstall =
       install::run_uninstall;
   std::function<std::expected<void, std::string>(const std::string&)> launch;
   // Starts Setup anew, with the same arguments, as the user signed in to the

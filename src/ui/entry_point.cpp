@@ -114,7 +114,7 @@ install::RunResult make_layout(const std::string& folder, const std::string& bas
   while (base.ends_with('/')) base.pop_back();
   const auto copied = install::run_layout(install::LayoutJob{folder, base, state});
   if (!copied) {
-    os::write_to_console(copied.error() + "\n", os::ConsoleStream::Error);
+    os::write_to_console(copied.error().shown() + "\n", os::ConsoleStream::Error);
     return install::RunResult::failed(copied.error());
   }
   os::write_to_console("Copied Tolva " + copied->version + " (build " + copied->build + ") into " + folder + ".\n",
@@ -216,7 +216,7 @@ int run_setup(int argc, char** argv, std::string base_url) {
   if (start.face == Face::Silent) {
     const install::RunResult result = run_without_window(app);
     if (result.outcome == install::Outcome::BlockedByPolicy) {
-      os::write_to_console(result.message + "\n", os::ConsoleStream::Error);
+      os::write_to_console(result.words.shown() + "\n", os::ConsoleStream::Error);
     }
     return finish(result, log);
   }

@@ -45,14 +45,16 @@ bool start_run(App& app) {
   // Refused before anything is touched: the system account's profile and
   // registry are nobody's.
   if (os::running_as_system_account()) {
-    app.status = {StatusKind::Failed, std::string(install::kSystemAccountText)};
-    app.last_result = install::RunResult::failed(app.status.message);
+    const text::Failure refused = text::failure(text::Row::SystemAccount, std::string(install::kSystemAccountText));
+    app.status = {StatusKind::Failed, refused.shown()};
+    app.last_result = install::RunResult::failed(refused);
     return false;
   }
   // The administrator's word comes before anything is asked of the server.
   if (app.app_update && app.update_policy == os::UpdatePolicy::Off) {
-    app.status = {StatusKind::Failed, std::string(install::kUpdatesOffText)};
-    app.last_result = install::RunResult{install::Outcome::BlockedByPolicy, app.status.message};
+    const text::Failure refused = text::failure(text::Row::BlockedByPolicy, std::string(install::kUpdatesOffText));
+    app.status = {StatusKind::Failed, refused.shown()};
+    app.last_result = install::RunResult::failed(refused);
     return false;
   }
   std::shared_ptr<SetupState> state = app.state;
@@ -67,8 +69,9 @@ bool start_run(App& app) {
     };
   } else {
     if (!folder) {
-      app.status = {StatusKind::Failed, std::string(tr(Text::ChooseFullPath))};
-      app.last_result = install::RunResult::failed(app.status.message);
+      const text::Failure refused = text::failure(text::Row::Failed, Text::ChooseFullPath);
+      app.status = {StatusKind::Failed, refused.shown()};
+      app.last_result = install::RunResult::failed(refused);
       return false;
     }
     install::InstallJob job{*folder, app.base_url, app.options.desktop_shortcut, state};
@@ -87,7 +90,7 @@ bool start_run(App& app) {
 }
 
 install::RunResult result_of(const WorkerOutcome& outcome) {
-  if (auto failure = outcome.failure_text()) return install::RunResult::failed(std::move(*failure));
+  if (auto failure = outcome.failure()) return install::RunResult::failed(*failure);
   return install::RunResult::done();
 }
 
@@ -95,8 +98,8 @@ void poll_worker(App& app) {
   std::optional<WorkerOutcome> outcome = app.state->worker.collect_if_ended();
   if (!outcome) return;
   app.last_result = result_of(*outcome);
-  if (auto failure = outcome->failure_text()) {
-    app.status = {StatusKind::Failed, std::move(*failure), failure_advice(app.state->take_failure_facts())};
+  if (auto failure = outcome->failure()) {
+    app.status = {StatusKind::Failed, failure->shown(), failure_advice(app.state->take_failure_facts())};
     return;
   }
   if (app.mode == RunMode::Uninstall) {
@@ -109,8 +112,9 @@ void poll_worker(App& app) {
     const auto launched = folder ? app.actions.launch(*folder) : std::expected<void, std::string>(
                                                                      std::unexpect, std::string(tr(Text::ChooseFullPath)));
     if (!launched) {
-      app.status = {StatusKind::Failed, launched.error()};
-      app.last_result = install::RunResult::failed(launched.error());
+      const text::Failure failure = text::failure(text::Row::Failed, launched.error());
+      app.status = {StatusKind::Failed, failure.shown()};
+      app.last_result = install::RunResult::failed(failure);
       return;
     }
   }
@@ -130,10 +134,10 @@ void passive_frame(App& app, double now) {
 }
 
 install::RunResult run_without_window(App& app) {
-  if (!start_run(app)) return app.last_result.value_or(install::RunResult::failed(app.status.message));
+  if (!start_run(app)) return app.last_result.value_or(install::RunResult::failed(unexpected_problem()));
   const std::optional<WorkerOutcome> outcome = app.state->worker.wait_for_end();
   start_cleanup_copy(*app.state);
-  return outcome ? result_of(*outcome) : install::RunResult::failed(std::string(kUnexpectedProblem));
+  return outcome ? result_of(*outcome) : install::RunResult::failed(unexpected_problem());
 }
 
 install::RunResult window_result(const App& app, const std::optional<WorkerOutcome>& still_running) {
@@ -145,7 +149,7 @@ install::RunResult window_result(const App& app, const std::optional<WorkerOutco
     return result;
   }
   if (app.last_result) return *app.last_result;
-  return {install::Outcome::Cancelled, std::string(kClosedBeforeTheEnd)};
+  return install::RunResult::failed(text::failure(text::Row::Cancelled, std::string(kClosedBeforeTheEnd)));
 }
 
 int window_exit_code(const App& app, const std::optional<WorkerOutcome>& still_running) {

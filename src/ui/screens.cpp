@@ -68,9 +68,11 @@ void other_account_screen(App& app, const ImRect& content) {
                                      : button_row(content, tr(Text::CloseButton), std::nullopt, EscapeButton::Primary);
   if (can_start && clicks.primary) {
     if (auto started = app.actions.start_as_signed_in(); !started) {
-      app.status = {StatusKind::Failed,
-                    tr(Text::StartAsFailed, {{"signed_in", accounts.signed_in}, {"reason", started.error()}})};
-      app.last_result = install::RunResult::failed(app.status.message);
+      const text::Failure failure = text::failure(
+          text::Row::Failed, Text::StartAsFailed,
+          {text::arg("signed_in", accounts.signed_in), text::arg("reason", started.error())});
+      app.status = {StatusKind::Failed, failure.shown()};
+      app.last_result = install::RunResult::failed(failure);
       return;
     }
     // Handed over: the Setup now started is the one whose run counts.

@@ -11,8 +11,10 @@ struct WorkerSlot::Running {
   std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 };
 
-std::optional<std::string> WorkerOutcome::failure_text() const {
-  if (abnormal) return std::string(kUnexpectedProblem);
+text::Failure unexpected_problem() { return text::failure(text::Row::Failed, std::string(kUnexpectedProblem)); }
+
+std::optional<text::Failure> WorkerOutcome::failure() const {
+  if (abnormal) return unexpected_problem();
   if (!result) return result.error();
   return std::nullopt;
 }

@@ -10,21 +10,26 @@
 #include <string>
 #include <thread>
 
+#include "text/failure.hpp"
+
 namespace tolva::ui {
 
 inline constexpr std::string_view kUnexpectedProblem = "Setup ran into a problem it didn't expect.";
 
-using WorkerBody = std::function<std::expected<void, std::string>()>;
+using WorkerBody = std::function<std::expected<void, text::Failure>()>;
 
-// How a worker ended: success, one error text, or abnormally (an exception
+// How a worker ended: success, one failure, or abnormally (an exception
 // escaped its body; what it was is not kept).
 struct WorkerOutcome {
-  std::expected<void, std::string> result;
+  std::expected<void, text::Failure> result;
   bool abnormal = false;
 
-  // The text the window shows for a failure; nullopt on success.
-  std::optional<std::string> failure_text() const;
+  // The failure the run ended with; nullopt on success.
+  std::optional<text::Failure> failure() const;
 };
+
+// What a worker that ended abnormally shows.
+text::Failure unexpected_problem();
 
 class WorkerSlot {
  public:

@@ -90,7 +90,7 @@ class FullDiskInstall : public testing::InstallTest {
     InstallTest::TearDown();
   }
   static fs::path folder_on_disk() { return small_disk() / "Tolva"; }
-  std::expected<void, std::string> install_on_disk() {
+  std::expected<void, text::Failure> install_on_disk() {
     return install::run_install(install::InstallJob{folder_on_disk().string(), server.base_url(), false, state});
   }
 };

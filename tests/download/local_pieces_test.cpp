@@ -73,7 +73,7 @@ class LocalPiecesTest : public ::testing::Test {
     files = std::move(*fetched);
   }
 
-  std::expected<void, std::string> download(const list::BuildFiles& files, std::vector<std::string> installed = {}) {
+  std::expected<void, text::Failure> download(const list::BuildFiles& files, std::vector<std::string> installed = {}) {
     return download_build(agent, server.base_url(), files, staging.string(), progress, cancel, installed);
   }
 

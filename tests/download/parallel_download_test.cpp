@@ -46,17 +46,17 @@ class ParallelDownloadTest : public ::testing::Test {
     files = std::move(*fetched);
   }
 
-  std::expected<void, std::string> download(const list::BuildFiles& files) {
+  std::expected<void, text::Failure> download(const list::BuildFiles& files) {
     return download_build(agent, server.base_url(), files, staging.string(), progress, cancel);
   }
 
   // The same download from the server's HTTP/2 port, by an agent that has
   // fetched the documents there first, as an install does.
-  std::expected<void, std::string> download_over_http2(const list::BuildFiles& files) {
+  std::expected<void, text::Failure> download_over_http2(const list::BuildFiles& files) {
     const std::string base = server.http2_base_url();
     const auto live = list::fetch_live_build(http2_agent, base, cancel);
     if (!live) return std::unexpected(live.error());
-    if (http2_agent.requests_at_once() != net::kStreamsAtOnce) return std::unexpected("HTTP/2 was not taken up");
+    if (http2_agent.requests_at_once() != net::kStreamsAtOnce) return std::unexpected(text::failure(text::Row::Failed, "HTTP/2 was not taken up"));
     return download_build(http2_agent, base, files, staging.string(), progress, cancel);
   }
 
@@ -157,7 +157,7 @@ TEST_F(ParallelDownloadTest, CancelDuringTheDownloadSkipsTheCheck) {
   canceller.join();
   ASSERT_TRUE(in_hand) << "the download ended before a piece arrived";
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error() == "Setup was cancelled." || result.error().starts_with("Couldn't download Tolva: "))
+  EXPECT_TRUE(result.error() == "Setup was cancelled." || result.error().english().starts_with("Couldn't download Tolva: "))
       << result.error();
   EXPECT_LT(progress.bytes_done, files.total_size);
   // The rest of the pieces, each held up as the first were, would take many
@@ -215,9 +215,9 @@ TEST_F(ParallelDownloadTest, FolderInTheWayFailsInPreparation) {
   const auto result = download(files);
   ASSERT_FALSE(result);
   const std::string prefix = "Couldn't create " + (staging.path() / "app.bin").string() + ": ";
-  EXPECT_TRUE(result.error().starts_with(prefix)) << result.error();
-  EXPECT_TRUE(result.error().ends_with(")")) << result.error();
-  EXPECT_NE(result.error().find(" (os error "), std::string::npos) << result.error();
+  EXPECT_TRUE(result.error().english().starts_with(prefix)) << result.error();
+  EXPECT_TRUE(result.error().english().ends_with(")")) << result.error();
+  EXPECT_NE(result.error().english().find(" (os error "), std::string::npos) << result.error();
   EXPECT_EQ(chunk_requests(files.pieces_of(0)[0]), 0);
 }
 
@@ -236,7 +236,7 @@ TEST_F(ParallelDownloadTest, PreparationNamesTheFirstFileThatFailed) {
   const auto result = download(files);
   ASSERT_FALSE(result);
   const std::string prefix = "Couldn't create " + list::local_path(staging.string(), files.path(63)) + ": ";
-  EXPECT_TRUE(result.error().starts_with(prefix)) << result.error();
+  EXPECT_TRUE(result.error().english().starts_with(prefix)) << result.error();
   EXPECT_EQ(chunk_requests(files.pieces_of(0)[0]), 0);
 }
 
@@ -348,7 +348,7 @@ TEST_F(ParallelDownloadTest, OverHttp2APieceThatKeepsFailingEndsTheRun) {
   server.add_rule({{"path", "/downloads/chunks/" + broken.sha256.hex() + ".gz"}, {"action", "reset"}, {"bytes", 0}});
   const auto result = download_over_http2(files);
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().starts_with("Couldn't download Tolva: a piece of Tolva arrived damaged (http: "))
+  EXPECT_TRUE(result.error().english().starts_with("Couldn't download Tolva: a piece of Tolva arrived damaged (http: "))
       << result.error();
   EXPECT_EQ(chunk_requests(broken), 3);
 }
@@ -380,7 +380,7 @@ TEST_F(ParallelDownloadTest, OverHttp2CancelEndsTheRunAtOnce) {
   canceller.join();
   ASSERT_TRUE(in_flight) << "the download ended before it asked for a piece";
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error() == "Setup was cancelled." || result.error().starts_with("Couldn't download Tolva: "))
+  EXPECT_TRUE(result.error() == "Setup was cancelled." || result.error().english().starts_with("Couldn't download Tolva: "))
       << result.error();
   EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
 }

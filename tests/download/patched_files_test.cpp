@@ -60,7 +60,7 @@ class PatchedFilesTest : public ::testing::Test {
     ASSERT_EQ(files.patches.size(), 1u);
   }
 
-  std::expected<void, std::string> update() {
+  std::expected<void, text::Failure> update() {
     return download_build(agent, server.base_url(), files, staging.string(), progress, cancel,
                           {installed.string()}, [this](std::string_view line) {
                             std::lock_guard lock(notes_mutex);

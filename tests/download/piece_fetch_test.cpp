@@ -35,7 +35,7 @@ class PieceFetchTest : public ::testing::Test {
 
   std::string fetch(const list::PieceRef& piece) {
     const auto bytes = fetch_piece(agent, server.base_url(), piece, room, cancel);
-    return bytes ? "ok " + std::to_string(bytes->size()) : bytes.error();
+    return bytes ? "ok " + std::to_string(bytes->size()) : bytes.error().english();
   }
 
   const TestServer& server = TestServer::get();
@@ -176,7 +176,7 @@ TEST_F(PieceFetchTest, BrokenOffBeforeTheFirstBodyByte) {
     ASSERT_FALSE(bytes) << rule.dump();
     // The protocol detail is libcurl's; everything up to it is ours.
     const std::string_view expected = std::string_view(message).substr(0, message.size() - 2);
-    EXPECT_TRUE(bytes.error().starts_with(expected)) << bytes.error();
+    EXPECT_TRUE(bytes.error().english().starts_with(expected)) << bytes.error();
     EXPECT_EQ(server.count(path_of(piece)), 3);
   }
 }
@@ -236,14 +236,14 @@ TEST_F(PieceFetchTest, StreamResetOverHttp2) {
   server.add_rule({{"path", path_of(piece)}, {"action", "stall_headers"}, {"seconds", 0.1}});
   const auto before = fetch_piece(http2, server.http2_base_url(), piece, room, cancel);
   ASSERT_FALSE(before);
-  EXPECT_TRUE(before.error().starts_with("Couldn't download Tolva: http: ")) << before.error();
-  EXPECT_TRUE(before.error().ends_with(".")) << before.error();
+  EXPECT_TRUE(before.error().english().starts_with("Couldn't download Tolva: http: ")) << before.error();
+  EXPECT_TRUE(before.error().english().ends_with(".")) << before.error();
 
   server.reset();
   server.add_rule({{"path", path_of(piece)}, {"action", "reset"}, {"bytes", 20}});
   const auto inside = fetch_piece(http2, server.http2_base_url(), piece, room, cancel);
   ASSERT_FALSE(inside);
-  EXPECT_TRUE(inside.error().starts_with("Couldn't download Tolva: a piece of Tolva arrived damaged (http: "))
+  EXPECT_TRUE(inside.error().english().starts_with("Couldn't download Tolva: a piece of Tolva arrived damaged (http: "))
       << inside.error();
   EXPECT_EQ(server.count(path_of(piece)), 3);
 }

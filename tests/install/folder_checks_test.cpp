@@ -91,8 +91,8 @@ TEST(CheckFolderWritable, CreatesTheFolderAndLeavesNoProbe) {
   const std::string under_file = (root.path() / "a-file" / "Tolva").string();
   const auto result = check_folder_writable(under_file);
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().starts_with("Couldn't use " + under_file + ": ")) << result.error();
-  EXPECT_TRUE(result.error().ends_with(")")) << result.error();
+  EXPECT_TRUE(result.error().english().starts_with("Couldn't use " + under_file + ": ")) << result.error();
+  EXPECT_TRUE(result.error().english().ends_with(")")) << result.error();
 }
 
 // A folder so deep that Windows couldn't start the build's program in it is

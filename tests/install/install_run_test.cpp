@@ -151,7 +151,7 @@ TEST_F(InstallRunTest, ADesktopShortcutThatCantBeMadeDoesntFailTheInstall) {
   fs::create_directories(fs::path(programs) / "mine");
   const auto refused = install();
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("Couldn't create " + programs + ": ")) << refused.error();
+  EXPECT_TRUE(refused.error().english().starts_with("Couldn't create " + programs + ": ")) << refused.error();
   EXPECT_FALSE(install::is_registered_at(folder()));
   fs::remove_all(programs);
 }
@@ -213,7 +213,7 @@ TEST_F(InstallRunTest, NoShortcutAtAllFailsTheInstall) {
     EXPECT_EQ(result.has_value(), c.succeeds) << c.desktop_option << c.desktop_refuses;
     EXPECT_EQ(install::is_registered_at(folder()), c.succeeds);
     if (!c.succeeds && !result) {
-      EXPECT_TRUE(result.error().starts_with(kNoStartMenuText)) << result.error();
+      EXPECT_TRUE(result.error().english().starts_with(kNoStartMenuText)) << result.error();
     }
     if (c.succeeds) {
       EXPECT_TRUE(os::load_shortcut(desktop));

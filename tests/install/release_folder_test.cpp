@@ -36,7 +36,7 @@ class ReleaseFolderTest : public testing::InstallTest {
     published = *result;
   }
 
-  std::expected<void, std::string> install_from(const std::string& base, const std::string& beside = {},
+  std::expected<void, text::Failure> install_from(const std::string& base, const std::string& beside = {},
                                                 bool offline = false) {
     InstallJob job{folder(), base, true, state};
     job.beside_folder = beside;
@@ -223,7 +223,7 @@ TEST_F(ReleaseFolderTest, LinksBelowTheFolderAreRefused) {
   fs::create_symlink(elsewhere.path() / "piece", first);
   const auto through_link = install_from(release_folder());
   ASSERT_FALSE(through_link);
-  EXPECT_NE(through_link.error().find("downloads/chunks/" + first.filename().string() + " in the release folder is a link"),
+  EXPECT_NE(through_link.error().english().find("downloads/chunks/" + first.filename().string() + " in the release folder is a link"),
             std::string::npos)
       << through_link.error();
 }

@@ -35,7 +35,7 @@ class SwapTest : public ::testing::Test {
   fs::path app() const { return root.path() / "Tolva" / "app"; }
   fs::path build() const { return app() / kBuild; }
   fs::path staging() const { return app() / (kBuild + ".partial"); }
-  std::expected<void, std::string> swap() { return swap_into_place({}, staging().string(), build().string()); }
+  std::expected<void, text::Failure> swap() { return swap_into_place({}, staging().string(), build().string()); }
   TempFolder root;
 };
 
@@ -46,7 +46,7 @@ TEST_F(SwapTest, ThePreviousBuildStaysWhenTheNewOneCantMoveIn) {
   const auto result = swap();
   set_immutable(staging(), false);
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().starts_with("Couldn't move Tolva into " + build().string() + ": ")) << result.error();
+  EXPECT_TRUE(result.error().english().starts_with("Couldn't move Tolva into " + build().string() + ": ")) << result.error();
   EXPECT_EQ(read_file(build() / "Tolva.exe"), "previous");
   EXPECT_EQ(read_file(build() / "data.bin"), "previous data");
   EXPECT_FALSE(fs::exists(app() / (kBuild + ".trash")));
@@ -75,7 +75,7 @@ TEST_F(SwapTest, AFileOfThePreviousBuildThatCantBeDeletedDoesNotStopIt) {
 }
 
 TEST_F(SwapTest, AFailedDownloadRemovesStagingOnly) {
-  EXPECT_EQ(swap_into_place(std::unexpected(std::string("Setup was cancelled.")), staging().string(),
+  EXPECT_EQ(swap_into_place(std::unexpected(text::failure(text::Row::Cancelled, "Setup was cancelled.")), staging().string(),
                             build().string()),
             std::unexpected(std::string("Setup was cancelled.")));
   EXPECT_FALSE(fs::exists(staging()));

@@ -53,7 +53,7 @@ class UninstallTest : public testing::InstallTest {
     const auto result = install();
     ASSERT_TRUE(result) << result.error();
   }
-  std::expected<void, std::string> uninstall() { return run_uninstall(UninstallJob{folder(), state}); }
+  std::expected<void, text::Failure> uninstall() { return run_uninstall(UninstallJob{folder(), state}); }
   // An uninstall that must succeed, with its message when it doesn't.
   ::testing::AssertionResult uninstalled() {
     const auto result = uninstall();
@@ -109,7 +109,7 @@ TEST_F(UninstallTest, NoCopyNoChange) {
   fault_failure_hook() = [](std::string_view point) { return point == "uninstall: copy"; };
   const auto prepared = prepare_removal(folder());
   ASSERT_FALSE(prepared);
-  EXPECT_TRUE(prepared.error().starts_with("Couldn't prepare the removal in " + temp().string())) << prepared.error();
+  EXPECT_TRUE(prepared.error().english().starts_with("Couldn't prepare the removal in " + temp().string())) << prepared.error();
   EXPECT_FALSE(uninstall());
   EXPECT_TRUE(key_exists(kUninstallKey));
   EXPECT_TRUE(fs::exists(shortcut_in(os::KnownFolder::Programs)));
@@ -383,7 +383,8 @@ TEST_F(UninstallTest, AFolderThatIsNotAFullPathIsRefused) {
   fs::current_path(root.path());
   std::vector<std::expected<void, std::string>> results;
   for (const std::string relative : {"", "Programs", "Programs/Tolva"}) {
-    results.push_back(run_uninstall(UninstallJob{relative, state}));
+    const auto run = run_uninstall(UninstallJob{relative, state});
+    results.push_back(run ? std::expected<void, std::string>() : std::unexpected(run.error().english()));
     results.push_back(remove_registration(relative));
   }
   fs::current_path(before);

@@ -77,7 +77,7 @@ class InstallTest : public ::testing::Test {
     if (published != nullptr) *published = *result;
   }
 
-  std::expected<void, std::string> install(bool desktop = true) {
+  std::expected<void, text::Failure> install(bool desktop = true) {
     return install::run_install(install::InstallJob{folder(), server.base_url(), desktop, state});
   }
 

@@ -593,7 +593,7 @@ TEST_F(KeygenKey, IsOwnerOnlyAndInstallsThroughSetup) {
             0);
   const auto refused = install();
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().find("its signature doesn't match"), std::string::npos) << refused.error();
+  EXPECT_NE(refused.error().english().find("its signature doesn't match"), std::string::npos) << refused.error();
 }
 
 }  // namespace

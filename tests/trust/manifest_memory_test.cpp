@@ -64,7 +64,7 @@ TEST_F(ManifestMemory, AManifestWhoseSignatureDoesntMatchCostsItsSizeOnly) {
   const auto files = list::fetch_build_files(agent, server.base_url(), *live, cancel);
   const std::size_t peak = peak_allocated_bytes() - before;
   ASSERT_FALSE(files);
-  EXPECT_NE(files.error().find("its signature doesn't match"), std::string::npos) << files.error();
+  EXPECT_NE(files.error().english().find("its signature doesn't match"), std::string::npos) << files.error();
   EXPECT_LE(peak, list::kManifestLimit + kAllowance) << "MiB at the peak: " << peak / kMiB;
   EXPECT_GE(peak, list::kManifestLimit) << "the document was never held whole";
 }

@@ -33,7 +33,7 @@ class SignedFolder : public InstallTest {
     ASSERT_TRUE(result) << result.error();
     *published = *result;
   }
-  std::expected<void, std::string> install_with(const std::string& base, const std::string& beside = {},
+  std::expected<void, text::Failure> install_with(const std::string& base, const std::string& beside = {},
                                                 bool offline = false, bool allow_expired = false) {
     install::InstallJob job{folder(), base, true, state};
     job.beside_folder = beside;

@@ -137,7 +137,7 @@ TEST_F(SignedRelease, RefusesWhatTheKeyDidntSign) {
     c.tamper(next);
     const auto refused = install();
     ASSERT_FALSE(refused);
-    EXPECT_THAT(refused.error(), HasSubstr(server.base_url().substr(8) + " sent a release Setup can't verify: "));
+    EXPECT_THAT(refused.error().english(), HasSubstr(server.base_url().substr(8) + " sent a release Setup can't verify: "));
     EXPECT_EQ(current(), good.build + "\n");
     EXPECT_FALSE(fs::exists(folder_path() / "app" / next.build));
     EXPECT_FALSE(fs::exists(folder_path() / "app" / (next.build + ".partial")));
@@ -151,7 +151,7 @@ TEST_F(SignedRelease, AnUnsignedReleaseIsRefused) {
   ASSERT_FALSE(fs::exists(served("downloads/rollout.json.sig")));
   const auto refused = install();
   ASSERT_FALSE(refused);
-  EXPECT_THAT(refused.error(), HasSubstr("sent a release Setup can't verify: its signature couldn't be fetched ("));
+  EXPECT_THAT(refused.error().english(), HasSubstr("sent a release Setup can't verify: its signature couldn't be fetched ("));
   EXPECT_FALSE(fs::exists(folder_path() / "current"));
 }
 
@@ -393,7 +393,7 @@ TEST_F(SignedRelease, StolenKeyRunbook) {
   serve_forged_pointer(thief->build, forward, kCerts / "release-signing");
   const auto replayed = install_with(recovery_setup);
   ASSERT_FALSE(replayed);
-  EXPECT_THAT(replayed.error(), HasSubstr(" sent a release Setup can't verify: its signature doesn't match"));
+  EXPECT_THAT(replayed.error().english(), HasSubstr(" sent a release Setup can't verify: its signature doesn't match"));
   put_back_pointer(recovery);
   const auto four = publish_with("version four", "4.0.0", kCerts / "other-signing", three->sequence + 1);
   ASSERT_TRUE(four) << four.error();
@@ -464,7 +464,7 @@ TEST_F(SignedRelease, ThePointersSignatureIsAskedForBesideThePointer) {
   server.add_rule({{"path", "/downloads/rollout.json"}, {"action", "stall_headers"}, {"seconds", 30}});
   const net::HttpAgent agent{server.base_url(), net::AgentSettings{{}, {server.url("/doh")}}};
   std::atomic<bool> cancel{false};
-  std::expected<list::LiveBuild, std::string> live;
+  std::expected<list::LiveBuild, text::Failure> live;
   std::jthread fetch([&] { live = list::fetch_live_build(agent, server.base_url(), cancel); });
   EXPECT_TRUE(wait_until([&] { return server.count("/downloads/rollout.json.sig") >= 1; }))
       << "the signature was only asked for once the pointer was in";
@@ -492,8 +492,8 @@ TEST_F(SignedRelease, APointersFailureDoesntWaitForItsSignature) {
   std::atomic<bool> cancel{false};
   const auto live = list::fetch_live_build(agent, server.base_url(), cancel);
   ASSERT_FALSE(live);
-  EXPECT_THAT(live.error(), ::testing::StartsWith("Couldn't reach " + server.base_url().substr(8) + ": "));
-  EXPECT_THAT(live.error(), HasSubstr("404"));
+  EXPECT_THAT(live.error().english(), ::testing::StartsWith("Couldn't reach " + server.base_url().substr(8) + ": "));
+  EXPECT_THAT(live.error().english(), HasSubstr("404"));
   EXPECT_LE(server.count("/downloads/rollout.json.sig"), 1) << "the signature's fetch was waited out";
 }
 
@@ -506,7 +506,7 @@ TEST_F(SignedRelease, AManifestWithoutItsSignatureIsNeverDownloaded) {
   fs::remove(served(manifest_path(published.build) + ".sig"));
   const auto refused = install();
   ASSERT_FALSE(refused);
-  EXPECT_THAT(refused.error(), HasSubstr(" sent a release Setup can't verify: its signature couldn't be fetched ("));
+  EXPECT_THAT(refused.error().english(), HasSubstr(" sent a release Setup can't verify: its signature couldn't be fetched ("));
   EXPECT_GE(server.count("/" + manifest_path(published.build) + ".sig"), 1);
   EXPECT_EQ(server.count("/" + manifest_path(published.build)), 0);
 }

@@ -32,13 +32,13 @@ App make_access_app(RunMode mode, const std::string& folder, Runs& runs) {
   App app = make_app(RunStart{mode, mode == RunMode::Install ? std::string() : folder}, "https://127.0.0.1:9/",
                      std::make_shared<SetupState>());
   if (mode == RunMode::Install) app.options.folder_text = folder;
-  app.actions.install = [&runs](const install::InstallJob& job) -> Result {
+  app.actions.install = [&runs](const install::InstallJob& job) -> std::expected<void, text::Failure> {
     ++runs.installs;
     runs.folder = job.install_folder;
     runs.desktop = job.desktop_shortcut;
     return {};
   };
-  app.actions.uninstall = [&runs](const install::UninstallJob&) -> Result {
+  app.actions.uninstall = [&runs](const install::UninstallJob&) -> std::expected<void, text::Failure> {
     ++runs.uninstalls;
     return {};
   };

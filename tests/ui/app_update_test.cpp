@@ -57,7 +57,7 @@ bool appears(const fs::path& path) {
 
 class AppUpdateTest : public testing::InstallTest {
  protected:
-  std::expected<void, std::string> update() {
+  std::expected<void, text::Failure> update() {
     install::InstallJob job{folder(), server.base_url(), true, state};
     job.app_update = true;
     return install::run_install(job);
@@ -172,7 +172,7 @@ TEST_F(AppUpdateTest, ABuildBelowTheFloorIsRefused) {
   }
   const auto result = update();
   ASSERT_FALSE(result);
-  EXPECT_EQ(install::failure_outcome(result.error()), Outcome::ReleaseRejected) << result.error();
+  EXPECT_EQ(install::outcome_of(result.error().row), Outcome::ReleaseRejected) << result.error();
   EXPECT_EQ(install::read_current_build_id(folder()), installed);
   const auto check = install::check_for_update(folder(), server.base_url(), os::UpdatePolicy::Automatic);
   EXPECT_EQ(check.result.outcome, Outcome::ReleaseRejected);

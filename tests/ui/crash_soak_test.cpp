@@ -388,7 +388,7 @@ class PowerCutTest : public KillSoakTest {
         // clean-up in any case.
         if (os::RegistryKey::open(std::string(install::kUninstallKey), false)) {
           const auto again = install::run_uninstall(install::UninstallJob{folder(), state});
-          EXPECT_TRUE(again) << label << ": " << (again ? "" : again.error());
+          EXPECT_TRUE(again) << label << ": " << (again ? "" : again.error().english());
           (void)state->take_removal();
         }
         if (fs::exists(folder_path())) {

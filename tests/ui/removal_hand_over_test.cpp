@@ -44,7 +44,7 @@ TEST(HandOverChild, UninstallsAndClosesWhenTold) {
   const fs::path signals = os::environment_variable(kSignalsVariable).value();
   auto state = std::make_shared<SetupState>();
   const auto uninstalled = install::run_uninstall(install::UninstallJob{*folder, state});
-  testing::write_file(signals / "uninstalled", uninstalled ? "ok" : uninstalled.error());
+  testing::write_file(signals / "uninstalled", uninstalled ? "ok" : uninstalled.error().english());
   ASSERT_TRUE(uninstalled) << uninstalled.error();
   ASSERT_TRUE(wait_until([&] { return fs::exists(signals / "close"); }));
   auto hand_over = state->take_removal();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 
+#include "download/file_step_failure.hpp"
 #include "download/parallel_download.hpp"
 #include "install/folder_lock.hpp"
 #include "install/install_run.hpp"
@@ -166,43 +167,38 @@ TEST(CommandLine, SourceOfflineAndLayout) {
   EXPECT_EQ(reason({u"--uninstall", u"--offline"}), "--offline can't be given with --uninstall.");
 }
 
-// The runs' own texts, as they build them, and the row each lands in.
+// The runs' own failures, with the row their makers gave them: the exit code
+// comes from the row, whatever the words.
 TEST(Outcome, EveryFailureHasItsRowAndCode) {
+  using text::Row;
   const std::string disk_full = "Couldn't create C:\\T\\app\\x.partial\\a.bin: " + os::no_room_error().text();
-  const std::vector<std::tuple<std::string, Outcome, int>> cases = {
-      {std::string(install::kFolderBusy), Outcome::FolderBusy, 1618},
-      {std::string(install::kRunningFromFolder), Outcome::TolvaRunning, 15618},
-      {std::string(download::kCancelledText), Outcome::Cancelled, 1602},
-      {std::string(install::kSystemAccountText), Outcome::SystemAccount, 50},
-      {disk_full, Outcome::NoRoom, 112},
-      {"Couldn't reach 127.0.0.1:9: couldn't connect to the server.", Outcome::Unreachable, 12029},
-      {"Couldn't download Tolva: the connection was reset.", Outcome::Unreachable, 12029},
-      {"127.0.0.1:9 sent a release Setup can't verify: no signature by a key Setup trusts.",
+  const std::vector<std::tuple<text::Failure, Outcome, int>> cases = {
+      {install::lock_failure({install::FolderLockProblem::Busy}),
+       Outcome::FolderBusy, 1618},
+      {text::failure(Row::TolvaRunning, std::string(install::kRunningFromFolder)), Outcome::TolvaRunning, 15618},
+      {text::failure(Row::Cancelled, std::string(download::kCancelledText)), Outcome::Cancelled, 1602},
+      {text::failure(Row::SystemAccount, std::string(install::kSystemAccountText)), Outcome::SystemAccount, 50},
+      {download::file_step_failure("create", "C:\\T\\app\\x.partial\\a.bin", os::no_room_error()), Outcome::NoRoom, 112},
+      {text::failure(Row::Unreachable, "Couldn't reach 127.0.0.1:9: couldn't connect to the server."),
+       Outcome::Unreachable, 12029},
+      {text::failure(Row::ReleaseRejected, "127.0.0.1:9 offers an older release than the one installed here. Try "
+                                           "again later."),
        Outcome::ReleaseRejected, 1620},
-      {"Couldn't download Tolva: a piece of Tolva didn't match its checksum.", Outcome::ReleaseRejected, 1620},
-      {"127.0.0.1:9 sent a file list Setup can't use: a path is empty.", Outcome::ReleaseRejected, 1620},
-      {"127.0.0.1:9 offers an older release than the one installed here. Try again later.",
-       Outcome::ReleaseRejected, 1620},
-      {"127.0.0.1:9 sent a release numbered far beyond this computer's date. Check that this computer's date is "
-       "right; if it is, try again later.",
-       Outcome::ReleaseRejected, 1620},
-      {"C:\\Elsewhere doesn't hold a Tolva install.", Outcome::NotInstalled, 1605},
-      {std::string(install::kNoReleaseFolderText), Outcome::Unreachable, 12029},
-      {"Couldn't download Tolva: the release folder lacks downloads/chunks/ab.gz.", Outcome::ReleaseRejected, 1620},
-      {"Couldn't reach E:\\T: the release folder lacks downloads/rollout.json.", Outcome::ReleaseRejected, 1620},
-      {"E:\\T holds a release that expired on 2027-01-01. Copy a fresh release into it; or, if your administrator "
-       "allows this one, run Setup with --allow-expired.",
-       Outcome::ReleaseRejected, 1620},
-      {"Tolva can't write to that folder. Pick one you own.", Outcome::Failed, 1603},
-      {std::string(kUnexpectedProblem), Outcome::Failed, 1603},
+      {text::failure(Row::NotInstalled, "C:\\Elsewhere doesn't hold a Tolva install."), Outcome::NotInstalled, 1605},
+      {text::failure(Row::BlockedByPolicy, std::string(install::kUpdatesOffText)), Outcome::BlockedByPolicy, 1625},
+      {text::failure(Row::Failed, "Tolva can't write to that folder. Pick one you own."), Outcome::Failed, 1603},
+      {unexpected_problem(), Outcome::Failed, 1603},
   };
-  for (const auto& [message, outcome, code] : cases) {
-    SCOPED_TRACE(message);
-    const install::RunResult result = install::RunResult::failed(message);
+  for (const auto& [failure, outcome, code] : cases) {
+    SCOPED_TRACE(failure.english());
+    const install::RunResult result = install::RunResult::failed(failure);
     EXPECT_EQ(result.outcome, outcome);
     EXPECT_EQ(result.exit_code(), code);
-    EXPECT_EQ(result.message, message);
+    EXPECT_EQ(result.message, failure.english());
   }
+  EXPECT_EQ(download::file_step_failure("create", "C:\\T\\app\\x.partial\\a.bin", os::no_room_error()), disk_full);
+  // Words that once named another row change nothing: only the maker's row counts.
+  EXPECT_EQ(install::RunResult::failed(text::failure(Row::Failed, std::string(install::kFolderBusy))).exit_code(), 1603);
   EXPECT_EQ(install::RunResult::done().exit_code(), 0);
   EXPECT_EQ(install::exit_code(Outcome::BadCommandLine), 1639);
   EXPECT_EQ(install::exit_code(Outcome::WindowFailed), 1);
@@ -211,7 +207,7 @@ TEST(Outcome, EveryFailureHasItsRowAndCode) {
 // The faces with runs of a test's own making.
 class FaceTest : public ::testing::Test {
  protected:
-  App app_for(RunMode mode, Face face, std::function<std::expected<void, std::string>()> run) {
+  App app_for(RunMode mode, Face face, std::function<std::expected<void, text::Failure>()> run) {
     RunStart start{mode, mode == RunMode::Install ? std::string() : folder.string(), face};
     start.chosen_folder = mode == RunMode::Install ? std::optional(folder.string()) : std::nullopt;
     App app = make_app(start, "https://127.0.0.1:9/", std::make_shared<SetupState>());
@@ -240,7 +236,7 @@ class FaceTest : public ::testing::Test {
 
 TEST_F(FaceTest, SilentRunsOnceAndNeverStartsTheApp) {
   int runs = 0;
-  App app = app_for(RunMode::Install, Face::Silent, [&]() -> std::expected<void, std::string> {
+  App app = app_for(RunMode::Install, Face::Silent, [&]() -> std::expected<void, text::Failure> {
     ++runs;
     return {};
   });
@@ -250,12 +246,12 @@ TEST_F(FaceTest, SilentRunsOnceAndNeverStartsTheApp) {
   EXPECT_EQ(launches, 0);
 
   App failing = app_for(RunMode::Install, Face::Silent,
-                        [] { return std::expected<void, std::string>(std::unexpect, std::string(install::kFolderBusy)); });
+                        [] { return std::expected<void, text::Failure>(std::unexpect, install::lock_failure({install::FolderLockProblem::Busy})); });
   const install::RunResult busy = run_without_window(failing);
   EXPECT_EQ(busy.outcome, Outcome::FolderBusy);
   EXPECT_EQ(busy.message, install::kFolderBusy);
 
-  App throwing = app_for(RunMode::Uninstall, Face::Silent, []() -> std::expected<void, std::string> {
+  App throwing = app_for(RunMode::Uninstall, Face::Silent, []() -> std::expected<void, text::Failure> {
     throw std::runtime_error("bug");
   });
   const install::RunResult unexpected = run_without_window(throwing);
@@ -264,13 +260,13 @@ TEST_F(FaceTest, SilentRunsOnceAndNeverStartsTheApp) {
 }
 
 TEST_F(FaceTest, PassiveStartsAtOnceAndClosesWithoutTheApp) {
-  App app = app_for(RunMode::Install, Face::Passive, []() -> std::expected<void, std::string> { return {}; });
+  App app = app_for(RunMode::Install, Face::Passive, []() -> std::expected<void, text::Failure> { return {}; });
   ASSERT_NO_FATAL_FAILURE(frames_until_collected(app, 0.0));
   EXPECT_TRUE(app.close_requested);
   EXPECT_EQ(launches, 0);
   EXPECT_EQ(window_exit_code(app, std::nullopt), 0);
 
-  App uninstall = app_for(RunMode::Uninstall, Face::Passive, []() -> std::expected<void, std::string> { return {}; });
+  App uninstall = app_for(RunMode::Uninstall, Face::Passive, []() -> std::expected<void, text::Failure> { return {}; });
   ASSERT_NO_FATAL_FAILURE(frames_until_collected(uninstall, 0.0));
   passive_frame(uninstall, 0.1);
   EXPECT_TRUE(uninstall.close_requested);
@@ -278,7 +274,8 @@ TEST_F(FaceTest, PassiveStartsAtOnceAndClosesWithoutTheApp) {
 
 TEST_F(FaceTest, PassiveShowsAFailureForAWhileThenCloses) {
   App app = app_for(RunMode::Install, Face::Passive, [] {
-    return std::expected<void, std::string>(std::unexpect, std::string(install::kRunningFromFolder));
+    return std::expected<void, text::Failure>(std::unexpect,
+                                             text::failure(text::Row::TolvaRunning, std::string(install::kRunningFromFolder)));
   });
   ASSERT_NO_FATAL_FAILURE(frames_until_collected(app, 10.0));
   EXPECT_EQ(app.status.kind, StatusKind::Failed);
@@ -292,12 +289,13 @@ TEST_F(FaceTest, PassiveShowsAFailureForAWhileThenCloses) {
 
 TEST_F(FaceTest, TheWindowsExitCodeIsItsLastRuns) {
   // Closed before anything ran: cancelled.
-  App idle = app_for(RunMode::Install, Face::Window, []() -> std::expected<void, std::string> { return {}; });
+  App idle = app_for(RunMode::Install, Face::Window, []() -> std::expected<void, text::Failure> { return {}; });
   EXPECT_EQ(window_exit_code(idle, std::nullopt), 1602);
 
   // Closed on the failure screen: that failure.
   App failed = app_for(RunMode::Install, Face::Window, [] {
-    return std::expected<void, std::string>(std::unexpect, "Couldn't reach 127.0.0.1:9: no route.");
+    return std::expected<void, text::Failure>(std::unexpect,
+                                             text::failure(text::Row::Unreachable, "Couldn't reach 127.0.0.1:9: no route."));
   });
   ASSERT_TRUE(start_run(failed));
   ASSERT_NO_FATAL_FAILURE(frames_until_collected(failed, 0.0));
@@ -305,7 +303,7 @@ TEST_F(FaceTest, TheWindowsExitCodeIsItsLastRuns) {
   EXPECT_EQ(window_exit_code(failed, std::nullopt), 12029);
 
   // A success in the window starts the app, and ends with 0.
-  App done = app_for(RunMode::Install, Face::Window, []() -> std::expected<void, std::string> { return {}; });
+  App done = app_for(RunMode::Install, Face::Window, []() -> std::expected<void, text::Failure> { return {}; });
   ASSERT_TRUE(start_run(done));
   ASSERT_NO_FATAL_FAILURE(frames_until_collected(done, 0.0));
   EXPECT_EQ(launches, 1);
@@ -313,10 +311,11 @@ TEST_F(FaceTest, TheWindowsExitCodeIsItsLastRuns) {
 
   // Closed while a run went on: how that run ended, which wind_down waited for.
   // A run the close stopped was cancelled, in whatever words its step said so.
-  for (const std::string& stopped :
-       {std::string(download::kCancelledText), std::string("Couldn't download Tolva: the request was stopped.")}) {
+  for (const text::Failure& stopped :
+       {text::failure(text::Row::Cancelled, std::string(download::kCancelledText)),
+        text::failure(text::Row::Unreachable, "Couldn't download Tolva: the request was stopped.")}) {
     EXPECT_EQ(window_exit_code(idle, WorkerOutcome{std::unexpected(stopped)}), 1602) << stopped;
-    EXPECT_EQ(window_result(idle, WorkerOutcome{std::unexpected(stopped)}).message, stopped);
+    EXPECT_EQ(window_result(idle, WorkerOutcome{std::unexpected(stopped)}).message, stopped.english());
   }
   // One that ended well despite the close (it was past the download) did its work.
   EXPECT_EQ(window_exit_code(failed, WorkerOutcome{}), 0);
@@ -325,7 +324,7 @@ TEST_F(FaceTest, TheWindowsExitCodeIsItsLastRuns) {
 TEST_F(FaceTest, TheSystemAccountIsRefusedInEveryFace) {
   os::set_environment_variable("TOLVA_TEST_OWN_ACCOUNT", "S-1-5-18");
   int runs = 0;
-  const auto run = [&]() -> std::expected<void, std::string> {
+  const auto run = [&]() -> std::expected<void, text::Failure> {
     ++runs;
     return {};
   };

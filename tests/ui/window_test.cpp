@@ -27,6 +27,12 @@ using Result = std::expected<void, std::string>;
 
 const ImVec2 kWindowSize(768, 640);
 
+// A fake run's failure: a row of no consequence here, the words as given.
+std::expected<void, text::Failure> as_run(const Result& result) {
+  if (result) return {};
+  return std::unexpected(text::failure(text::Row::Failed, result.error()));
+}
+
 // What the fake runs were asked, and what they answer.
 struct FakeRuns {
   std::mutex mutex;
@@ -40,16 +46,16 @@ struct FakeRuns {
 
   RunActions actions() {
     RunActions actions;
-    actions.install = [this](const install::InstallJob& job) -> Result {
+    actions.install = [this](const install::InstallJob& job) -> std::expected<void, text::Failure> {
       std::lock_guard lock(mutex);
       installs.push_back(job);
       if (install_throws) throw std::runtime_error("boom");
-      return install_result;
+      return as_run(install_result);
     };
-    actions.uninstall = [this](const install::UninstallJob&) -> Result {
+    actions.uninstall = [this](const install::UninstallJob&) -> std::expected<void, text::Failure> {
       std::lock_guard lock(mutex);
       ++uninstalls;
-      return uninstall_result;
+      return as_run(uninstall_result);
     };
     actions.launch = [this](const std::string& folder) -> Result {
       launches.push_back(folder);
@@ -399,10 +405,10 @@ TEST(SetupProgress, SaysItIsStillWaitingAndTryingAgain) {
   FakeRuns runs;
   testing::TempFolder root;
   HeadlessWindow window(make_test_app(RunMode::Install, (root.path() / "Tolva").string(), runs));
-  window.app().actions.install = [&](const install::InstallJob&) -> Result {
+  window.app().actions.install = [&](const install::InstallJob&) -> std::expected<void, text::Failure> {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return release; });
-    return std::unexpected(std::string("Couldn't reach 127.0.0.1:9: timeout: per read."));
+    return as_run(std::unexpected(std::string("Couldn't reach 127.0.0.1:9: timeout: per read.")));
   };
   AccessAnnouncer announcer;
   std::vector<std::string> said;
@@ -444,7 +450,7 @@ TEST(SetupProgress, ShowsTheShareTheTimeLeftAndAStall) {
   FakeRuns runs;
   testing::TempFolder root;
   HeadlessWindow window(make_test_app(RunMode::Install, (root.path() / "Tolva").string(), runs));
-  window.app().actions.install = [&](const install::InstallJob&) -> Result {
+  window.app().actions.install = [&](const install::InstallJob&) -> std::expected<void, text::Failure> {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return release; });
     return {};
@@ -515,9 +521,9 @@ TEST(SetupAdvice, TheFailureScreenAdvisesByKind) {
     FakeRuns runs;
     testing::TempFolder root;
     HeadlessWindow window(make_test_app(RunMode::Install, (root.path() / "Tolva").string(), runs));
-    window.app().actions.install = [&](const install::InstallJob& job) -> Result {
+    window.app().actions.install = [&](const install::InstallJob& job) -> std::expected<void, text::Failure> {
       job.context->note_failure(c.facts);
-      return std::unexpected(message);
+      return as_run(std::unexpected(message));
     };
     window.frames(2);
     window.press(testing::kEnterKey);

@@ -34,35 +34,35 @@ TEST(WorkerSlot, NothingToCollectWhileItRunsOrWhenEmpty) {
   WorkerSlot slot;
   EXPECT_FALSE(slot.collect_if_ended());
   std::promise<void> go;
-  slot.start([ready = go.get_future().share()]() -> std::expected<void, std::string> {
+  slot.start([ready = go.get_future().share()]() -> std::expected<void, text::Failure> {
     ready.wait();
     return {};
   });
   EXPECT_FALSE(slot.collect_if_ended());
   go.set_value();
-  EXPECT_EQ(collect(slot).failure_text(), std::nullopt);
+  EXPECT_EQ(collect(slot).failure(), std::nullopt);
   EXPECT_FALSE(slot.collect_if_ended());  // collected once only
 }
 
 TEST(WorkerSlot, OutcomesAsTheWindowShowsThem) {
   WorkerSlot slot;
-  slot.start([]() -> std::expected<void, std::string> { return std::unexpected("Couldn't reach x: y."); });
-  EXPECT_EQ(collect(slot).failure_text(), "Couldn't reach x: y.");
+  slot.start([]() -> std::expected<void, text::Failure> { return std::unexpected(text::failure(text::Row::Unreachable, "Couldn't reach x: y.")); });
+  EXPECT_EQ(collect(slot).failure(), "Couldn't reach x: y.");
 
   // An exception ends the worker, not the process, and a new run works after it.
-  slot.start([]() -> std::expected<void, std::string> { throw std::runtime_error("bug"); });
-  EXPECT_EQ(collect(slot).failure_text(), "Setup ran into a problem it didn't expect.");
-  slot.start([]() -> std::expected<void, std::string> { return {}; });
-  EXPECT_EQ(collect(slot).failure_text(), std::nullopt);
+  slot.start([]() -> std::expected<void, text::Failure> { throw std::runtime_error("bug"); });
+  EXPECT_EQ(collect(slot).failure(), "Setup ran into a problem it didn't expect.");
+  slot.start([]() -> std::expected<void, text::Failure> { return {}; });
+  EXPECT_EQ(collect(slot).failure(), std::nullopt);
 }
 
 TEST(WindDown, CancelsWaitsAndStartsNoCleanupWithoutAHandOver) {
   SetupState state;
   std::atomic<bool> saw_cancel{false};
-  state.worker.start([&]() -> std::expected<void, std::string> {
+  state.worker.start([&]() -> std::expected<void, text::Failure> {
     while (!state.cancel) std::this_thread::sleep_for(1ms);
     saw_cancel = true;
-    return std::unexpected("Setup was cancelled.");
+    return std::unexpected(text::failure(text::Row::Cancelled, "Setup was cancelled."));
   });
   wind_down_state(state);
   EXPECT_TRUE(saw_cancel);  // waited for the worker to see the flag and end
@@ -75,7 +75,7 @@ TEST(WindDown, StartsTheCleanupCopyAfterTheUninstallEnded) {
   testing::place_stand_in(copy);
   SetupState state;
   const std::string folder = (temp.path() / "My Tolva").string();
-  state.worker.start([&]() -> std::expected<void, std::string> {
+  state.worker.start([&]() -> std::expected<void, text::Failure> {
     // Still running when the window goes: it hands over only once told to stop.
     (void)testing::wait_until([&] { return state.cancel.load(); });
     state.leave_removal(RemovalHandOver{copy.string(), folder});
