@@ -352,7 +352,7 @@ TEST(WindowAutomation, InstallThroughPatternsAlone) {
   std::atomic<bool> finish{false};
   std::string installed_to;
   bool installed_with_shortcut = true;
-  app.actions.install = [&, state](const install::InstallJob& job) -> Result {
+  app.actions.install = [&, state](const install::InstallJob& job) -> std::expected<void, text::Failure> {
     installed_to = job.install_folder;
     installed_with_shortcut = job.desktop_shortcut;
     state->publish_live_build({std::string(40, 'a'), "3.1.0"});
@@ -362,7 +362,7 @@ TEST(WindowAutomation, InstallThroughPatternsAlone) {
       std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     while (!finish) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return std::unexpected(std::string("Couldn't reach 127.0.0.1:9: the connection was refused."));
+    return std::unexpected(text::failure(text::Row::Unreachable, "Couldn't reach 127.0.0.1:9: the connection was refused."));
   };
 
   Ref<IRawElementProviderFragmentRoot> root;
@@ -532,7 +532,7 @@ TEST(WindowAutomation, UninstallThroughPatternsWithLiveRegions) {
   testing::TempFolder folder;
   App app = make_window_app(RunMode::Uninstall, folder.string());
   int uninstalls = 0;
-  app.actions.uninstall = [&](const install::UninstallJob&) -> Result {
+  app.actions.uninstall = [&](const install::UninstallJob&) -> std::expected<void, text::Failure> {
     ++uninstalls;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return {};
