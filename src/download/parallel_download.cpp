@@ -73,7 +73,7 @@ text::Failure could_not(std::string_view verb, const std::string& path, const os
   return file_step_failure(verb, path, error);
 }
 
-text::Failure cancelled() { return text::failure(text::Row::Cancelled, std::string(kCancelledText)); }
+text::Failure cancelled() { return cancelled_failure(); }
 
 // Room on the staging folder's volume, counted down as files take their
 // length. Setting a file's end doesn't reserve its blocks everywhere (a file
@@ -335,6 +335,8 @@ bool file_matches(const list::FileEntry& entry, const os::FolderTree& tree, std:
 }
 
 }  // namespace
+
+text::Failure cancelled_failure() { return text::failure(text::Row::Cancelled, text::Text::Cancelled); }
 
 std::expected<void, text::Failure> download_build(const net::HttpAgent& agent, std::string_view base_url,
                                                  const list::BuildFiles& files, const std::string& staging_folder,

@@ -17,7 +17,8 @@
 namespace tolva::download {
 
 // What a run that stopped at the cancel flag ends with.
-inline constexpr std::string_view kCancelledText = "Setup was cancelled.";
+inline const std::string_view kCancelledText = text::english(text::Text::Cancelled);
+text::Failure cancelled_failure();
 // Download workers beyond the server's requests at once (HTTP agent).
 inline constexpr int kUnpackingWorkers = 4;
 inline constexpr int kCheckWorkers = 8;

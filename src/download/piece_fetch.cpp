@@ -133,7 +133,8 @@ std::expected<std::string_view, text::Failure> fetch_piece(const net::HttpAgent&
     room.done_with_piece();
     if (number < net::kFetchAttempts) agent.note_retry(number, url, result.error().reason);
     if (number == net::kFetchAttempts || !net::wait_before_retry(agent, number, cancel)) {
-      return std::unexpected(text::failure(result.error().row, "Couldn't download Tolva: " + result.error().reason + "."));
+      return std::unexpected(text::failure(result.error().row, text::Text::CouldntDownload,
+                                           {text::arg("reason", text::Message::plain(result.error().reason))}));
     }
   }
 }

@@ -20,8 +20,7 @@
 
 namespace tolva::install {
 
-inline constexpr std::string_view kFolderBusy =
-    "Setup is already working on this folder. Close the other Setup window, then try again.";
+inline const std::string_view kFolderBusy = text::english(text::Text::FolderBusy);
 inline constexpr std::chrono::milliseconds kFolderLockPoll{100};
 
 // Why the lock wasn't had: another run holds it, the folder isn't there, or
@@ -41,7 +40,7 @@ struct FolderLockError {
 
 // What a run that couldn't have the lock ends with.
 inline text::Failure lock_failure(const FolderLockError& error) {
-  if (error.problem == FolderLockProblem::Busy) return text::failure(text::Row::FolderBusy, error.text());
+  if (error.problem == FolderLockProblem::Busy) return text::failure(text::Row::FolderBusy, text::Text::FolderBusy);
   return text::failure(os::is_no_room(error.cause) ? text::Row::NoRoom : text::Row::Failed, error.text());
 }
 

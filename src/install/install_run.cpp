@@ -86,7 +86,7 @@ std::expected<std::string, text::Failure> release_source(const InstallJob& job) 
 
 }  // namespace
 
-Failure tolva_running() { return text::failure(Row::TolvaRunning, std::string(kRunningFromFolder)); }
+Failure tolva_running() { return text::failure(Row::TolvaRunning, text::Text::TolvaRunning); }
 
 std::expected<void, Failure> run_install(const InstallJob& job) {
   // One spelling of the folder for files, shortcuts, the entry and the lock.
@@ -142,8 +142,7 @@ std::expected<void, Failure> run_install(const InstallJob& job) {
   // cancel does, not as a server that couldn't be reached.
   const auto stopped = [&](const Failure& error) {
     tell_kind();
-    return std::unexpected(context.cancel_flag() ? text::failure(Row::Cancelled, std::string(download::kCancelledText))
-                                                 : error);
+    return std::unexpected(context.cancel_flag() ? download::cancelled_failure() : error);
   };
   context.step("asking for the live release");
   const auto live = list::fetch_live_build(*agent, *source, context.cancel_flag(), job.release_keys);

@@ -45,7 +45,7 @@ inline constexpr std::string_view kNoReleaseFolderText =
     "Setup was told to work offline, but has no release folder to install from. Give one with --source, or put "
     "the release's downloads folder beside Setup.";
 
-inline constexpr std::string_view kRunningFromFolder = "Tolva is running from this folder. Quit Tolva, then try again.";
+inline const std::string_view kRunningFromFolder = text::english(text::Text::TolvaRunning);
 
 // Success, or the first failure's text. Blocks the calling thread throughout.
 std::expected<void, text::Failure> run_install(const InstallJob& job);

@@ -36,7 +36,7 @@ std::expected<void, text::Failure> run_legacy_uninstaller(const std::string& ins
     return std::unexpected(text::failure(Row::Failed, "Couldn't run the old Tolva uninstaller: " + ended.error().text()));
   }
   if (!*ended) {
-    if (cancel.load()) return std::unexpected(text::failure(Row::Cancelled, std::string(download::kCancelledText)));
+    if (cancel.load()) return std::unexpected(download::cancelled_failure());
     return std::unexpected(text::failure(Row::Failed, std::string(kLegacyUninstallerTooLong)));
   }
   const std::uint32_t* code = &**ended;

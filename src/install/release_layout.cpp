@@ -25,7 +25,7 @@ Failure could_not_write(const std::string& path, const os::OsError& error) {
   return download::file_step_failure("write", path, error);
 }
 
-Failure cancelled() { return text::failure(Row::Cancelled, std::string(download::kCancelledText)); }
+Failure cancelled() { return download::cancelled_failure(); }
 
 // The folder, made if missing; a link or a file at its name is refused.
 std::expected<void, Failure> folder_at(const std::string& path) {

@@ -126,7 +126,9 @@ std::expected<void, text::Failure> run_uninstall(const UninstallJob& job) {
   using text::Row;
   if (!is_full_path(job.install_folder)) return std::unexpected(text::failure(Row::Failed, std::string(kNotAFullPath)));
   const std::string folder = resolve_folder_link(job.install_folder);
-  const auto not_installed = [&] { return text::failure(Row::NotInstalled, folder + " doesn't hold a Tolva install."); };
+  const auto not_installed = [&] {
+    return text::failure(Row::NotInstalled, text::Text::NotInstalled, {text::arg("folder", folder)});
+  };
   auto lock = lock_install_folder(folder);
   if (!lock) {
     if (lock.error().problem == FolderLockProblem::FolderMissing) return std::unexpected(not_installed());
@@ -134,7 +136,7 @@ std::expected<void, text::Failure> run_uninstall(const UninstallJob& job) {
   }
   if (!holds_install(folder)) return std::unexpected(not_installed());
   if (is_running_from(folder)) {
-    return std::unexpected(text::failure(Row::TolvaRunning, std::string(kRunningFromFolder)));
+    return std::unexpected(text::failure(Row::TolvaRunning, text::Text::TolvaRunning));
   }
   os::initialize_com();
   // The copy first: if it can't be made, nothing has changed and the user

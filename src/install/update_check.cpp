@@ -22,7 +22,8 @@ UpdateCheck check_for_update(const std::string& install_folder, const std::strin
   const std::string folder = canonical ? resolve_folder_link(*canonical) : install_folder;
   check.installed_build = read_current_build_id(folder);
   if (!check.installed_build) {
-    check.result = RunResult::failed(text::failure(text::Row::NotInstalled, folder + " doesn't hold a Tolva install."));
+    check.result = RunResult::failed(
+        text::failure(text::Row::NotInstalled, text::Text::NotInstalled, {text::arg("folder", folder)}));
     return check;
   }
   const RegistrationRecord registration = read_registration(folder);

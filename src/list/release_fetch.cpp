@@ -19,8 +19,9 @@ using text::Failure;
 using text::Row;
 
 Failure could_not_reach(std::string_view base_url, const net::HttpError& error) {
-  return text::failure(net::row_of(error),
-                       "Couldn't reach " + server_name(base_url) + ": " + net::describe_http_error(error) + ".");
+  return text::failure(net::row_of(error), text::Text::CouldntReach,
+                       {text::arg("server", server_name(base_url)),
+                        text::arg("reason", text::Message::plain(net::describe_http_error(error)))});
 }
 
 Failure cannot_verify(std::string_view base_url, const std::string& reason) {

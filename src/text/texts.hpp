@@ -59,6 +59,14 @@ namespace tolva::text {
   X(CloseButton, "close", "Close")                                                                                  \
   X(UninstalledHeading, "uninstalled.heading", "Tolva was uninstalled. See you soon!")                              \
   X(ChooseFullPath, "failure.full_path", "Choose a full folder path for Tolva.")                                    \
+  X(FolderBusy, "failure.folder_busy",                                                                              \
+    "Setup is already working on this folder. Close the other Setup window, then try again.")                       \
+  X(TolvaRunning, "failure.tolva_running", "Tolva is running from this folder. Quit Tolva, then try again.")        \
+  X(Cancelled, "failure.cancelled", "Setup was cancelled.")                                                         \
+  X(NotInstalled, "failure.not_installed", "{folder} doesn't hold a Tolva install.")                                \
+  X(CouldntReach, "failure.unreachable", "Couldn't reach {server}: {reason}.")                                      \
+  X(CouldntDownload, "failure.download", "Couldn't download Tolva: {reason}.")                                      \
+  X(UnexpectedProblem, "failure.unexpected", "Setup ran into a problem it didn't expect.")                          \
   X(AdviceNoConnection, "advice.no_connection",                                                                     \
     "Check that this computer is connected to the internet, then try again.")                                       \
   X(AdviceProxy, "advice.proxy",                                                                                    \

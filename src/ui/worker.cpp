@@ -11,7 +11,7 @@ struct WorkerSlot::Running {
   std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 };
 
-text::Failure unexpected_problem() { return text::failure(text::Row::Failed, std::string(kUnexpectedProblem)); }
+text::Failure unexpected_problem() { return text::failure(text::Row::Failed, text::Text::UnexpectedProblem); }
 
 std::optional<text::Failure> WorkerOutcome::failure() const {
   if (abnormal) return unexpected_problem();

@@ -14,7 +14,7 @@
 
 namespace tolva::ui {
 
-inline constexpr std::string_view kUnexpectedProblem = "Setup ran into a problem it didn't expect.";
+inline const std::string_view kUnexpectedProblem = text::english(text::Text::UnexpectedProblem);
 
 using WorkerBody = std::function<std::expected<void, text::Failure>()>;
 

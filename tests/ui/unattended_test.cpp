@@ -197,6 +197,22 @@ TEST(Outcome, EveryFailureHasItsRowAndCode) {
     EXPECT_EQ(result.message, failure.english());
   }
   EXPECT_EQ(download::file_step_failure("create", "C:\\T\\app\\x.partial\\a.bin", os::no_room_error()), disk_full);
+  // In another language the words change and the code doesn't.
+  const text::Failure unreachable = text::failure(
+      Row::Unreachable, text::Text::CouldntReach,
+      {text::arg("server", "127.0.0.1:9"), text::arg("reason", "couldn't connect to the server")});
+  EXPECT_EQ(unreachable.message.in("de"), "127.0.0.1:9 ist nicht erreichbar: couldn't connect to the server.");
+  EXPECT_EQ(unreachable.message.in("ja"), "127.0.0.1:9 に接続できませんでした: couldn't connect to the server。");
+  text::set_language("de");
+  const install::RunResult in_german = install::RunResult::failed(unreachable);
+  const install::RunResult busy_in_german = install::RunResult::failed(install::lock_failure({install::FolderLockProblem::Busy}));
+  text::set_language("en");
+  EXPECT_EQ(in_german.exit_code(), 12029);
+  EXPECT_EQ(in_german.message, "Couldn't reach 127.0.0.1:9: couldn't connect to the server.");  // the log's
+  EXPECT_EQ(busy_in_german.exit_code(), 1618);
+  EXPECT_EQ(busy_in_german.words.in("de"),
+            "Setup arbeitet bereits an diesem Ordner. Schließen Sie das andere Setup-Fenster und versuchen Sie es dann "
+            "erneut.");
   // Words that once named another row change nothing: only the maker's row counts.
   EXPECT_EQ(install::RunResult::failed(text::failure(Row::Failed, std::string(install::kFolderBusy))).exit_code(), 1603);
   EXPECT_EQ(install::RunResult::done().exit_code(), 0);

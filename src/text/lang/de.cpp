@@ -83,6 +83,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "Drücken"},
     {Text::CheckAction, "Aktivieren"},
     {Text::UncheckAction, "Deaktivieren"},
+    {Text::FolderBusy, "Setup arbeitet bereits an diesem Ordner. Schließen Sie das andere Setup-Fenster und versuchen Sie es dann erneut."},
+    {Text::TolvaRunning, "Tolva läuft aus diesem Ordner. Beenden Sie Tolva und versuchen Sie es dann erneut."},
+    {Text::Cancelled, "Setup wurde abgebrochen."},
+    {Text::NotInstalled, "{folder} enthält keine Tolva-Installation."},
+    {Text::CouldntReach, "{server} ist nicht erreichbar: {reason}."},
+    {Text::CouldntDownload, "Tolva konnte nicht heruntergeladen werden: {reason}."},
+    {Text::UnexpectedProblem, "Setup ist auf ein unerwartetes Problem gestoßen."},
 };
 
 }  // namespace

@@ -77,6 +77,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "Presionar"},
     {Text::CheckAction, "Activar"},
     {Text::UncheckAction, "Desactivar"},
+    {Text::FolderBusy, "Setup ya está trabajando en esta carpeta. Cierra la otra ventana de Setup y vuelve a intentarlo."},
+    {Text::TolvaRunning, "Tolva se está ejecutando desde esta carpeta. Cierra Tolva y vuelve a intentarlo."},
+    {Text::Cancelled, "Se canceló Setup."},
+    {Text::NotInstalled, "{folder} no contiene ninguna instalación de Tolva."},
+    {Text::CouldntReach, "No se pudo conectar con {server}: {reason}."},
+    {Text::CouldntDownload, "No se pudo descargar Tolva: {reason}."},
+    {Text::UnexpectedProblem, "Setup se encontró con un problema inesperado."},
 };
 
 }  // namespace

@@ -84,6 +84,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "Appuyer"},
     {Text::CheckAction, "Cocher"},
     {Text::UncheckAction, "Décocher"},
+    {Text::FolderBusy, "Setup travaille déjà sur ce dossier. Fermez l’autre fenêtre de Setup, puis réessayez."},
+    {Text::TolvaRunning, "Tolva s’exécute depuis ce dossier. Quittez Tolva, puis réessayez."},
+    {Text::Cancelled, "Setup a été annulé."},
+    {Text::NotInstalled, "{folder} ne contient pas d’installation de Tolva."},
+    {Text::CouldntReach, "Impossible de joindre {server} : {reason}."},
+    {Text::CouldntDownload, "Impossible de télécharger Tolva : {reason}."},
+    {Text::UnexpectedProblem, "Setup a rencontré un problème inattendu."},
 };
 
 }  // namespace

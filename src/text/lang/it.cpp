@@ -78,6 +78,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "Premi"},
     {Text::CheckAction, "Seleziona"},
     {Text::UncheckAction, "Deseleziona"},
+    {Text::FolderBusy, "Setup sta già lavorando su questa cartella. Chiudi l’altra finestra di Setup, poi riprova."},
+    {Text::TolvaRunning, "Tolva è in esecuzione da questa cartella. Esci da Tolva, poi riprova."},
+    {Text::Cancelled, "Setup è stato annullato."},
+    {Text::NotInstalled, "{folder} non contiene un’installazione di Tolva."},
+    {Text::CouldntReach, "Impossibile raggiungere {server}: {reason}."},
+    {Text::CouldntDownload, "Impossibile scaricare Tolva: {reason}."},
+    {Text::UnexpectedProblem, "Setup ha incontrato un problema imprevisto."},
 };
 
 }  // namespace

@@ -78,6 +78,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "押す"},
     {Text::CheckAction, "オンにする"},
     {Text::UncheckAction, "オフにする"},
+    {Text::FolderBusy, "このフォルダーでは別のセットアップが作業中です。もう一方のセットアップのウィンドウを閉じてから、もう一度お試しください。"},
+    {Text::TolvaRunning, "Tolva がこのフォルダーから実行されています。Tolva を終了してから、もう一度お試しください。"},
+    {Text::Cancelled, "セットアップは取り消されました。"},
+    {Text::NotInstalled, "{folder} には Tolva がインストールされていません。"},
+    {Text::CouldntReach, "{server} に接続できませんでした: {reason}。"},
+    {Text::CouldntDownload, "Tolva をダウンロードできませんでした: {reason}。"},
+    {Text::UnexpectedProblem, "セットアップで予期しない問題が発生しました。"},
 };
 
 }  // namespace

@@ -77,6 +77,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "누르기"},
     {Text::CheckAction, "선택"},
     {Text::UncheckAction, "선택 해제"},
+    {Text::FolderBusy, "다른 설치 프로그램이 이 폴더에서 작업 중입니다. 다른 설치 프로그램 창을 닫은 다음 다시 시도하세요."},
+    {Text::TolvaRunning, "Tolva가 이 폴더에서 실행 중입니다. Tolva를 종료한 다음 다시 시도하세요."},
+    {Text::Cancelled, "설치가 취소되었습니다."},
+    {Text::NotInstalled, "{folder}에 Tolva가 설치되어 있지 않습니다."},
+    {Text::CouldntReach, "{server}에 연결할 수 없습니다: {reason}."},
+    {Text::CouldntDownload, "Tolva를 다운로드할 수 없습니다: {reason}."},
+    {Text::UnexpectedProblem, "설치 프로그램에 예기치 않은 문제가 발생했습니다."},
 };
 
 }  // namespace

@@ -80,6 +80,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "Drukken"},
     {Text::CheckAction, "Inschakelen"},
     {Text::UncheckAction, "Uitschakelen"},
+    {Text::FolderBusy, "Setup is al bezig met deze map. Sluit het andere Setup-venster en probeer het opnieuw."},
+    {Text::TolvaRunning, "Tolva draait vanuit deze map. Sluit Tolva af en probeer het opnieuw."},
+    {Text::Cancelled, "Setup is geannuleerd."},
+    {Text::NotInstalled, "{folder} bevat geen Tolva-installatie."},
+    {Text::CouldntReach, "{server} is niet bereikbaar: {reason}."},
+    {Text::CouldntDownload, "Tolva kon niet worden gedownload: {reason}."},
+    {Text::UnexpectedProblem, "Setup is op een onverwacht probleem gestuit."},
 };
 
 }  // namespace

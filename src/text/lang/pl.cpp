@@ -80,6 +80,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "Naciśnij"},
     {Text::CheckAction, "Zaznacz"},
     {Text::UncheckAction, "Usuń zaznaczenie"},
+    {Text::FolderBusy, "Instalator już pracuje nad tym folderem. Zamknij drugie okno instalatora i spróbuj ponownie."},
+    {Text::TolvaRunning, "Tolva jest uruchomiona z tego folderu. Zamknij Tolva i spróbuj ponownie."},
+    {Text::Cancelled, "Instalacja została anulowana."},
+    {Text::NotInstalled, "{folder} nie zawiera instalacji Tolva."},
+    {Text::CouldntReach, "Nie udało się połączyć z {server}: {reason}."},
+    {Text::CouldntDownload, "Nie udało się pobrać Tolva: {reason}."},
+    {Text::UnexpectedProblem, "Instalator napotkał nieoczekiwany problem."},
 };
 
 }  // namespace

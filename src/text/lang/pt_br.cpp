@@ -77,6 +77,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "Pressionar"},
     {Text::CheckAction, "Marcar"},
     {Text::UncheckAction, "Desmarcar"},
+    {Text::FolderBusy, "O Setup já está trabalhando nesta pasta. Feche a outra janela do Setup e tente de novo."},
+    {Text::TolvaRunning, "O Tolva está sendo executado a partir desta pasta. Saia do Tolva e tente de novo."},
+    {Text::Cancelled, "O Setup foi cancelado."},
+    {Text::NotInstalled, "{folder} não contém uma instalação do Tolva."},
+    {Text::CouldntReach, "Não foi possível acessar {server}: {reason}."},
+    {Text::CouldntDownload, "Não foi possível baixar o Tolva: {reason}."},
+    {Text::UnexpectedProblem, "O Setup encontrou um problema inesperado."},
 };
 
 }  // namespace

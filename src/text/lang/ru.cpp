@@ -82,6 +82,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "Нажать"},
     {Text::CheckAction, "Установить флажок"},
     {Text::UncheckAction, "Снять флажок"},
+    {Text::FolderBusy, "Установщик уже работает с этой папкой. Закройте другое окно установщика и повторите попытку."},
+    {Text::TolvaRunning, "Tolva запущена из этой папки. Закройте Tolva и повторите попытку."},
+    {Text::Cancelled, "Установка отменена."},
+    {Text::NotInstalled, "В папке {folder} нет установленной Tolva."},
+    {Text::CouldntReach, "Не удалось связаться с {server}: {reason}."},
+    {Text::CouldntDownload, "Не удалось скачать Tolva: {reason}."},
+    {Text::UnexpectedProblem, "Установщик столкнулся с непредвиденной проблемой."},
 };
 
 }  // namespace

@@ -80,6 +80,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "Bas"},
     {Text::CheckAction, "İşaretle"},
     {Text::UncheckAction, "İşareti kaldır"},
+    {Text::FolderBusy, "Kurulum zaten bu klasör üzerinde çalışıyor. Diğer Kurulum penceresini kapatın, sonra yeniden deneyin."},
+    {Text::TolvaRunning, "Tolva bu klasörden çalışıyor. Tolva’dan çıkın, sonra yeniden deneyin."},
+    {Text::Cancelled, "Kurulum iptal edildi."},
+    {Text::NotInstalled, "{folder} bir Tolva kurulumu içermiyor."},
+    {Text::CouldntReach, "{server} adresine ulaşılamadı: {reason}."},
+    {Text::CouldntDownload, "Tolva indirilemedi: {reason}."},
+    {Text::UnexpectedProblem, "Kurulum beklenmeyen bir sorunla karşılaştı."},
 };
 
 }  // namespace

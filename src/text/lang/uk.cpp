@@ -80,6 +80,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "Натиснути"},
     {Text::CheckAction, "Позначити"},
     {Text::UncheckAction, "Зняти позначку"},
+    {Text::FolderBusy, "Інсталятор уже працює з цією папкою. Закрийте інше вікно інсталятора й спробуйте ще раз."},
+    {Text::TolvaRunning, "Tolva запущено з цієї папки. Закрийте Tolva й спробуйте ще раз."},
+    {Text::Cancelled, "Встановлення скасовано."},
+    {Text::NotInstalled, "У папці {folder} немає встановленої Tolva."},
+    {Text::CouldntReach, "Не вдалося зв’язатися з {server}: {reason}."},
+    {Text::CouldntDownload, "Не вдалося завантажити Tolva: {reason}."},
+    {Text::UnexpectedProblem, "Інсталятор натрапив на непередбачену проблему."},
 };
 
 }  // namespace

@@ -67,6 +67,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "按下"},
     {Text::CheckAction, "选中"},
     {Text::UncheckAction, "取消选中"},
+    {Text::FolderBusy, "另一个安装程序正在处理此文件夹。请关闭另一个安装程序窗口，然后重试。"},
+    {Text::TolvaRunning, "Tolva 正在从此文件夹运行。请退出 Tolva，然后重试。"},
+    {Text::Cancelled, "安装已取消。"},
+    {Text::NotInstalled, "{folder} 中没有安装 Tolva。"},
+    {Text::CouldntReach, "无法连接到 {server}：{reason}。"},
+    {Text::CouldntDownload, "无法下载 Tolva：{reason}。"},
+    {Text::UnexpectedProblem, "安装程序遇到了意外问题。"},
 };
 
 }  // namespace

@@ -67,6 +67,13 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::PressAction, "按下"},
     {Text::CheckAction, "勾選"},
     {Text::UncheckAction, "取消勾選"},
+    {Text::FolderBusy, "另一個安裝程式正在處理此資料夾。請關閉另一個安裝程式視窗，然後再試一次。"},
+    {Text::TolvaRunning, "Tolva 正從此資料夾執行。請結束 Tolva，然後再試一次。"},
+    {Text::Cancelled, "安裝已取消。"},
+    {Text::NotInstalled, "{folder} 中沒有安裝 Tolva。"},
+    {Text::CouldntReach, "無法連線到 {server}：{reason}。"},
+    {Text::CouldntDownload, "無法下載 Tolva：{reason}。"},
+    {Text::UnexpectedProblem, "安裝程式遇到了意外的問題。"},
 };
 
 }  // namespace
