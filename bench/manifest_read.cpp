@@ -1,10 +1,12 @@
 // Times reading and judging one manifest file: prints the fastest and median
-// of several runs in milliseconds.
+// of several runs in milliseconds, and the heap that the judged file list
+// holds (what a download keeps of its manifest from start to end).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <vector>
 
 #include "list/build_manifest.hpp"
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
     files = manifest->files.size();
   }
   std::sort(times.begin(), times.end());
-  std::printf("files %zu bytes %zu best_ms %.1f median_ms %.1f\n", files, document.size(), times.front(),
-              times[times.size() / 2]);
+  const std::size_t before = mallinfo2().uordblks;
+  const auto kept = tolva::list::read_build_manifest(document, argv[2]);
+  const std::size_t held = mallinfo2().uordblks - before;
+  std::printf("files %zu bytes %zu best_ms %.1f median_ms %.1f list_heap_bytes %zu pieces %zu paths_bytes %zu\n", files,
+              document.size(), times.front(), times[times.size() / 2], held, kept->pieces.size(), kept->paths.size());
 }
