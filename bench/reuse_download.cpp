@@ -5,6 +5,7 @@
 // --pieces-out lists the build's distinct pieces ("sha256 size" a line);
 // --kill-at ends the process, as a kill would, once that fraction of the
 // build is in place.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -87,12 +88,16 @@ int main(int argc, char** argv) {
       std::_Exit(0);
     }).detach();
   }
-  // Sampled beside the download: the peak of private_mib.
+  // Sampled beside the download: the peak of private_mib, and of the heap in
+  // use (every arena's chunks and the mapped ones), which tells the program's
+  // own data from what the allocator keeps.
   std::atomic<bool> done{false};
-  double peak_private = 0;
+  double peak_private = 0, peak_heap = 0;
   std::thread sampler([&] {
     while (!done.load()) {
       peak_private = std::max(peak_private, private_mib());
+      const struct mallinfo2 heap = mallinfo2();
+      peak_heap = std::max(peak_heap, static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
@@ -107,8 +112,8 @@ int main(int argc, char** argv) {
   if (!result) return std::fprintf(stderr, "%s\n", result.error().english().c_str()), 1;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("files %zu bytes %llu seconds %.2f peak_rss_mib %.1f peak_private_mib %.1f cpu_seconds %.2f\n",
+  std::printf("files %zu bytes %llu seconds %.2f peak_rss_mib %.1f peak_private_mib %.1f peak_heap_mib %.1f cpu_seconds %.2f\n",
               files->files.size(), static_cast<unsigned long long>(files->total_size), seconds,
-              usage.ru_maxrss / 1024.0, peak_private,
+              usage.ru_maxrss / 1024.0, peak_private, peak_heap,
               usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
 }
