@@ -21,7 +21,12 @@
 #   bash bench/packet_link.sh           the grid below, 3 runs a cell
 #   bash bench/packet_link.sh --quick   two cells, one run, small builds
 # Environment:
-#   CELLS        "RATE:RTT_MS:LOSS_PERCENT:SIZE_MIB ..." (RATE 50mbit, 100mbit, 1gbit)
+#   CELLS        "RATE:RTT_MS:LOSS_PERCENT:SIZE_MIB ..." (RATE 50mbit, 100mbit, 1gbit,
+#                10gbit). A build of a few seconds at the rate understates the
+#                lossless cells: the pointer, the manifest and slow start weigh
+#                in (1 Gbit/s at 40 ms: 24 % of the link with 128 MiB, 46 % with
+#                512); the lossy cells are slow whatever the size. The default
+#                grid takes about an hour.
 #   CCS          "cubic bbr"; RUNS (3); CONTENDERS ("tolva curl-h2-32 curl-h1-8 aria2-8")
 #   BEFORE_BENCH a download_build_bench built from an earlier commit, timed as "before"
 #   CLIENT_BENCH another program taking BASE_URL STAGING, timed as "other"
@@ -37,7 +42,7 @@ cd "$TOLVA_ROOT"
 if [ "${1:-}" = --quick ]; then
   : "${CELLS:=100mbit:40:1:4 1gbit:10:0:32}" "${RUNS:=1}"
 fi
-: "${CELLS:=100mbit:40:0.1:32 100mbit:40:1:16 50mbit:150:0.5:8 1gbit:40:0:128 1gbit:100:0:128 100mbit:10:0:64 100mbit:40:0:64 100mbit:100:0:64}"
+: "${CELLS:=100mbit:40:0.1:32 100mbit:40:1:16 50mbit:150:0.5:8 1gbit:40:0:512 1gbit:100:0:256 100mbit:10:0:128 100mbit:40:0:128 100mbit:100:0:128}"
 : "${CCS:=cubic bbr}" "${RUNS:=3}"
 : "${CONTENDERS:=tolva curl-h2-32 curl-h1-8 aria2-8}"
 [ -n "${BEFORE_BENCH:-}" ] && CONTENDERS="before $CONTENDERS"
