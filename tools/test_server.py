@@ -19,7 +19,12 @@ Control requests, on either port, always answered with JSON:
     GET  /_control/count?path=/x   {"count": N}
     GET  /_control/log?path=/x     {"requests": [{"query": q, "headers": {...}}]}
 Every connection that makes a request other than a control request is
-counted once, under the path "CONNECTION". Over HTTP/1.1, each answer is
+counted once, under the path "CONNECTION"; the most such connections open at
+once are the count of "CONNECTIONS_AT_ONCE".
+The action "gather" holds each request it meets until "count" requests of
+its "group" (the rule's path unless named) have arrived, or "seconds"
+(default 30) have passed, and then answers it as usual: a test can so know
+that the client had that many requests on their way at once. Over HTTP/1.1, each answer is
 counted again under "SENT" and its path (e.g. "SENT/x") once the server has
 put on the wire all it will send of it before any stall: a test that must act
 only once the client can have the answer, or the start of a body that then
@@ -47,7 +52,7 @@ REASONS = {200: "OK", 302: "Found", 400: "Bad Request", 404: "Not Found",
            500: "Internal Server Error", 503: "Service Unavailable"}
 ACTIONS = {"status", "body", "stall_headers", "stall_body", "truncate", "corrupt",
            "big_header", "interim_headers", "redirect", "redirect_loop", "close", "trickle", "reset",
-           "logon", "inspect"}
+           "logon", "inspect", "gather"}
 # An NTLM challenge (type 2) of the proxy's choosing: Unicode, NTLM, target
 # information with only its end marker, a fixed server challenge.
 NTLM_CHALLENGE = __import__("base64").b64encode(
@@ -69,6 +74,7 @@ class Drop(Exception):
 class State:
     def __init__(self):
         self.lock = threading.Lock()
+        self.arrived = threading.Condition(self.lock)
         self.reset()
 
     def reset(self):
@@ -76,6 +82,28 @@ class State:
             self.rules = {}   # path -> [[rule, remaining or 0 for forever], ...]
             self.counts = {}
             self.logs = {}
+            self.gathered = {}  # group -> requests arrived
+            self.open = 0     # connections that made a request and are still open
+
+    def connection_opened(self):
+        with self.lock:
+            self.counts["CONNECTION"] = self.counts.get("CONNECTION", 0) + 1
+            self.open += 1
+            self.counts["CONNECTIONS_AT_ONCE"] = max(self.counts.get("CONNECTIONS_AT_ONCE", 0), self.open)
+
+    def connection_closed(self):
+        with self.lock:
+            self.open = max(self.open - 1, 0)
+
+    def gather(self, rule, path):
+        """Waits until the rule's group has had its count of requests."""
+        group, count = rule.get("group", path), int(rule.get("count", 1))
+        end = time.monotonic() + float(rule.get("seconds", 30))
+        with self.arrived:
+            self.gathered[group] = self.gathered.get(group, 0) + 1
+            self.arrived.notify_all()
+            while self.gathered.get(group, 0) < count and time.monotonic() < end:
+                self.arrived.wait(end - time.monotonic())
 
     def add_rule(self, rule):
         with self.lock:
@@ -163,7 +191,7 @@ class Connection:
             else:
                 if not self.counted:
                     self.counted = True
-                    self.server.state.record("CONNECTION", "", {})
+                    self.server.state.connection_opened()
                 self.serving = path
                 self.serve(method, target, path, url.query, headers)
             if not keep:
@@ -224,6 +252,8 @@ class Connection:
     def serve(self, method, target, path, query, headers):
         rule = self.server.state.record(path, query, headers)
         action = rule["action"] if rule else None
+        if action == "gather":
+            self.server.state.gather(rule, path)
         file = self.file_for(path)
         size = os.path.getsize(file) if file else 0
         if action in ("close", "reset"):  # HTTP/1.1 has no stream to reset
@@ -320,7 +350,7 @@ class Http2Connection:
                     if isinstance(event, h2.events.RequestReceived):
                         if not self.counted:
                             self.counted = True
-                            self.server.state.record("CONNECTION", "", {})
+                            self.server.state.connection_opened()
                         headers = {k.decode(): v.decode() for k, v in event.headers}
                         threading.Thread(target=self.answer, args=(event.stream_id, headers), daemon=True).start()
                     elif isinstance(event, h2.events.StreamReset):
@@ -376,6 +406,8 @@ class Http2Connection:
         path = unquote(url.path)
         rule = self.server.state.record(path, url.query, {k: v for k, v in headers.items() if not k.startswith(":")})
         action = rule["action"] if rule else None
+        if action == "gather":
+            self.server.state.gather(rule, path)
         file = Connection.file_for(self, path)
         data = open(file, "rb").read() if file else b""
         if action == "close":
@@ -581,20 +613,25 @@ class Server:
     def handle(self, raw, context, kind):
         # The handshake happens here, not in accept(), so that a client that
         # connects and says nothing holds up no one but itself.
+        connection = None
         try:
             raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             raw.settimeout(300)
             if context is None:
-                kind(self, raw).run()
+                connection = kind(self, raw)
+                connection.run()
             else:
                 with context.wrap_socket(raw, server_side=True) as sock:
-                    kind(self, sock).run()
+                    connection = kind(self, sock)
+                    connection.run()
         except (Drop, OSError, ValueError) as error:
             if self.verbose and not isinstance(error, Drop):
                 print(f"test_server: {error!r}", file=sys.stderr)
         except Exception:
             traceback.print_exc()
         finally:
+            if connection is not None and connection.counted:
+                self.state.connection_closed()
             raw.close()
 
 

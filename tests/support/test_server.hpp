@@ -26,6 +26,7 @@ class TestServer {
   int port() const { return port_; }
   int blackhole_port() const { return blackhole_port_; }  // accepts no connection: connects time out
   int proxy_port() const { return proxy_port_; }          // a CONNECT proxy, counted under "CONNECT"
+  int http2_port() const { return http2_port_; }
   std::string url(std::string_view path) const { return base_url() + std::string(path); }
   const std::string& served_folder() const { return served_; }
 
@@ -34,6 +35,12 @@ class TestServer {
 
   // {"path": ..., "action": ..., "times": N, ...}; see tools/test_server.py.
   void add_rule(const nlohmann::json& rule) const;
+  // The next `requests` requests to the path are held until all of them have
+  // come (or 20 s have passed), then answered: the client had them on their
+  // way at once.
+  void hold_until_all_came(std::string_view path, int requests) const {
+    add_rule({{"path", path}, {"action", "gather"}, {"count", requests}, {"times", requests}, {"seconds", 20}});
+  }
   void reset() const;
   int count(std::string_view path) const;
   // Answers to the path that the server has put on the wire, as far as they

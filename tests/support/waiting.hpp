@@ -3,8 +3,11 @@
 // be too short.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace tolva::testing {
 
@@ -26,5 +29,16 @@ bool wait_until(Condition condition, std::chrono::steady_clock::duration limit =
 // or under Wine's heap checker, and is still far short of the stalls and
 // waits the tests set up, which last many seconds.
 inline constexpr std::chrono::milliseconds kCancelAllowance{2000};
+
+// Runs task(0) to task(count - 1), each on a thread of its own, all at once;
+// how many of them returned true.
+inline int at_once(int count, const std::function<bool(int)>& task) {
+  std::atomic<int> good{0};
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < count; ++i) threads.emplace_back([&, i] { good += task(i) ? 1 : 0; });
+  }
+  return good;
+}
 
 }  // namespace tolva::testing
