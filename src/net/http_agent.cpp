@@ -1,11 +1,13 @@
 #include "net/http_agent.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 
 #include "net/curl_handle.hpp"
 #include "net/curl_result.hpp"
+#include "net/flight_size.hpp"
 #include "net/folder_source.hpp"
 #include "net/hop_callbacks.hpp"
 #include "net/proxy_choice.hpp"
@@ -74,17 +76,23 @@ struct HttpAgent::Impl {
   std::vector<CurlHandle> idle;
   // Declared after the handles, so it goes before them, with none of them in
   // its multi handle.
-  TransferDriver driver{kMaxIdleConnections, kConnectionsAtOnce};
+  TransferDriver driver{kMaxIdleConnections, kConnectionsAtOnce};  // shaped as the server answers
 
   // Requests on their way: at most one per connection over HTTP/1.1, many
-  // streams of one connection over HTTP/2. Whichever the server spoke last
-  // decides; until it has spoken, HTTP/1.1.
+  // streams over a few connections over HTTP/2. Whichever the server spoke
+  // last decides; until it has spoken, HTTP/1.1.
   std::mutex flight_mutex;
   std::condition_variable flight_changed;
   int in_flight = 0;
   std::atomic<bool> multiplexing{false};
+  FlightSize streams{kStreamsAtOnce, kMostStreamsAtOnce};  // under flight_mutex
+  std::atomic<int> stream_limit{kStreamsAtOnce};
 
-  int flight_limit() const { return multiplexing.load() ? kStreamsAtOnce : kConnectionsAtOnce; }
+  int flight_limit() const { return multiplexing.load() ? stream_limit.load() : kConnectionsAtOnce; }
+
+  // The streams spread evenly: a long queue of requests opens every
+  // connection, and none carries more than its share.
+  static long streams_per_connection(int limit) { return (limit + kHttp2Connections - 1) / kHttp2Connections; }
 
   // False when the cancel flag was set first.
   bool enter_flight(const std::atomic<bool>& cancel) {
@@ -97,14 +105,39 @@ struct HttpAgent::Impl {
     return true;
   }
 
-  void leave_flight(CURL* easy) {
-    long version = 0;
-    if (curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK && version != 0) {
-      multiplexing = version == CURL_HTTP_VERSION_2_0;
+  // The driver's limits for what the server spoke last: eight connections
+  // over HTTP/1.1, the few over HTTP/2 with the streams spread among them.
+  void shape_connections() {
+    if (multiplexing.load()) {
+      driver.set_limits(kHttp2Connections, streams_per_connection(stream_limit.load()));
+    } else {
+      driver.set_limits(kConnectionsAtOnce, streams_per_connection(stream_limit.load()));
     }
+  }
+
+  void leave_flight(CURL* easy, bool answered) {
+    long version = 0;
+    curl_off_t body = 0, connected = 0, looked_up = 0;
+    const bool spoke = curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK && version != 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &body);
+    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+    curl_easy_getinfo(easy, CURLINFO_NAMELOOKUP_TIME_T, &looked_up);
     {
+      // One lock around the limits and the driver's shape, so that the last
+      // shape set is the one for the last limits.
       std::lock_guard lock(flight_mutex);
       --in_flight;
+      if (spoke && multiplexing.exchange(version == CURL_HTTP_VERSION_2_0) != (version == CURL_HTTP_VERSION_2_0)) {
+        shape_connections();
+      }
+      if (answered && multiplexing.load()) {
+        streams.note(FlightSize::Clock::now(), static_cast<std::uint64_t>(std::max<curl_off_t>(body, 0)),
+                     std::chrono::microseconds(connected > looked_up ? connected - looked_up : 0));
+        if (streams.limit() != stream_limit.load()) {
+          stream_limit = streams.limit();
+          shape_connections();
+        }
+      }
     }
     flight_changed.notify_all();
   }
@@ -214,7 +247,7 @@ struct HttpAgent::Impl {
     const TransferWatch watch{&cancel, settings.timings.read_timeout, settings.timings.floor_window,
                               settings.timings.floor_rate};
     const WatchedOutcome outcome = driver.run(easy, watch);
-    leave_flight(easy);
+    leave_flight(easy, outcome.stop == WatchStop::None && outcome.code == CURLE_OK);
 
     std::expected<std::optional<std::string>, HttpError> result;
     const bool cut_redirect = outcome.stop == WatchStop::None && outcome.code == CURLE_WRITE_ERROR && transfer.redirecting;
@@ -247,6 +280,7 @@ HttpAgent::HttpAgent(std::string_view base_url, AgentSettings settings) : impl_(
   // With DNS-over-HTTPS off, every name goes to the system's resolver.
   if (!policy.dns_over_https) impl_->settings.doh_endpoints.clear();
   impl_->tls_trust = std::make_unique<TlsTrust>(policy.machine_roots);
+  impl_->shape_connections();
   impl_->resolver = std::make_unique<SecureDns>(impl_->settings.doh_endpoints, impl_->settings.timings.lookup_timeout,
                                                 impl_->proxies, *impl_->tls_trust);
 }

@@ -21,9 +21,16 @@ namespace tolva::net {
 
 inline constexpr std::string_view kUserAgent = "Tolva-Setup/0.1.0";
 // Requests in flight at once: over HTTP/1.1 one per connection, as many
-// connections as piece workers; over HTTP/2 as streams of one connection.
+// connections as piece workers; over HTTP/2 as streams, spread over a few
+// connections: one connection's window collapses at every loss, where each
+// of several loses only its share. As many connections as a browser opens
+// to one server, and no more. The streams start at a few dozen and grow to
+// cover the link's rate times its round trip, up to the most (the server
+// takes 128 on one connection).
 inline constexpr int kConnectionsAtOnce = 8;
+inline constexpr int kHttp2Connections = 6;
 inline constexpr int kStreamsAtOnce = 32;
+inline constexpr int kMostStreamsAtOnce = 128;
 
 struct AgentTimings {
   std::chrono::milliseconds read_timeout{30000};
@@ -81,8 +88,9 @@ class HttpAgent {
                                      const std::atomic<bool>& cancel, const SizeHint& size_hint = {}) const;
 
   // How many requests the server takes at once: one per connection over
-  // HTTP/1.1, many over one connection once the server has answered in
-  // HTTP/2. More requests than this wait their turn in get().
+  // HTTP/1.1, many over a few connections once the server has answered in
+  // HTTP/2, and more as a fast link far away shows it needs them. More
+  // requests than this wait their turn in get().
   int requests_at_once() const;
 
   const AgentTimings& timings() const;

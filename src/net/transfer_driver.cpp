@@ -42,6 +42,12 @@ WatchedOutcome TransferDriver::run(CURL* easy, const TransferWatch& watch) {
   return outcome.get();
 }
 
+void TransferDriver::set_limits(long per_host, long streams_per_connection) {
+  per_host_ = per_host;
+  streams_per_connection_ = streams_per_connection;
+  curl_multi_wakeup(multi_.get());
+}
+
 void TransferDriver::drive() {
   CURLM* multi = multi_.get();
   std::vector<Job*> active;
@@ -64,6 +70,14 @@ void TransferDriver::drive() {
         active.push_back(job);
       }
       submitted_.clear();
+    }
+    if (const long per_host = per_host_.load(); per_host > 0 && per_host != per_host_applied_) {
+      curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, per_host);
+      per_host_applied_ = per_host;
+    }
+    if (const long streams = streams_per_connection_.load(); streams > 0 && streams != streams_applied_) {
+      curl_multi_setopt(multi, CURLMOPT_MAX_CONCURRENT_STREAMS, streams);
+      streams_applied_ = streams;
     }
     int running = 0;
     curl_multi_perform(multi, &running);

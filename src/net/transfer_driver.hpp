@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -31,6 +32,12 @@ class TransferDriver {
   // with its stream only.
   WatchedOutcome run(CURL* easy, const TransferWatch& watch);
 
+  // The most connections open to one host, and the most requests one HTTP/2
+  // connection carries at once: a request that finds every connection to
+  // its host that full opens another, up to the limit per host, and waits
+  // when there are that many.
+  void set_limits(long per_host, long streams_per_connection);
+
  private:
   struct Job;
   void drive();
@@ -40,6 +47,11 @@ class TransferDriver {
   std::condition_variable submitted_or_stopping_;
   std::vector<Job*> submitted_;
   bool stopping_ = false;
+  // Set from any thread; the multi handle takes it on the driver's thread.
+  std::atomic<long> per_host_{0};
+  std::atomic<long> streams_per_connection_{0};
+  long per_host_applied_ = 0;
+  long streams_applied_ = 0;
   std::jthread thread_;
 };
 

@@ -394,27 +394,54 @@ class Http2AgentTest : public HttpAgentTest {
   }
 };
 
-TEST_F(Http2AgentTest, ManyRequestsShareOneConnection) {
+// A long queue of requests opens the few connections and no more, each with
+// its share of the streams, and later requests reuse them.
+TEST_F(Http2AgentTest, ALongQueueSpreadsOverAFewConnectionsAndNoMore) {
+  server.put("/held", std::string(20000, 'h'));
   for (int i = 0; i < 64; ++i) server.put("/many/" + std::to_string(i), std::string(20000 + i, 'm'));
   EXPECT_EQ(agent.requests_at_once(), kConnectionsAtOnce);  // nothing is known of the server yet
   ASSERT_EQ(fetch_bytes(agent, url("/many/0"), 1 << 20, cancel), std::string(20000, 'm'));
   EXPECT_EQ(agent.requests_at_once(), kStreamsAtOnce);
-  std::atomic<int> good{0};
-  std::vector<std::jthread> threads;
-  for (int t = 0; t < kStreamsAtOnce; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = t; i < 64; i += kStreamsAtOnce) {
-        const auto body = fetch_bytes(agent, url("/many/" + std::to_string(i)), 1 << 20, cancel);
-        if (body && body->size() == static_cast<std::size_t>(20000 + i)) ++good;
-      }
-    });
-  }
-  threads.clear();
-  EXPECT_EQ(good, 64);
-  EXPECT_EQ(server.count("CONNECTION"), 1);
+  server.hold_until_all_came("/held", kStreamsAtOnce);
+  EXPECT_EQ(testing::at_once(kStreamsAtOnce,
+                          [&](int) { return fetch_bytes(agent, url("/held"), 1 << 20, cancel) == std::string(20000, 'h'); }),
+            kStreamsAtOnce);
+  EXPECT_EQ(server.count("CONNECTION"), kHttp2Connections);
+  EXPECT_EQ(testing::at_once(64,
+                          [&](int i) {
+                            const auto body = fetch_bytes(agent, url("/many/" + std::to_string(i)), 1 << 20, cancel);
+                            return body && body->size() == static_cast<std::size_t>(20000 + i);
+                          }),
+            64);
+  EXPECT_EQ(server.count("CONNECTION"), kHttp2Connections);
+  EXPECT_EQ(server.count("CONNECTIONS_AT_ONCE"), kHttp2Connections);
   const json log = server.log("/many/5");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0]["headers"]["user-agent"], "Tolva-Setup/0.1.0");
+}
+
+// A cancel ends the requests on every connection at once.
+TEST_F(Http2AgentTest, CancelStopsTheStreamsOfEveryConnection) {
+  server.put("/stuck", std::string(5000, 's'));
+  ASSERT_TRUE(get(agent, "/stuck"));
+  server.add_rule({{"path", "/stuck"}, {"action", "stall_body"}, {"bytes", 100}, {"seconds", 30}});
+  std::atomic<int> cancelled{0};
+  std::chrono::steady_clock::time_point cancelled_at;
+  std::jthread canceller([&] {
+    testing::wait_until([&] { return server.count("/stuck") == 1 + kStreamsAtOnce; });
+    cancelled_at = std::chrono::steady_clock::now();
+    cancel = true;
+  });
+  testing::at_once(kStreamsAtOnce, [&](int) {
+    const auto result = get(agent, "/stuck");
+    if (!result && result.error().kind == HttpErrorKind::Cancelled) ++cancelled;
+    return true;
+  });
+  const auto ended_at = std::chrono::steady_clock::now();
+  canceller.join();
+  EXPECT_EQ(cancelled, kStreamsAtOnce);
+  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
+  EXPECT_EQ(server.count("CONNECTION"), kHttp2Connections);
 }
 
 // The faults that matter, as the same wording: a status, a stall before the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "net/fetch_bytes.hpp"
 #include "net/http_agent.hpp"
 #include "net/proxy_choice.hpp"
 #include "net/secure_dns.hpp"
@@ -8,6 +9,7 @@
 #include "support/stand_in.hpp"
 #include "support/test_proxy.hpp"
 #include "support/test_server.hpp"
+#include "support/waiting.hpp"
 
 namespace tolva::net {
 namespace {
@@ -159,6 +161,26 @@ TEST_F(ProxyTest, AScriptThatFailsFallsBackAndSaysSoWhenThatFailsToo) {
   EXPECT_EQ(fetch_proxied(by_proxy_only_name(), std::make_shared<ProxyChoice>(sources)),
             "the proxy script couldn't be fetched, and going without it failed: couldn't connect to the proxy " +
                 closed_address());
+}
+
+// Every connection of a long queue over HTTP/2 takes the same route: a
+// tunnel of the one proxy each, to the one server.
+TEST_F(ProxyTest, EveryConnectionTunnelsThroughTheSameProxy) {
+  const std::string proxy = "127.0.0.1:" + std::to_string(server.proxy_port());
+  const HttpAgent agent(server.http2_base_url(), AgentSettings{{}, {server.url("/doh-1")}, manual(proxy)});
+  const std::string url = server.http2_base_url() + "/proxied";
+  ASSERT_EQ(testing::fetch_once(agent, url), "through the tunnel");
+  ASSERT_EQ(agent.requests_at_once(), kStreamsAtOnce);
+  server.hold_until_all_came("/proxied", kStreamsAtOnce);
+  const std::atomic<bool> cancel{false};
+  EXPECT_EQ(testing::at_once(kStreamsAtOnce,
+                             [&](int) { return fetch_bytes(agent, url, 1000, cancel) == "through the tunnel"; }),
+            kStreamsAtOnce);
+  EXPECT_EQ(server.count("CONNECT"), kHttp2Connections);
+  for (const auto& tunnel : server.log("CONNECT")) {
+    EXPECT_EQ(tunnel["query"], "127.0.0.1:" + std::to_string(server.http2_port()));
+  }
+  EXPECT_EQ(server.count("CONNECTION"), kHttp2Connections);
 }
 
 // DNS-over-HTTPS endpoints go the way the choice sends their URL: here
