@@ -403,11 +403,14 @@ std::expected<void, text::Failure> download_build(const net::HttpAgent& agent, s
   // As many pieces unpack, hash and are written at once as there are
   // workers beyond the requests: the rest wait on the network.
   UnpackedRooms unpacked_rooms(kUnpackingWorkers);
+  // More workers than requests the server takes at once: while some unpack,
+  // hash and write their last piece, the others keep every request slot
+  // busy. The server may take more as the download goes on.
+  const auto wanted = [&agent] { return agent.requests_at_once() + kUnpackingWorkers; };
+  std::function<void()> worker;
+  GrowingWorkers workers(first_error);  // after what its threads use: it goes first, waiting for them
   try {
-    // More workers than requests the server takes at once: while some
-    // unpack, hash and write their last piece, the others keep every request
-    // slot busy.
-    run_workers(agent.requests_at_once() + kUnpackingWorkers, first_error, [&] {
+    worker = [&] {
       PieceRoom room(&unpacked_rooms);
       // The files whose last piece this was, flushed once the piece's room
       // has gone back: a flush can take long, and without a lock, which would
@@ -443,8 +446,11 @@ std::expected<void, text::Failure> download_build(const net::HttpAgent& agent, s
           whole.add(file);  // closed by now
         }
         progress.bytes_done.fetch_add(targets.size() * std::uint64_t{piece.size});
+        if (next_job.load() < jobs.size()) workers.grow_to(wanted(), worker);
       }
-    });
+    };
+    workers.grow_to(wanted(), worker);
+    workers.join();
   } catch (...) {
     whole.close();
     throw;

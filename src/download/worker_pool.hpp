@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -58,5 +60,65 @@ void run_workers(int count, FirstError& first_error, Body body) {
   }
   if (unexpected) throw std::runtime_error("a download worker failed unexpectedly");
 }
+
+// Workers of one phase whose number may grow while it runs, as the server
+// shows that it takes more requests at once: a worker that never had
+// anything to wait for is never started, and holds no room for a piece.
+class GrowingWorkers {
+ public:
+  explicit GrowingWorkers(FirstError& first_error) : first_error_(first_error) {}
+  GrowingWorkers(const GrowingWorkers&) = delete;
+  GrowingWorkers& operator=(const GrowingWorkers&) = delete;
+  ~GrowingWorkers() { join_all(); }
+
+  // Starts workers running body until there are count of them; from any
+  // thread, the workers' own included.
+  void grow_to(int count, const std::function<void()>& body) {
+    if (count <= started_.load()) return;
+    std::lock_guard lock(mutex_);
+    while (started_.load() < count) {
+      threads_.emplace_back([this, body] {
+        try {
+          body();
+        } catch (...) {
+          unexpected_ = true;
+          first_error_.store("unexpected failure");
+        }
+      });
+      ++started_;
+    }
+  }
+
+  // Waits for every worker, those started meanwhile too. A worker that ended
+  // in an exception makes this end in one, after every worker is done.
+  void join() {
+    join_all();
+    if (unexpected_) throw std::runtime_error("a download worker failed unexpectedly");
+  }
+
+  int started() const { return started_.load(); }
+
+ private:
+  // Only a running worker starts another: once the last one taken out has
+  // ended, none is running and none can come.
+  void join_all() {
+    while (true) {
+      std::jthread next;
+      {
+        std::lock_guard lock(mutex_);
+        if (threads_.empty()) return;
+        next = std::move(threads_.front());
+        threads_.pop_front();
+      }
+      next.join();
+    }
+  }
+
+  FirstError& first_error_;
+  std::mutex mutex_;
+  std::deque<std::jthread> threads_;
+  std::atomic<int> started_{0};
+  std::atomic<bool> unexpected_{false};
+};
 
 }  // namespace tolva::download

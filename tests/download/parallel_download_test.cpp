@@ -300,7 +300,7 @@ TEST_F(ParallelDownloadTest, APipeInAStagingFilesPlaceHoldsNothingUp) {
   EXPECT_EQ(read(pipe), app);
 }
 
-TEST_F(ParallelDownloadTest, OverHttp2ManyPiecesShareOneConnection) {
+TEST_F(ParallelDownloadTest, OverHttp2ManyPiecesShareAFewConnections) {
   for (int i = 0; i < 20; ++i) write(build.path() / ("f" + std::to_string(i)), noise(40 * 1024 + i, 400 + i));
   write(build.path() / "zeros.bin", std::string(4 * 4096, '\0'));  // one piece, four places
   list::BuildFiles files;
@@ -312,7 +312,37 @@ TEST_F(ParallelDownloadTest, OverHttp2ManyPiecesShareOneConnection) {
   EXPECT_EQ(read(staging.path() / "zeros.bin"), std::string(4 * 4096, '\0'));
   EXPECT_EQ(chunk_requests(files.pieces_of(files.files.back())[0]), 1);
   EXPECT_EQ(progress.bytes_done, files.total_size);
-  EXPECT_EQ(server.count("CONNECTION"), 1);
+  EXPECT_LE(server.count("CONNECTIONS_AT_ONCE"), net::kHttp2Connections);
+}
+
+// The first pieces all at once, over every connection; one of them stalls
+// inside its body until its read times out, and its retry brings it while
+// the others go on.
+TEST_F(ParallelDownloadTest, OverHttp2AStallOnOneOfTheConnectionsCostsOneRetry) {
+  write(build.path() / "app.bin", noise(48 * 16384, 9));
+  list::BuildFiles files;
+  ASSERT_NO_FATAL_FAILURE(publish(files, 16384));
+  server.reset();
+  const auto& pieces = files.pieces_of(0);
+  const auto path_of = [](const list::PieceRef& piece) { return "/downloads/chunks/" + piece.sha256.hex() + ".gz"; };
+  constexpr std::size_t kStalled = 3;
+  for (std::size_t i = 0; i < net::kStreamsAtOnce; ++i) {
+    if (i == kStalled) continue;
+    server.add_rule({{"path", path_of(pieces[i])}, {"action", "gather"}, {"group", "first"},
+                     {"count", net::kStreamsAtOnce - 1}, {"times", 1}, {"seconds", 20}});
+  }
+  server.add_rule({{"path", path_of(pieces[kStalled])}, {"action", "stall_body"}, {"bytes", 100}, {"seconds", 30},
+                   {"times", 1}});
+  net::AgentTimings quick{1500ms, 20000ms, 20ms, 1000ms};
+  net::HttpAgent quick_agent{server.http2_base_url(), net::AgentSettings{quick, {server.url("/doh")}}};
+  const auto live = list::fetch_live_build(quick_agent, server.http2_base_url(), cancel);
+  ASSERT_TRUE(live) << live.error();
+  const auto result = download_build(quick_agent, server.http2_base_url(), files, staging.string(), progress, cancel);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read(staging.path() / "app.bin"), noise(48 * 16384, 9));
+  EXPECT_EQ(chunk_requests(pieces[kStalled]), 2);
+  EXPECT_EQ(chunk_requests(pieces[0]), 1);
+  EXPECT_EQ(server.count("CONNECTION"), net::kHttp2Connections);
 }
 
 // Each fault fails one request of one piece; its retry brings the piece, and
