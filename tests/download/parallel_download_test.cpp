@@ -333,7 +333,9 @@ TEST_F(ParallelDownloadTest, OverHttp2AStallOnOneOfTheConnectionsCostsOneRetry) 
   }
   server.add_rule({{"path", path_of(pieces[kStalled])}, {"action", "stall_body"}, {"bytes", 100}, {"seconds", 30},
                    {"times", 1}});
-  net::AgentTimings quick{1500ms, 20000ms, 20ms, 1000ms};
+  // Long enough for the held pieces to outwait the slowest of the six
+  // handshakes (under Wine's heap checker, seconds).
+  net::AgentTimings quick{8000ms, 20000ms, 20ms, 1000ms};
   net::HttpAgent quick_agent{server.http2_base_url(), net::AgentSettings{quick, {server.url("/doh")}}};
   const auto live = list::fetch_live_build(quick_agent, server.http2_base_url(), cancel);
   ASSERT_TRUE(live) << live.error();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "net/curl_handle.hpp"
 #include "net/fetch_bytes.hpp"
 #include "net/http_agent.hpp"
 #include "net/proxy_choice.hpp"
@@ -164,7 +165,9 @@ TEST_F(ProxyTest, AScriptThatFailsFallsBackAndSaysSoWhenThatFailsToo) {
 }
 
 // Every connection of a long queue over HTTP/2 takes the same route: a
-// tunnel of the one proxy each, to the one server.
+// tunnel of the one proxy each, to the one server. Where the proxy may be
+// offered the Windows logon (NTLM), libcurl keeps every request on the
+// connection it may have signed in, so that one carries them all.
 TEST_F(ProxyTest, EveryConnectionTunnelsThroughTheSameProxy) {
   const std::string proxy = "127.0.0.1:" + std::to_string(server.proxy_port());
   const HttpAgent agent(server.http2_base_url(), AgentSettings{{}, {server.url("/doh-1")}, manual(proxy)});
@@ -176,11 +179,12 @@ TEST_F(ProxyTest, EveryConnectionTunnelsThroughTheSameProxy) {
   EXPECT_EQ(testing::at_once(kStreamsAtOnce,
                              [&](int) { return fetch_bytes(agent, url, 1000, cancel) == "through the tunnel"; }),
             kStreamsAtOnce);
-  EXPECT_EQ(server.count("CONNECT"), kHttp2Connections);
+  const int connections = (proxy_sign_ins("http://" + proxy, true) & CURLAUTH_NTLM) != 0 ? 1 : kHttp2Connections;
+  EXPECT_EQ(server.count("CONNECT"), connections);
   for (const auto& tunnel : server.log("CONNECT")) {
     EXPECT_EQ(tunnel["query"], "127.0.0.1:" + std::to_string(server.http2_port()));
   }
-  EXPECT_EQ(server.count("CONNECTION"), kHttp2Connections);
+  EXPECT_EQ(server.count("CONNECTION"), connections);
 }
 
 // DNS-over-HTTPS endpoints go the way the choice sends their URL: here
