@@ -129,26 +129,6 @@ TEST(SecureDnsAgent, AgentConnectsToTheLookedUpAddress) {
   EXPECT_EQ(server.count("/doh-1"), 1);
 }
 
-// Every connection to the server takes the one answer: a long queue of
-// requests over HTTP/2 opens several, and DNS-over-HTTPS is asked once.
-TEST(SecureDnsAgent, EveryConnectionTakesTheOneAnswer) {
-  const TestServer& server = TestServer::get();
-  server.reset();
-  server.add_rule({{"path", "/doh-1"}, {"action", "body"}, {"body", answer(0, json::array({a_record("127.0.0.1")}))}});
-  server.put("/held", "held by name");
-  const std::string base = "https://releases.tolva.test:" + std::to_string(server.http2_port());
-  HttpAgent agent(base, AgentSettings{patient_lookups(), {server.url("/doh-1"), server.url("/doh-2")}});
-  std::atomic<bool> cancel{false};
-  ASSERT_EQ(fetch_bytes(agent, base + "/held", 100, cancel), "held by name");
-  ASSERT_EQ(agent.requests_at_once(), kStreamsAtOnce);
-  server.hold_until_all_came("/held", kStreamsAtOnce);
-  EXPECT_EQ(testing::at_once(kStreamsAtOnce, [&](int) { return fetch_bytes(agent, base + "/held", 100, cancel) == "held by name"; }),
-            kStreamsAtOnce);
-  EXPECT_EQ(server.count("CONNECTION"), kHttp2Connections + 1);  // and the resolver's own, to /doh-1
-  EXPECT_EQ(server.count("/doh-1"), 1);
-  EXPECT_EQ(server.count("/doh-2"), 0);
-}
-
 // A redirect to another name (a CDN's, typically) is resolved the same way:
 // through DNS-over-HTTPS, which alone knows both names here.
 TEST(SecureDnsAgent, RedirectHopsAreResolvedToo) {
@@ -193,6 +173,26 @@ TEST(SecureDnsAgent, CancelStopsALookupInFlight) {
   closer.join();
   ASSERT_TRUE(asked) << "the fetch ended before the lookup was asked for";
   EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
+  EXPECT_EQ(server.count("/doh-2"), 0);
+}
+
+// Every connection to the server takes the one answer: a long queue of
+// requests over HTTP/2 opens several, and DNS-over-HTTPS is asked once.
+TEST(SecureDnsAgent, EveryConnectionTakesTheOneAnswer) {
+  const TestServer& server = TestServer::get();
+  server.reset();
+  server.add_rule({{"path", "/doh-1"}, {"action", "body"}, {"body", answer(0, json::array({a_record("127.0.0.1")}))}});
+  server.put("/held", "held by name");
+  const std::string base = "https://releases.tolva.test:" + std::to_string(server.http2_port());
+  HttpAgent agent(base, AgentSettings{patient_lookups(), {server.url("/doh-1"), server.url("/doh-2")}});
+  std::atomic<bool> cancel{false};
+  ASSERT_EQ(fetch_bytes(agent, base + "/held", 100, cancel), "held by name");
+  ASSERT_EQ(agent.requests_at_once(), kStreamsAtOnce);
+  server.hold_until_all_came("/held", kStreamsAtOnce);
+  EXPECT_EQ(testing::at_once(kStreamsAtOnce, [&](int) { return fetch_bytes(agent, base + "/held", 100, cancel) == "held by name"; }),
+            kStreamsAtOnce);
+  EXPECT_EQ(server.count("CONNECTION"), kHttp2Connections + 1);  // and the resolver's own, to /doh-1
+  EXPECT_EQ(server.count("/doh-1"), 1);
   EXPECT_EQ(server.count("/doh-2"), 0);
 }
 
