@@ -82,7 +82,7 @@ class GrowingWorkers {
           body();
         } catch (...) {
           unexpected_ = true;
-          first_error_.store("unexpected failure");
+          first_error_.store(text::failure(text::Row::Failed, "unexpected failure"));
         }
       });
       ++started_;
