@@ -19,6 +19,10 @@ struct OsError {
 OsError last_error();
 OsError error_from_code(std::uint32_t code);
 
+// A path or name the system would not take: text that is not valid Unicode,
+// or a name where only a plain one may stand.
+OsError invalid_name_error();
+
 // A write that accepted no bytes: the system reports no error for it.
 OsError write_zero_error();
 

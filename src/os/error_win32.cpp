@@ -25,6 +25,8 @@ OsError error_from_code(std::uint32_t code) {
 
 OsError last_error() { return error_from_code(GetLastError()); }
 
+OsError invalid_name_error() { return error_from_code(ERROR_INVALID_NAME); }
+
 OsError no_room_error() { return error_from_code(ERROR_DISK_FULL); }
 
 bool is_no_room(const OsError& error) {

@@ -18,7 +18,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 std::expected<File, OsError> open_with(const std::string& path, DWORD access, DWORD disposition,
                                       SECURITY_ATTRIBUTES* security = nullptr) {
   const auto wide = win32_path(path);
-  if (!wide) return std::unexpected(error_from_code(ERROR_INVALID_NAME));
+  if (!wide) return std::unexpected(invalid_name_error());
   HANDLE handle = CreateFileW(wide->c_str(), access, kShareAll, security, disposition,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
@@ -39,7 +39,7 @@ File File::from_handle(void* handle) { return File(handle); }
 
 std::expected<std::optional<File>, OsError> File::hold_lock(const std::string& path) {
   const auto wide = win32_path(path);
-  if (!wide) return std::unexpected(error_from_code(ERROR_INVALID_NAME));
+  if (!wide) return std::unexpected(invalid_name_error());
   // A file whose deletion is pending (its last holder has just let go)
   // refuses every open for a moment; one that refuses for longer is not a
   // holder's but a stale file this user can't open (another user's, or made
@@ -264,7 +264,7 @@ std::expected<void, OsError> create_directories(const std::string& path) {
     std::size_t end = path.find_first_of("\\/", start + 1);
     if (end == std::string::npos) end = path.size();
     const auto wide = win32_path(path.substr(0, end));
-    if (!wide) return std::unexpected(error_from_code(ERROR_INVALID_NAME));
+    if (!wide) return std::unexpected(invalid_name_error());
     if (!CreateDirectoryW(wide->c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
       return std::unexpected(last_error());
     }

@@ -15,8 +15,6 @@
 namespace tolva::os {
 namespace {
 
-OsError invalid_name() { return error_from_code(ERROR_INVALID_NAME); }
-
 HANDLE as_handle(std::uint64_t value) { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value)); }
 
 DWORD wait_milliseconds(std::chrono::milliseconds limit) {
@@ -117,7 +115,7 @@ std::u16string startable_path(std::u16string path) {
 // The child's process and thread handles; the caller closes them.
 std::expected<PROCESS_INFORMATION, OsError> create_process(const ChildProgram& child) {
   auto program = utf8_to_utf16(child.program);
-  if (!program) return std::unexpected(invalid_name());
+  if (!program) return std::unexpected(invalid_name_error());
   *program = startable_path(std::move(*program));
   std::u16string command_line = build_command_line(*program, child.arguments);
   if (!child.verbatim_tail.empty()) {
@@ -127,7 +125,7 @@ std::expected<PROCESS_INFORMATION, OsError> create_process(const ChildProgram& c
   std::optional<std::u16string> folder;
   if (!child.working_folder.empty()) {
     folder = utf8_to_utf16(child.working_folder);
-    if (!folder) return std::unexpected(invalid_name());
+    if (!folder) return std::unexpected(invalid_name_error());
     *folder = startable_path(std::move(*folder));
   }
   STARTUPINFOEXW startup{};
@@ -297,7 +295,7 @@ std::expected<std::string, OsError> own_executable_path() {
     path.resize(path.size() * 2);
   }
   auto text = utf16_to_utf8(path);
-  if (!text) return std::unexpected(invalid_name());
+  if (!text) return std::unexpected(invalid_name_error());
   return *text;
 }
 

@@ -20,8 +20,6 @@ constexpr std::string_view kBinaryTag = "binary";
 constexpr std::string_view kDefaultValueFile = "@default";
 constexpr std::string_view kPartialPrefix = "@partial-";
 
-OsError errno_error(int code) { return error_from_code(static_cast<std::uint32_t>(code)); }
-
 // "/" would split a name, "%" is the escape itself, "@" marks our own files,
 // and "." or ".." would mean another folder.
 std::string escape_name(std::string_view name) {
@@ -61,7 +59,7 @@ std::string value_file(const std::string& folder, std::string_view name) {
 
 std::expected<void, OsError> write_value(const std::string& folder, std::string_view name, std::string_view tag,
                                          std::string_view data) {
-  if (path_kind(folder) != PathKind::Folder) return std::unexpected(errno_error(ENOENT));
+  if (path_kind(folder) != PathKind::Folder) return std::unexpected(error_from_code(ENOENT));
   const std::string target = value_file(folder, name);
   const std::string partial = folder + "/" + std::string(kPartialPrefix) + target.substr(folder.size() + 1);
   std::string content(tag);
@@ -88,7 +86,7 @@ std::expected<StoredValue, OsError> read_value(const std::string& folder, std::s
   auto read = file->read_all(4096, [&](std::span<const char> block) { content.append(block.data(), block.size()); });
   if (!read) return std::unexpected(read.error());
   const std::size_t line_end = content.find('\n');
-  if (line_end == std::string::npos) return std::unexpected(errno_error(EINVAL));
+  if (line_end == std::string::npos) return std::unexpected(error_from_code(EINVAL));
   return StoredValue{content.substr(0, line_end), content.substr(line_end + 1)};
 }
 
@@ -105,7 +103,7 @@ std::expected<RegistryKey, OsError> RegistryKey::create(const std::string& subke
 
 std::expected<RegistryKey, OsError> RegistryKey::open(const std::string& subkey, bool, RegistryHive hive) {
   std::string folder = key_folder(subkey, hive);
-  if (path_kind(folder) != PathKind::Folder) return std::unexpected(errno_error(ENOENT));
+  if (path_kind(folder) != PathKind::Folder) return std::unexpected(error_from_code(ENOENT));
   RegistryKey key;
   key.folder_ = std::move(folder);
   return key;
@@ -144,38 +142,38 @@ std::expected<void, OsError> RegistryKey::set_binary(const std::string& name, st
 std::expected<std::string, OsError> RegistryKey::get_string(const std::string& name) const {
   auto value = read_value(folder_, name);
   if (!value) return std::unexpected(value.error());
-  if (value->tag != kStringTag) return std::unexpected(errno_error(EINVAL));
+  if (value->tag != kStringTag) return std::unexpected(error_from_code(EINVAL));
   return std::move(value->data);
 }
 
 std::expected<std::uint32_t, OsError> RegistryKey::get_dword(const std::string& name) const {
   auto value = read_value(folder_, name);
   if (!value) return std::unexpected(value.error());
-  if (value->tag != kDwordTag) return std::unexpected(errno_error(EINVAL));
+  if (value->tag != kDwordTag) return std::unexpected(error_from_code(EINVAL));
   std::uint32_t number = 0;
   const char* begin = value->data.data();
   const char* end = begin + value->data.size();
   const auto parsed = std::from_chars(begin, end, number);
-  if (parsed.ec != std::errc() || parsed.ptr != end) return std::unexpected(errno_error(EINVAL));
+  if (parsed.ec != std::errc() || parsed.ptr != end) return std::unexpected(error_from_code(EINVAL));
   return number;
 }
 
 std::expected<std::uint64_t, OsError> RegistryKey::get_qword(const std::string& name) const {
   auto value = read_value(folder_, name);
   if (!value) return std::unexpected(value.error());
-  if (value->tag != kQwordTag) return std::unexpected(errno_error(EINVAL));
+  if (value->tag != kQwordTag) return std::unexpected(error_from_code(EINVAL));
   std::uint64_t number = 0;
   const char* begin = value->data.data();
   const char* end = begin + value->data.size();
   const auto parsed = std::from_chars(begin, end, number);
-  if (parsed.ec != std::errc() || parsed.ptr != end) return std::unexpected(errno_error(EINVAL));
+  if (parsed.ec != std::errc() || parsed.ptr != end) return std::unexpected(error_from_code(EINVAL));
   return number;
 }
 
 std::expected<std::string, OsError> RegistryKey::get_binary(const std::string& name) const {
   auto value = read_value(folder_, name);
   if (!value) return std::unexpected(value.error());
-  if (value->tag != kBinaryTag) return std::unexpected(errno_error(EINVAL));
+  if (value->tag != kBinaryTag) return std::unexpected(error_from_code(EINVAL));
   return std::move(value->data);
 }
 
@@ -185,8 +183,8 @@ std::expected<void, OsError> RegistryKey::delete_value(const std::string& name) 
 
 std::expected<void, OsError> delete_registry_tree(const std::string& subkey, RegistryHive hive) {
   const std::string folder = key_folder(subkey, hive);
-  if (folder == key_folder("", hive)) return std::unexpected(errno_error(EINVAL));
-  if (path_kind(folder) != PathKind::Folder) return std::unexpected(errno_error(ENOENT));
+  if (folder == key_folder("", hive)) return std::unexpected(error_from_code(EINVAL));
+  if (path_kind(folder) != PathKind::Folder) return std::unexpected(error_from_code(ENOENT));
   return remove_path(folder);
 }
 

@@ -12,8 +12,6 @@ constexpr REGSAM kReadWrite = 0x2001F;  // KEY_READ | KEY_WRITE
 
 OsError status_error(LSTATUS status) { return error_from_code(static_cast<std::uint32_t>(status)); }
 
-OsError invalid_name() { return error_from_code(ERROR_INVALID_NAME); }
-
 HKEY as_key(void* key) { return static_cast<HKEY>(key); }
 
 HKEY root_of(RegistryHive hive) { return hive == RegistryHive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
@@ -22,7 +20,7 @@ HKEY root_of(RegistryHive hive) { return hive == RegistryHive::LocalMachine ? HK
 
 std::expected<RegistryKey, OsError> RegistryKey::create(const std::string& subkey, RegistryHive hive) {
   const auto wide = utf8_to_wide(subkey);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   HKEY key = nullptr;
   const LSTATUS status = RegCreateKeyExW(root_of(hive), wide->c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                         kReadWrite, nullptr, &key, nullptr);
@@ -34,7 +32,7 @@ std::expected<RegistryKey, OsError> RegistryKey::create(const std::string& subke
 
 std::expected<RegistryKey, OsError> RegistryKey::open(const std::string& subkey, bool writable, RegistryHive hive) {
   const auto wide = utf8_to_wide(subkey);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   HKEY key = nullptr;
   const LSTATUS status =
       RegOpenKeyExW(root_of(hive), wide->c_str(), 0, writable ? kReadWrite : KEY_READ, &key);
@@ -65,7 +63,7 @@ void RegistryKey::close() {
 std::expected<void, OsError> RegistryKey::set_string(const std::string& name, const std::string& value) {
   const auto wide_name = utf8_to_wide(name);
   const auto wide_value = utf8_to_wide(value);
-  if (!wide_name || !wide_value) return std::unexpected(invalid_name());
+  if (!wide_name || !wide_value) return std::unexpected(invalid_name_error());
   const DWORD bytes = static_cast<DWORD>((wide_value->size() + 1) * sizeof(wchar_t));
   const LSTATUS status = RegSetValueExW(as_key(key_), wide_name->c_str(), 0, REG_SZ,
                                         reinterpret_cast<const BYTE*>(wide_value->c_str()), bytes);
@@ -75,7 +73,7 @@ std::expected<void, OsError> RegistryKey::set_string(const std::string& name, co
 
 std::expected<void, OsError> RegistryKey::set_dword(const std::string& name, std::uint32_t value) {
   const auto wide_name = utf8_to_wide(name);
-  if (!wide_name) return std::unexpected(invalid_name());
+  if (!wide_name) return std::unexpected(invalid_name_error());
   const DWORD data = value;
   const LSTATUS status = RegSetValueExW(as_key(key_), wide_name->c_str(), 0, REG_DWORD,
                                         reinterpret_cast<const BYTE*>(&data), sizeof data);
@@ -85,7 +83,7 @@ std::expected<void, OsError> RegistryKey::set_dword(const std::string& name, std
 
 std::expected<void, OsError> RegistryKey::set_qword(const std::string& name, std::uint64_t value) {
   const auto wide_name = utf8_to_wide(name);
-  if (!wide_name) return std::unexpected(invalid_name());
+  if (!wide_name) return std::unexpected(invalid_name_error());
   const std::uint64_t data = value;
   const LSTATUS status = RegSetValueExW(as_key(key_), wide_name->c_str(), 0, REG_QWORD,
                                         reinterpret_cast<const BYTE*>(&data), sizeof data);
@@ -95,7 +93,7 @@ std::expected<void, OsError> RegistryKey::set_qword(const std::string& name, std
 
 std::expected<void, OsError> RegistryKey::set_binary(const std::string& name, std::string_view bytes) {
   const auto wide_name = utf8_to_wide(name);
-  if (!wide_name) return std::unexpected(invalid_name());
+  if (!wide_name) return std::unexpected(invalid_name_error());
   const LSTATUS status = RegSetValueExW(as_key(key_), wide_name->c_str(), 0, REG_BINARY,
                                         reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
   if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
@@ -104,7 +102,7 @@ std::expected<void, OsError> RegistryKey::set_binary(const std::string& name, st
 
 std::expected<std::string, OsError> RegistryKey::get_string(const std::string& name) const {
   const auto wide_name = utf8_to_wide(name);
-  if (!wide_name) return std::unexpected(invalid_name());
+  if (!wide_name) return std::unexpected(invalid_name_error());
   std::u16string data;
   DWORD type = 0;
   DWORD bytes = 0;
@@ -132,7 +130,7 @@ std::expected<std::string, OsError> RegistryKey::get_string(const std::string& n
 
 std::expected<std::uint32_t, OsError> RegistryKey::get_dword(const std::string& name) const {
   const auto wide_name = utf8_to_wide(name);
-  if (!wide_name) return std::unexpected(invalid_name());
+  if (!wide_name) return std::unexpected(invalid_name_error());
   DWORD type = 0;
   DWORD data = 0;
   DWORD bytes = sizeof data;
@@ -146,7 +144,7 @@ std::expected<std::uint32_t, OsError> RegistryKey::get_dword(const std::string& 
 
 std::expected<std::uint64_t, OsError> RegistryKey::get_qword(const std::string& name) const {
   const auto wide_name = utf8_to_wide(name);
-  if (!wide_name) return std::unexpected(invalid_name());
+  if (!wide_name) return std::unexpected(invalid_name_error());
   DWORD type = 0;
   std::uint64_t data = 0;
   DWORD bytes = sizeof data;
@@ -160,7 +158,7 @@ std::expected<std::uint64_t, OsError> RegistryKey::get_qword(const std::string& 
 
 std::expected<std::string, OsError> RegistryKey::get_binary(const std::string& name) const {
   const auto wide_name = utf8_to_wide(name);
-  if (!wide_name) return std::unexpected(invalid_name());
+  if (!wide_name) return std::unexpected(invalid_name_error());
   DWORD type = 0;
   DWORD bytes = 0;
   LSTATUS status = RegQueryValueExW(as_key(key_), wide_name->c_str(), nullptr, &type, nullptr, &bytes);
@@ -176,7 +174,7 @@ std::expected<std::string, OsError> RegistryKey::get_binary(const std::string& n
 
 std::expected<void, OsError> RegistryKey::delete_value(const std::string& name) {
   const auto wide_name = utf8_to_wide(name);
-  if (!wide_name) return std::unexpected(invalid_name());
+  if (!wide_name) return std::unexpected(invalid_name_error());
   const LSTATUS status = RegDeleteValueW(as_key(key_), wide_name->c_str());
   if (status != ERROR_SUCCESS) return std::unexpected(status_error(status));
   return {};
@@ -184,7 +182,7 @@ std::expected<void, OsError> RegistryKey::delete_value(const std::string& name) 
 
 std::expected<void, OsError> delete_registry_tree(const std::string& subkey, RegistryHive hive) {
   const auto wide = utf8_to_wide(subkey);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   // An empty name would empty the hive itself.
   if (wide->empty()) return std::unexpected(status_error(ERROR_INVALID_PARAMETER));
   const LSTATUS status = RegDeleteTreeW(root_of(hive), wide->c_str());

@@ -37,8 +37,6 @@ std::string_view folder_name(KnownFolder folder) {
   return "Unknown";
 }
 
-OsError errno_error(int code) { return error_from_code(static_cast<std::uint32_t>(code)); }
-
 // A member of the stored shortcut, or the default when it is absent or of
 // another type; the stand-in reads what it wrote and stays lenient otherwise.
 template <class T>
@@ -72,10 +70,10 @@ std::string shell_standin_root() {
 std::expected<std::string, OsError> known_folder(KnownFolder folder, bool create) {
   const std::string known = shell_standin_root() + "/known/";
   const std::string name(folder_name(folder));
-  if (path_kind(known + name + ".unavailable") != PathKind::Missing) return std::unexpected(errno_error(ENOENT));
+  if (path_kind(known + name + ".unavailable") != PathKind::Missing) return std::unexpected(error_from_code(ENOENT));
   const std::string missing = known + name + ".missing";
   if (path_kind(missing) != PathKind::Missing) {
-    if (!create) return std::unexpected(errno_error(ENOENT));
+    if (!create) return std::unexpected(error_from_code(ENOENT));
     if (auto removed = remove_path(missing); !removed) return std::unexpected(removed.error());
   }
   std::string path = known + name;
@@ -106,7 +104,7 @@ std::expected<Shortcut, OsError> load_shortcut(const std::string& path) {
   auto read = file->read_all(4096, [&](std::span<const char> block) { text.append(block.data(), block.size()); });
   if (!read) return std::unexpected(read.error());
   const auto document = nlohmann::json::parse(text, nullptr, false);
-  if (!document.is_object()) return std::unexpected(errno_error(EINVAL));
+  if (!document.is_object()) return std::unexpected(error_from_code(EINVAL));
   Shortcut shortcut;
   shortcut.target = member<std::string>(document, "target", {});
   shortcut.working_folder = member<std::string>(document, "working_folder", {});
