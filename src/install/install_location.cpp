@@ -15,21 +15,13 @@
 #include "os/folder_access.hpp"
 #include "os/locked_retry.hpp"
 #include "os/normalize_path.hpp"
+#include "os/path.hpp"
 #include "os/process.hpp"
 #include "os/shell.hpp"
 #include "os/text.hpp"
 
 namespace tolva::install {
 namespace {
-
-// The last component, or empty for a drive root or a path ending in a separator.
-std::string_view last_component(std::string_view path) {
-  const std::size_t separator = path.find_last_of("\\/");
-  const std::string_view last = separator == std::string_view::npos ? path : path.substr(separator + 1);
-  // "C:" alone is a drive, not a folder name.
-  if (last.size() == 2 && last[1] == ':') return {};
-  return last;
-}
 
 bool is_file(const std::string& path) { return os::path_kind(path) == os::PathKind::File; }
 
@@ -78,7 +70,7 @@ bool builds_can_start(const std::string& folder, const std::string& probe) {
   if (utf16_units(folder) + kBuildProgramTail <= longest) return true;
   const auto short_probe = os::short_path_name(probe);
   const auto short_folder = os::short_path_name(folder);
-  if (!short_probe || !short_folder || last_component(*short_probe) == last_component(probe)) return false;
+  if (!short_probe || !short_folder || os::last_component(*short_probe) == os::last_component(probe)) return false;
   return utf16_units(*short_folder) + kShortBuildProgramTail <= longest;
 }
 
@@ -105,7 +97,7 @@ std::string default_install_folder() {
 }
 
 std::string choose_install_folder(const std::string& picked) {
-  if (os::equals_ascii_case_insensitive(last_component(picked), "tolva")) return picked;
+  if (os::equals_ascii_case_insensitive(os::last_component(picked), "tolva")) return picked;
   const os::PathKind kind = os::path_kind(picked);
   if (kind == os::PathKind::Missing) return picked;
   if (kind == os::PathKind::Folder) {

@@ -13,6 +13,7 @@
 #include "install/release_floor.hpp"
 #include "os/filesystem.hpp"
 #include "os/locked_retry.hpp"
+#include "os/path.hpp"
 #include "os/registry.hpp"
 #include "os/shell.hpp"
 #include "os/text.hpp"
@@ -218,10 +219,10 @@ bool is_own_shortcut(const std::string& shortcut_path, const std::string& instal
   if (!loaded) return false;
   if (os::equals_ascii_case_insensitive(loaded->target, root_executable(install_folder))) return true;
   // One written through another spelling of this folder is ours too.
-  const std::size_t separator = loaded->target.find_last_of("\\/");
-  if (separator == std::string::npos) return false;
-  return os::equals_ascii_case_insensitive(std::string_view(loaded->target).substr(separator + 1), kRootExecutable) &&
-         same_folder(loaded->target.substr(0, separator), install_folder);
+  const std::string_view folder = os::parent_folder(loaded->target);
+  if (folder.empty()) return false;
+  return os::equals_ascii_case_insensitive(os::last_component(loaded->target), kRootExecutable) &&
+         same_folder(std::string(folder), install_folder);
 }
 
 std::expected<void, std::string> remove_shortcuts(const std::string& install_folder) {

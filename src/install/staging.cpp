@@ -13,6 +13,7 @@
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
 #include "os/locked_retry.hpp"
+#include "os/path.hpp"
 #include "os/process.hpp"
 
 namespace tolva::install {
@@ -20,13 +21,6 @@ namespace {
 
 text::Failure could_not(std::string_view verb, const std::string& path, const os::OsError& error) {
   return download::file_step_failure(verb, path, error);
-}
-
-// The folder a path lies in, and its last component.
-std::pair<std::string, std::string> split_last(const std::string& path) {
-  const std::size_t separator = path.find_last_of("\\/");
-  if (separator == std::string::npos) return {std::string(), path};
-  return {path.substr(0, separator), path.substr(separator + 1)};
 }
 
 // Every folder of the staging tree on disk with its entries: the files'
@@ -59,8 +53,9 @@ std::expected<void, os::OsError> flush_folder_tree(const std::string& root) {
 // taken its place: it goes aside as "<build>.trash", comes back if the new
 // one can't move in, and is deleted only afterwards.
 std::expected<void, text::Failure> move_into_place(const std::string& staging_folder, const std::string& build_folder) {
-  const auto [app_path, build_name] = split_last(build_folder);
-  const std::string staging_name = split_last(staging_folder).second;
+  const std::string app_path(os::parent_folder(build_folder));
+  const std::string build_name(os::last_component(build_folder));
+  const std::string staging_name(os::last_component(staging_folder));
   const std::string trash_name = build_name + std::string(kTrashSuffix);
   const auto app = os::Folder::open(app_path);
   if (!app) return std::unexpected(could_not("move Tolva into", build_folder, app.error()));

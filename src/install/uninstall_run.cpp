@@ -17,6 +17,7 @@
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
 #include "os/locked_retry.hpp"
+#include "os/path.hpp"
 #include "os/process.hpp"
 #include "os/registry.hpp"
 #include "os/shell.hpp"
@@ -26,11 +27,6 @@ namespace tolva::install {
 namespace {
 
 constexpr int kCleanupFolderAttempts = 8;
-
-std::string parent_folder(const std::string& path) {
-  const std::size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? std::string() : path.substr(0, separator);
-}
 
 // Hexadecimal from the clock and a counter: unlikely to be taken, and when it
 // is, the folder's creation fails and another is tried.
@@ -79,7 +75,7 @@ std::expected<std::string, text::Failure> prepare_removal(const std::string& ins
   // The temporary folder's own failure is the one told, when nothing serves.
   std::optional<text::Failure> first_failure;
   if (!temp) first_failure = download::file_step_failure("find", "the temporary folder", temp.error());
-  if (const std::string parent = parent_folder(install_folder); !parent.empty() && (!temp || places.empty())) {
+  if (const std::string parent(os::parent_folder(install_folder)); !parent.empty() && (!temp || places.empty())) {
     places.push_back(parent);
   }
   const std::string pid = std::to_string(os::current_process_id());
@@ -146,7 +142,7 @@ std::expected<void, text::Failure> run_uninstall(const UninstallJob& job) {
   if (!copy) return std::unexpected(copy.error());
   // A run that fails from here on leaves no hand-over, so the copy goes too.
   auto failed = [&](const std::expected<void, std::string>& result) {
-    (void)os::remove_path(parent_folder(*copy));
+    (void)os::remove_path(std::string(os::parent_folder(*copy)));
     return std::unexpected(text::failure(Row::Failed, result.error()));
   };
   // Kept for the clean-up: should it give up with the install still whole,

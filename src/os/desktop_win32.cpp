@@ -11,6 +11,7 @@
 #include "os/desktop.hpp"
 #include "os/filesystem.hpp"
 #include "os/normalize_path.hpp"
+#include "os/path.hpp"
 #include "os/shell.hpp"
 #include "os/text.hpp"
 #include "os/wide_text_win32.hpp"
@@ -21,17 +22,9 @@ namespace {
 
 // The folder itself when it exists, else its nearest existing parent.
 std::optional<std::string> nearest_existing_folder(std::string path) {
-  while (!path.empty()) {
+  // A drive root keeps its backslash: "D:\" rather than "D:".
+  for (; !path.empty(); path = std::string(parent_folder(path))) {
     if (path_kind(path) == PathKind::Folder) return path;
-    const auto separator = path.find_last_of("\\/");
-    if (separator == std::string::npos) return std::nullopt;
-    // A drive root keeps its backslash: "D:\" rather than "D:".
-    if (separator == 2 && path[1] == ':') {
-      if (path.size() == 3) return std::nullopt;
-      path.resize(3);
-    } else {
-      path.resize(separator);
-    }
   }
   return std::nullopt;
 }

@@ -16,6 +16,7 @@
 #include "os/filesystem.hpp"
 #include "os/folder.hpp"
 #include "os/folder_access.hpp"
+#include "os/path.hpp"
 #include "os/text.hpp"
 
 namespace tolva::os {
@@ -197,11 +198,8 @@ std::expected<void, OsError> remove_tree_at(int parent, const std::string& name)
 
 // The folder part and the last component of a path ("." for a bare name).
 std::pair<std::string, std::string> split_last(const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  const std::size_t slash = trimmed.rfind('/');
-  if (slash == std::string::npos) return {".", trimmed};
-  return {slash == 0 ? "/" : trimmed.substr(0, slash), trimmed.substr(slash + 1)};
+  const std::string_view parent = parent_folder(path);
+  return {parent.empty() ? std::string(".") : std::string(parent), std::string(last_component(path))};
 }
 
 }  // namespace
@@ -228,7 +226,7 @@ std::expected<std::vector<FolderEntry>, OsError> list_folder(const std::string& 
 
 std::expected<void, OsError> remove_path(const std::string& path) {
   const auto [parent_path, name] = split_last(path);
-  if (name.empty() || name == "/" || name == "." || name == "..") return std::unexpected(error_from_code(EINVAL));
+  if (name.empty() || name == "/" || name == "." || name == "..") return std::unexpected(invalid_name_error());
   const int parent = ::open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parent < 0) {
     if (is_gone(errno)) return {};
@@ -264,14 +262,14 @@ bool is_plain_name(std::string_view name) {
 
 // A file of the folder, as File's own opens take it.
 std::expected<File, OsError> open_file_at(int folder, std::string_view name, int flags) {
-  if (!is_plain_name(name)) return std::unexpected(error_from_code(EINVAL));
+  if (!is_plain_name(name)) return std::unexpected(invalid_name_error());
   return File::open_at(folder, std::string(name).c_str(), flags);
 }
 
 }  // namespace
 
 std::expected<Folder, OsError> Folder::open_folder(std::string_view name, bool create) const {
-  if (!is_plain_name(name)) return std::unexpected(error_from_code(EINVAL));
+  if (!is_plain_name(name)) return std::unexpected(invalid_name_error());
   const std::string entry(name);
   if (create && ::mkdirat(fd_, entry.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_error());
   const int fd = ::openat(fd_, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -315,7 +313,7 @@ std::expected<void, OsError> Folder::rename(std::string_view from, std::string_v
 
 std::expected<void, OsError> Folder::remove(std::string_view name) const {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
-    return std::unexpected(error_from_code(EINVAL));
+    return std::unexpected(invalid_name_error());
   }
   return remove_tree_at(fd_, std::string(name));
 }
@@ -428,9 +426,8 @@ std::optional<std::string> final_path(const std::string& path) {
 std::expected<bool, OsError> create_private_folder(const std::string& path) {
   // Each missing parent is made as privately as the folder: one that others
   // could change would let them swap the folder below it.
-  const std::size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && path_kind(path.substr(0, slash)) == PathKind::Missing) {
-    if (auto parent = create_private_folder(path.substr(0, slash)); !parent) return std::unexpected(parent.error());
+  if (const std::string parent(parent_folder(path)); !parent.empty() && path_kind(parent) == PathKind::Missing) {
+    if (auto made = create_private_folder(parent); !made) return std::unexpected(made.error());
   }
   if (::mkdir(path.c_str(), S_IRWXU) == 0) return true;
   if (errno != EEXIST) return std::unexpected(last_error());
@@ -461,14 +458,11 @@ bool others_can_change(const std::string& folder) {
   return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
 }
 
-std::optional<std::string> first_changeable_parent(std::string folder) {
-  while (true) {
-    const std::size_t slash = folder.find_last_of('/');
-    if (slash == std::string::npos) return std::nullopt;
-    folder.resize(slash == 0 ? 1 : slash);
+std::optional<std::string> first_changeable_parent(const std::string& path) {
+  for (std::string folder(parent_folder(path)); !folder.empty(); folder = std::string(parent_folder(folder))) {
     if (others_can_change(folder)) return folder;
-    if (folder == "/") return std::nullopt;
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -479,8 +473,8 @@ std::optional<std::string> parent_others_can_change(const std::string& path) {
   // The folders the links on the way lead to, for a folder that exists (or
   // the nearest parent that does).
   std::string existing = path;
-  while (existing.size() > 1 && path_kind(existing) == PathKind::Missing) {
-    existing.resize(std::max<std::size_t>(existing.find_last_of('/'), 1));
+  while (path_kind(existing) == PathKind::Missing && !parent_folder(existing).empty()) {
+    existing = std::string(parent_folder(existing));
   }
   const auto resolved = final_path(existing);
   if (!resolved) return std::nullopt;

@@ -11,6 +11,8 @@
 #include "os/file.hpp"
 #include "os/folder.hpp"
 #include "os/folder_access.hpp"
+#include "os/normalize_path.hpp"
+#include "os/path.hpp"
 #include "os/text.hpp"
 #include "os/thread_storage.hpp"
 #include "os/win32_path.hpp"
@@ -28,8 +30,6 @@ std::string from_wide(std::wstring_view text) {
 
 // ERROR_STOPPED_ON_SYMLINK, which the toolchain's headers lack.
 constexpr DWORD kStoppedOnLink = 681;
-
-OsError invalid_name() { return error_from_code(ERROR_INVALID_NAME); }
 
 bool is_dot_name(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
@@ -277,9 +277,9 @@ std::expected<Handle, OsError> open_folder_handle(const std::wstring& path, bool
 
 std::expected<std::wstring, OsError> plain_name(std::string_view name) {
   const auto wide = utf8_to_utf16(name);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   std::wstring result(wide->begin(), wide->end());
-  if (!is_plain_name(result)) return std::unexpected(invalid_name());
+  if (!is_plain_name(result)) return std::unexpected(invalid_name_error());
   return result;
 }
 
@@ -303,7 +303,7 @@ PathKind path_kind(const std::string& path) {
 
 std::expected<std::string, OsError> folder_identity(const std::string& path) {
   const auto wide = win32_path(path);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   const Handle folder(CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -319,7 +319,7 @@ std::expected<std::string, OsError> folder_identity(const std::string& path) {
 
 std::expected<std::vector<FolderEntry>, OsError> list_folder(const std::string& path) {
   const auto wide = win32_path(path);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   std::vector<FolderEntry> entries;
   auto listed = for_each_name(*wide, [&](const WIN32_FIND_DATAW& entry) -> std::expected<void, OsError> {
     const std::u16string_view name = as_u16(entry.cFileName);
@@ -335,15 +335,12 @@ std::expected<std::vector<FolderEntry>, OsError> list_folder(const std::string& 
 }
 
 std::expected<void, OsError> remove_path(const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && (trimmed.back() == '\\' || trimmed.back() == '/')) trimmed.pop_back();
-  const std::size_t separator = trimmed.find_last_of("\\/");
-  if (separator == std::string::npos) return std::unexpected(invalid_name());
-  std::string parent = trimmed.substr(0, separator + 1);
-  const auto name = plain_name(std::string_view(trimmed).substr(separator + 1));
+  const std::string parent(parent_folder(path));
+  if (parent.empty()) return std::unexpected(invalid_name_error());
+  const auto name = plain_name(last_component(path));
   if (!name) return std::unexpected(name.error());
   const auto wide_parent = win32_path(parent);
-  if (!wide_parent) return std::unexpected(invalid_name());
+  if (!wide_parent) return std::unexpected(invalid_name_error());
   const auto folder = open_folder_handle(*wide_parent, /*follow_link=*/true);
   if (!folder) {
     if (is_not_found(folder.error().code) || folder.error().code == ERROR_DIRECTORY) return {};
@@ -366,7 +363,7 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 
 std::expected<Folder, OsError> Folder::open(const std::string& path) {
   const auto wide = win32_path(path);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   auto folder = open_folder_handle(*wide, /*follow_link=*/false);
   if (!folder) return std::unexpected(folder.error());
   return Folder(folder->release());
@@ -445,7 +442,7 @@ PathKind Folder::kind(std::string_view name) const {
 std::expected<void, OsError> Folder::rename(std::string_view from, std::string_view to) const {
   const auto wide_from = plain_name(from);
   const auto wide_to = plain_name(to);
-  if (!wide_from || !wide_to) return std::unexpected(invalid_name());
+  if (!wide_from || !wide_to) return std::unexpected(invalid_name_error());
   const auto entry = open_entry(handle_, *wide_from, DELETE, 0);
   if (!entry) return std::unexpected(status_error(entry.error()));
   // The new name is given relative to this folder's handle, never as a path.
@@ -495,14 +492,14 @@ bool is_deletable_now(const std::string& path) {
 
 std::expected<void, OsError> remove_empty_folder(const std::string& path) {
   const auto wide = win32_path(path);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   if (!RemoveDirectoryW(wide->c_str())) return std::unexpected(last_error());
   return {};
 }
 
 std::expected<void, OsError> remove_file(const std::string& path) {
   const auto wide = win32_path(path);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   if (!DeleteFileW(wide->c_str())) return std::unexpected(last_error());
   return {};
 }
@@ -510,7 +507,7 @@ std::expected<void, OsError> remove_file(const std::string& path) {
 std::expected<void, OsError> rename_path(const std::string& from, const std::string& to) {
   const auto wide_from = win32_path(from);
   const auto wide_to = win32_path(to);
-  if (!wide_from || !wide_to) return std::unexpected(invalid_name());
+  if (!wide_from || !wide_to) return std::unexpected(invalid_name_error());
   if (!MoveFileExW(wide_from->c_str(), wide_to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return std::unexpected(last_error());
   }
@@ -520,7 +517,7 @@ std::expected<void, OsError> rename_path(const std::string& from, const std::str
 std::expected<void, OsError> copy_file(const std::string& from, const std::string& to) {
   const auto wide_from = win32_path(from);
   const auto wide_to = win32_path(to);
-  if (!wide_from || !wide_to) return std::unexpected(invalid_name());
+  if (!wide_from || !wide_to) return std::unexpected(invalid_name_error());
   if (!CopyFileW(wide_from->c_str(), wide_to->c_str(), FALSE)) return std::unexpected(last_error());
   return {};
 }
@@ -528,21 +525,21 @@ std::expected<void, OsError> copy_file(const std::string& from, const std::strin
 std::expected<void, OsError> copy_to_new_file(const std::string& from, const std::string& to) {
   const auto wide_from = win32_path(from);
   const auto wide_to = win32_path(to);
-  if (!wide_from || !wide_to) return std::unexpected(invalid_name());
+  if (!wide_from || !wide_to) return std::unexpected(invalid_name_error());
   if (!CopyFileW(wide_from->c_str(), wide_to->c_str(), TRUE)) return std::unexpected(last_error());
   return {};
 }
 
 std::expected<void, OsError> create_new_folder(const std::string& path) {
   const auto wide = win32_path(path);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   if (!CreateDirectoryW(wide->c_str(), nullptr)) return std::unexpected(last_error());
   return {};
 }
 
 std::expected<std::uint64_t, OsError> file_size(const std::string& path) {
   const auto wide = win32_path(path);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) return std::unexpected(last_error());
   return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
@@ -550,7 +547,7 @@ std::expected<std::uint64_t, OsError> file_size(const std::string& path) {
 
 std::expected<std::uint64_t, OsError> free_space(const std::string& folder) {
   const auto wide = win32_path(folder);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   ULARGE_INTEGER available{};
   if (!GetDiskFreeSpaceExW(wide->c_str(), &available, nullptr, nullptr)) return std::unexpected(last_error());
   return available.QuadPart;
@@ -621,15 +618,12 @@ std::expected<bool, OsError> create_private_folder(const std::string& path) {
   // Each missing parent is made as privately as the folder: one that inherits
   // a second drive's "every signed-in user may modify" would let others swap
   // the folder below it.
-  const std::size_t separator = path.find_last_of("\\/");
-  if (separator != std::string::npos && separator > 0 && path[separator - 1] != ':' &&
-      path_kind(path.substr(0, separator)) == PathKind::Missing) {
-    if (auto parent = create_private_folder(path.substr(0, separator)); !parent) {
-      return std::unexpected(parent.error());
-    }
+  if (const std::string parent(parent_folder(path));
+      parent.size() > root_length(parent) && path_kind(parent) == PathKind::Missing) {
+    if (auto made = create_private_folder(parent); !made) return std::unexpected(made.error());
   }
   const auto wide = win32_path(path);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   const auto user = own_user_sid();
   if (!user) return std::unexpected(user.error());
   // Protected: nothing is inherited from the folder above, which on a second
@@ -653,7 +647,7 @@ std::expected<bool, OsError> create_private_folder(const std::string& path) {
 
 std::expected<std::vector<std::string>, OsError> other_writers(const std::string& path) {
   const auto wide = utf8_to_utf16(path);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   const std::wstring name(wide->begin(), wide->end());
   const auto user = own_user_sid();
   if (!user) return std::unexpected(user.error());
@@ -697,16 +691,6 @@ std::wstring sid_text(PSID sid) {
   return result;
 }
 
-// The length of the path's root: "C:\" or "\\server\share\"; 0 when it has none.
-std::size_t root_length(std::string_view path) {
-  if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return 3;
-  if (!path.starts_with("\\\\")) return 0;
-  const std::size_t server_end = path.find_first_of("\\/", 2);
-  if (server_end == std::string_view::npos) return 0;
-  const std::size_t share_end = path.find_first_of("\\/", server_end + 1);
-  return share_end == std::string_view::npos ? 0 : share_end + 1;
-}
-
 // Another user may rename or remove what the folder holds, rename the folder
 // itself (not a root, which can't be), or change who may.
 bool others_can_change(const std::string& folder, const std::wstring& user, bool is_root) {
@@ -743,14 +727,10 @@ bool others_can_change(const std::string& folder, const std::wstring& user, bool
   return changeable;
 }
 
-std::optional<std::string> first_changeable_parent(std::string folder, const std::wstring& user) {
-  const std::size_t root = root_length(folder);
-  if (root == 0) return std::nullopt;
-  while (folder.size() > root) {
-    const std::size_t separator = folder.find_last_of("\\/");
-    if (separator == std::string::npos || separator + 1 < root) return std::nullopt;
-    folder.resize(std::max(separator, root));
-    if (others_can_change(folder, user, folder.size() == root)) return folder;
+std::optional<std::string> first_changeable_parent(const std::string& path, const std::wstring& user) {
+  if (!normalize_path(path).absolute) return std::nullopt;
+  for (std::string folder(parent_folder(path)); !folder.empty(); folder = std::string(parent_folder(folder))) {
+    if (others_can_change(folder, user, folder.size() == root_length(folder))) return folder;
   }
   return std::nullopt;
 }
@@ -758,15 +738,15 @@ std::optional<std::string> first_changeable_parent(std::string folder, const std
 }  // namespace
 
 std::optional<std::string> parent_others_can_change(const std::string& path) {
-  if (root_length(path) == 0) return std::nullopt;
+  if (!normalize_path(path).absolute) return std::nullopt;
   const auto user = own_user_sid();
   if (!user) return std::nullopt;
   if (auto spelled = first_changeable_parent(path, *user)) return spelled;
   // The folders that junctions and links on the way lead to, from the folder
   // (or the nearest parent of it that exists).
   std::string existing = path;
-  while (existing.size() > root_length(existing) && path_kind(existing) == PathKind::Missing) {
-    existing.resize(std::max(existing.find_last_of("\\/"), root_length(existing)));
+  while (path_kind(existing) == PathKind::Missing && !parent_folder(existing).empty()) {
+    existing = std::string(parent_folder(existing));
   }
   const auto resolved = final_path(existing);
   if (!resolved) return std::nullopt;
@@ -780,7 +760,7 @@ std::expected<std::string, OsError> full_path_name(const std::string& path) {
   // The plain form, not the long-path one: "\\?\" would switch the
   // resolution of "." and ".." off.
   const auto wide = utf8_to_utf16(path);
-  if (!wide) return std::unexpected(invalid_name());
+  if (!wide) return std::unexpected(invalid_name_error());
   const std::wstring input(wide->begin(), wide->end());
   std::wstring full(MAX_PATH, L'\0');
   while (true) {
@@ -793,7 +773,7 @@ std::expected<std::string, OsError> full_path_name(const std::string& path) {
     full.resize(length);  // too small: length is the size needed, zero included
   }
   const auto text = utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(full.data()), full.size()));
-  if (!text) return std::unexpected(invalid_name());
+  if (!text) return std::unexpected(invalid_name_error());
   return *text;
 }
 
@@ -809,7 +789,7 @@ std::expected<std::string, OsError> temp_folder() {
     folder.resize(length + 1);
   }
   const auto text = utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(folder.data()), folder.size()));
-  if (!text) return std::unexpected(invalid_name());
+  if (!text) return std::unexpected(invalid_name_error());
   return *text;
 }
 
@@ -841,7 +821,7 @@ ErrorKind error_kind(const OsError& error) {
 std::expected<void, OsError> create_folder_link(const std::string& link, const std::string& target) {
   const auto wide_link = win32_path(link);
   const auto wide_target = utf8_to_utf16(target);
-  if (!wide_link || !wide_target) return std::unexpected(invalid_name());
+  if (!wide_link || !wide_target) return std::unexpected(invalid_name_error());
   const std::wstring target_text(wide_target->begin(), wide_target->end());
   if (!CreateSymbolicLinkW(wide_link->c_str(), target_text.c_str(),
                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {

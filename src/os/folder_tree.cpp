@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "os/path.hpp"
+
 namespace tolva::os {
 
 std::expected<FolderTree, OsError> FolderTree::open(const std::string& root) {
@@ -49,11 +51,9 @@ std::expected<std::shared_ptr<const Folder>, OsError> FolderTree::folder(std::st
 
 std::expected<std::pair<std::shared_ptr<const Folder>, std::string_view>, OsError> FolderTree::parent_of(
     std::string_view relative, bool create) const {
-  const std::size_t slash = relative.rfind('/');
-  const std::string_view parent = slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash);
-  auto folder = this->folder(parent, create);
+  auto folder = this->folder(parent_folder(relative, PathStyle::Posix), create);
   if (!folder) return std::unexpected(folder.error());
-  return std::pair{std::move(*folder), slash == std::string_view::npos ? relative : relative.substr(slash + 1)};
+  return std::pair{std::move(*folder), last_component(relative, PathStyle::Posix)};
 }
 
 std::expected<File, OsError> FolderTree::create_new_file(std::string_view relative) const {

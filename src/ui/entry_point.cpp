@@ -13,6 +13,7 @@
 #include "os/account.hpp"
 #include "os/console.hpp"
 #include "os/desktop.hpp"
+#include "os/path.hpp"
 #include "os/process.hpp"
 #include "scene/scene_drawing.hpp"
 #include "scene/scene_textures.hpp"
@@ -198,9 +199,7 @@ int run_setup(int argc, char** argv, std::string base_url) {
   }
   App app = make_app(start, std::move(base_url), state);
   app.update_policy = policy.updates;
-  if (!source && own_path.find_last_of("\\/") != std::string::npos) {
-    app.beside_folder = own_path.substr(0, own_path.find_last_of("\\/"));
-  }
+  if (!source) app.beside_folder = std::string(os::parent_folder(own_path));
   // A folder given on the command line is checked before anything shows, as
   // the folder field's text would be.
   if (start.chosen_folder && !resolve_install_folder(app.options)) {

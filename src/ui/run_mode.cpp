@@ -7,6 +7,7 @@
 #include "install/registration.hpp"
 #include "ui/cleanup_mode.hpp"
 #include "os/normalize_path.hpp"
+#include "os/path.hpp"
 #include "os/text.hpp"
 #include "ui/language_choice.hpp"
 #include "ui/launcher.hpp"
@@ -206,15 +207,10 @@ std::expected<std::string, std::string> release_place(std::string_view text, std
 Behaviour choose_behaviour(std::span<const os::Argument> arguments, const std::string& own_path) {
   if (!arguments.empty() && arguments[0] == kRemoveDirOption) return CleanupExit{run_cleanup(arguments)};
 
-  const std::size_t separator = own_path.find_last_of("\\/");
-  std::string own_folder = separator == std::string::npos ? std::string() : own_path.substr(0, separator);
   // A program at the top of a drive lies in its root, spelled with the
   // separator ("E:\\", "/") as the install wrote it.
-  if (separator != std::string::npos && (own_folder.empty() || own_folder.back() == ':')) {
-    own_folder.push_back(own_path[separator]);
-  }
-  const std::string_view own_name =
-      separator == std::string::npos ? std::string_view(own_path) : std::string_view(own_path).substr(separator + 1);
+  const std::string own_folder(os::parent_folder(own_path));
+  const std::string_view own_name = os::last_component(own_path);
   const bool as_root_executable = os::equals_ascii_case_insensitive(own_name, install::kRootExecutable);
   // An install's Tolva.exe repairs its own folder; any other copy installs.
   const auto mode_of_own_copy = [&] {

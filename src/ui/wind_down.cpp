@@ -3,6 +3,7 @@
 #include "install/registration.hpp"
 #include "install/registration_record.hpp"
 #include "os/filesystem.hpp"
+#include "os/path.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
 #include "ui/cleanup_mode.hpp"
@@ -18,9 +19,7 @@ os::ChildProgram cleanup_program(const install::RemovalHandOver& hand_over, cons
                                  const std::u16string& process_id) {
   // The copy's own folder as its working folder: the uninstaller's may lie
   // inside the install folder, which Windows would then refuse to remove.
-  const std::size_t separator = hand_over.cleanup_copy.find_last_of("\\/");
-  const std::string copy_folder =
-      separator == std::string::npos ? std::string() : hand_over.cleanup_copy.substr(0, separator);
+  const std::string copy_folder(os::parent_folder(hand_over.cleanup_copy));
   os::ChildProgram cleanup{
       .program = hand_over.cleanup_copy,
       .arguments = {std::u16string(kRemoveDirOption), folder, std::u16string(kWaitPidOption), process_id},
@@ -51,11 +50,6 @@ os::ChildProgram cleanup_program(const install::RemovalHandOver& hand_over, cons
   return cleanup;
 }
 
-std::string parent_of(const std::string& path) {
-  const std::size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? std::string() : path.substr(0, separator);
-}
-
 }  // namespace
 
 std::optional<WorkerOutcome> wind_down_state(SetupState& state) {
@@ -79,7 +73,7 @@ void start_cleanup_copy(SetupState& state) {
     // and ran) or refused to start.
     // Its folder goes with it, only if nothing else is in it.
     (void)os::remove_file(hand_over->cleanup_copy);
-    (void)os::remove_empty_folder(parent_of(hand_over->cleanup_copy));
+    (void)os::remove_empty_folder(std::string(os::parent_folder(hand_over->cleanup_copy)));
   }
   // No clean-up will run: nothing of the install has been deleted, so it is
   // whole, and it gets back what the uninstall took from Windows, to be
