@@ -22,4 +22,9 @@ inline std::optional<std::string> wide_to_utf8(std::wstring_view text) {
   return utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
+// U+FFFD in place of what is not valid UTF-16, for names shown or compared.
+inline std::string wide_to_utf8_lossy(std::wstring_view text) {
+  return utf16_to_utf8_lossy(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
 }  // namespace tolva::os
