@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "os/file.hpp"
+#include "os/handle_win32.hpp"
 #include "os/win32_path.hpp"
 
 namespace tolva::os {
@@ -100,14 +101,14 @@ std::optional<File> File::adopt_lock(std::uint64_t handle, const std::string& pa
   // to compare the two files' identities.
   const auto wide = win32_path(path);
   if (!wide) return std::nullopt;
-  HANDLE named = CreateFileW(wide->c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (named == INVALID_HANDLE_VALUE) return std::nullopt;
+  const Handle named(
+      CreateFileW(wide->c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!named) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION named_info{};
-  const bool same = GetFileInformationByHandle(named, &named_info) &&
+  const bool same = GetFileInformationByHandle(named.get(), &named_info) &&
                     held_info.dwVolumeSerialNumber == named_info.dwVolumeSerialNumber &&
                     held_info.nFileIndexHigh == named_info.nFileIndexHigh &&
                     held_info.nFileIndexLow == named_info.nFileIndexLow;
-  CloseHandle(named);
   if (!same) return std::nullopt;
   // Not passed on again to whatever this process starts.
   SetHandleInformation(held, HANDLE_FLAG_INHERIT, 0);
@@ -145,14 +146,14 @@ std::expected<File, OsError> File::create_new(const std::string& path) {
 std::expected<File, OsError> File::create_new_private(const std::string& path) {
   // A protected list that grants this user everything and no one else
   // anything: nothing is inherited from the folder.
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::unexpected(last_error());
+  HANDLE opened = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return std::unexpected(last_error());
+  const Handle token(opened);
   alignas(TOKEN_USER) char user_buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
   DWORD size = 0;
-  const bool have_user = GetTokenInformation(token, TokenUser, user_buffer, sizeof user_buffer, &size);
-  const OsError token_error = last_error();
-  CloseHandle(token);
-  if (!have_user) return std::unexpected(token_error);
+  if (!GetTokenInformation(token.get(), TokenUser, user_buffer, sizeof user_buffer, &size)) {
+    return std::unexpected(last_error());
+  }
   wchar_t* sid = nullptr;
   if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user_buffer)->User.Sid, &sid)) {
     return std::unexpected(last_error());

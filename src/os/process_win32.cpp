@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "os/handle_win32.hpp"
 #include "os/process.hpp"
 #include "os/text.hpp"
 #include "os/win32_path.hpp"
@@ -70,19 +71,14 @@ class DesktopShell {
   DesktopShell() {
     DWORD id = 0;
     if (HWND shell = GetShellWindow(); shell != nullptr) GetWindowThreadProcessId(shell, &id);
-    if (id != 0) process_ = OpenProcess(PROCESS_CREATE_PROCESS, FALSE, id);
-    if (process_ == nullptr) error_ = id == 0 ? error_from_code(ERROR_NOT_FOUND) : last_error();
+    if (id != 0) process_ = Handle(OpenProcess(PROCESS_CREATE_PROCESS, FALSE, id));
+    if (!process_) error_ = id == 0 ? error_from_code(ERROR_NOT_FOUND) : last_error();
   }
-  ~DesktopShell() {
-    if (process_ != nullptr) CloseHandle(process_);
-  }
-  DesktopShell(const DesktopShell&) = delete;
-  DesktopShell& operator=(const DesktopShell&) = delete;
-  HANDLE get() const { return process_; }
+  HANDLE get() const { return process_.get(); }
   const OsError& error() const { return error_; }
 
  private:
-  HANDLE process_ = nullptr;
+  Handle process_;
   OsError error_;
 };
 
@@ -112,8 +108,13 @@ std::u16string startable_path(std::u16string path) {
   return shortened && shortened->size() <= kLongestProcessPath ? *shortened : path;
 }
 
-// The child's process and thread handles; the caller closes them.
-std::expected<PROCESS_INFORMATION, OsError> create_process(const ChildProgram& child) {
+// A started child: its id, and its process handle for those who wait.
+struct StartedChild {
+  Handle process;
+  DWORD id = 0;
+};
+
+std::expected<StartedChild, OsError> create_process(const ChildProgram& child) {
   auto program = utf8_to_utf16(child.program);
   if (!program) return std::unexpected(invalid_name_error());
   *program = startable_path(std::move(*program));
@@ -157,7 +158,8 @@ std::expected<PROCESS_INFORMATION, OsError> create_process(const ChildProgram& c
                       folder ? as_wide(*folder) : nullptr, &startup.StartupInfo, &info)) {
     return std::unexpected(last_error());
   }
-  return info;
+  const Handle thread(info.hThread);
+  return StartedChild{Handle(info.hProcess), info.dwProcessId};
 }
 
 }  // namespace
@@ -204,29 +206,24 @@ const RestartManager& restart_manager() {
 
 // The volume and file index, which every spelling of one file shares.
 std::optional<std::tuple<DWORD, DWORD, DWORD>> file_identity(const wchar_t* path) {
-  HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const Handle file(CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(file, &info);
-  CloseHandle(file);
-  if (!known) return std::nullopt;
+  if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
   return std::tuple{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
 // The process is the one the Restart Manager named (not another that got its
 // id since) and runs the file.
 bool runs_file(const RM_UNIQUE_PROCESS& named, const std::tuple<DWORD, DWORD, DWORD>& file) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, named.dwProcessId);
-  if (process == nullptr) return false;
+  const Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, named.dwProcessId));
+  if (!process) return false;
   FILETIME created{}, ended{}, kernel{}, user{};
   std::wstring image(32768, L'\0');
   DWORD length = static_cast<DWORD>(image.size());
-  const bool same_process = GetProcessTimes(process, &created, &ended, &kernel, &user) &&
+  const bool same_process = GetProcessTimes(process.get(), &created, &ended, &kernel, &user) &&
                             CompareFileTime(&created, &named.ProcessStartTime) == 0;
-  const bool imaged = same_process && QueryFullProcessImageNameW(process, 0, image.data(), &length);
-  CloseHandle(process);
-  if (!imaged) return false;
+  if (!same_process || !QueryFullProcessImageNameW(process.get(), 0, image.data(), &length)) return false;
   image.resize(length);
   return file_identity(image.c_str()) == file;
 }
@@ -302,58 +299,37 @@ std::expected<std::string, OsError> own_executable_path() {
 std::uint32_t current_process_id() { return GetCurrentProcessId(); }
 
 std::expected<std::uint32_t, OsError> start_process(const ChildProgram& child) {
-  auto info = create_process(child);
-  if (!info) return std::unexpected(info.error());
-  CloseHandle(info->hThread);
-  CloseHandle(info->hProcess);
-  return info->dwProcessId;
+  auto started = create_process(child);
+  if (!started) return std::unexpected(started.error());
+  return started->id;
 }
 
 std::expected<std::uint32_t, OsError> run_process(const ChildProgram& child) {
-  auto info = create_process(child);
-  if (!info) return std::unexpected(info.error());
-  CloseHandle(info->hThread);
-  std::expected<std::uint32_t, OsError> result;
+  auto started = create_process(child);
+  if (!started) return std::unexpected(started.error());
   DWORD exit_code = 0;
-  if (WaitForSingleObject(info->hProcess, INFINITE) == WAIT_FAILED) {
-    result = std::unexpected(last_error());
-  } else if (!GetExitCodeProcess(info->hProcess, &exit_code)) {
-    result = std::unexpected(last_error());
-  } else {
-    result = exit_code;
-  }
-  CloseHandle(info->hProcess);
-  return result;
+  if (WaitForSingleObject(started->process.get(), INFINITE) == WAIT_FAILED) return std::unexpected(last_error());
+  if (!GetExitCodeProcess(started->process.get(), &exit_code)) return std::unexpected(last_error());
+  return exit_code;
 }
 
 std::expected<std::optional<std::uint32_t>, OsError> run_process_until(const ChildProgram& child,
                                                                        std::chrono::milliseconds limit,
                                                                        const std::atomic<bool>& stop) {
-  auto info = create_process(child);
-  if (!info) return std::unexpected(info.error());
-  CloseHandle(info->hThread);
+  auto started = create_process(child);
+  if (!started) return std::unexpected(started.error());
   constexpr DWORD kSliceMs = 100;
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::expected<std::optional<std::uint32_t>, OsError> result = std::optional<std::uint32_t>();
   while (true) {
-    const DWORD waited = WaitForSingleObject(info->hProcess, kSliceMs);
-    if (waited == WAIT_FAILED) {
-      result = std::unexpected(last_error());
-      break;
-    }
+    const DWORD waited = WaitForSingleObject(started->process.get(), kSliceMs);
+    if (waited == WAIT_FAILED) return std::unexpected(last_error());
     if (waited == WAIT_OBJECT_0) {
       DWORD exit_code = 0;
-      if (!GetExitCodeProcess(info->hProcess, &exit_code)) {
-        result = std::unexpected(last_error());
-      } else {
-        result = std::optional<std::uint32_t>(exit_code);
-      }
-      break;
+      if (!GetExitCodeProcess(started->process.get(), &exit_code)) return std::unexpected(last_error());
+      return std::optional<std::uint32_t>(exit_code);
     }
-    if (stop.load() || std::chrono::steady_clock::now() >= deadline) break;
+    if (stop.load() || std::chrono::steady_clock::now() >= deadline) return std::optional<std::uint32_t>();
   }
-  CloseHandle(info->hProcess);
-  return result;
 }
 
 std::expected<std::uint64_t, OsError> own_process_wait_handle() {
@@ -379,10 +355,8 @@ bool wait_for_process_handle(std::uint64_t handle, std::uint32_t process_id, std
 }
 
 void wait_for_process_exit(std::uint32_t process_id, std::chrono::milliseconds limit) {
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, process_id);
-  if (process == nullptr) return;
-  WaitForSingleObject(process, wait_milliseconds(limit));
-  CloseHandle(process);
+  const Handle process(OpenProcess(SYNCHRONIZE, FALSE, process_id));
+  if (process) WaitForSingleObject(process.get(), wait_milliseconds(limit));
 }
 
 bool enter_background_priority() {
