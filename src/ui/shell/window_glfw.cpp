@@ -14,7 +14,7 @@
 #include "scene/scene_drawing.hpp"
 #include "ui/fonts.hpp"
 #include "ui/screens.hpp"
-#include "ui/shell/frame_scale.hpp"
+#include "ui/shell/frame_body.hpp"
 #include "ui/shell/scene_layer.hpp"
 #include "ui/shell/toolkit.hpp"
 #include "ui/shell/window_shell.hpp"
@@ -28,7 +28,7 @@ void remember_error(int, const char* description) { g_glfw_error = description; 
 
 // Nearest sampling lives in each texture's own parameters here; the art's
 // state is only the blending of premultiplied colour.
-class GlTextures final : public scene::TextureManager {
+class GlTextures final : public ShellTextures {
  public:
   GlTextures() = default;
   ~GlTextures() override {
@@ -51,10 +51,10 @@ class GlTextures final : public scene::TextureManager {
                             &blend_premultiplied, nullptr});
   }
 
-  void begin_frame(float scale) { layers_.begin_frame(scale); }
+  void begin_frame(float scale) override { layers_.begin_frame(scale); }
 
   // Before the window's own drawing, which shows the layers' pictures.
-  void draw_layers() {
+  void draw_layers() override {
     for (std::size_t i = 0; i < layers_.used(); ++i) {
       const LayerTarget& target = targets_[i];
       glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
@@ -130,12 +130,13 @@ struct Teardown {
   bool context = false;
   bool glfw_backend = false;
   bool gl_backend = false;
+  bool glfw = false;
   ~Teardown() {
     if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
     if (glfw_backend) ImGui_ImplGlfw_Shutdown();
     if (context) ImGui::DestroyContext();
     if (window != nullptr) glfwDestroyWindow(window);
-    glfwTerminate();
+    if (glfw) glfwTerminate();
   }
 };
 
@@ -172,12 +173,12 @@ float content_scale(GLFWwindow* window) {
   return x > 0 ? x : 1.0f;
 }
 
-}  // namespace
-
-std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClient& client) {
+// The window with its OpenGL 3 context current and the toolkit's backends
+// started on it, or the reason it couldn't be.
+std::expected<GLFWwindow*, std::string> create_window(const WindowSetup& setup, Teardown& teardown) {
   glfwSetErrorCallback(remember_error);
   if (glfwInit() == GLFW_FALSE) return std::unexpected(g_glfw_error.empty() ? "GLFW could not start" : g_glfw_error);
-  Teardown teardown;
+  teardown.glfw = true;
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
@@ -195,16 +196,16 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
 
   create_toolkit_context();
   teardown.context = true;
-  ImGuiIO& io = ImGui::GetIO();
   teardown.glfw_backend = ImGui_ImplGlfw_InitForOpenGL(window, true);
   glfwSetKeyCallback(window, on_key);
   teardown.gl_backend = teardown.glfw_backend && ImGui_ImplOpenGL3_Init("#version 130");
   if (!teardown.gl_backend) return std::unexpected(std::string("the OpenGL 3 renderer could not start"));
-  float scale = content_scale(window);
-  GlTextures textures;
-  client.create(textures, window);
-  build_fonts(scale);
+  return window;
+}
 
+// Frames until the window closes: each when input arrives or the repaint is due.
+void run_frames(GLFWwindow* window, WindowClient& client, GlTextures& textures, float scale) {
+  ImGuiIO& io = ImGui::GetIO();
   const double repaint = scene::kRepaintSeconds;
   double last_frame = glfwGetTime() - repaint;
   while (glfwWindowShouldClose(window) == GLFW_FALSE) {
@@ -231,22 +232,28 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
     io.DisplaySize = ImVec2(io.DisplaySize.x * ratio.x, io.DisplaySize.y * ratio.y);
     if (ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = ImVec2(io.MousePos.x * ratio.x, io.MousePos.y * ratio.y);
     const ImVec2 pixels = io.DisplaySize;
-    input_to_points(scale);
-    textures.begin_frame(scale);
-    ImGui::NewFrame();
-    client.frame();
-    ImGui::Render();
-    textures.draw_layers();
-    ImDrawData* draw_data = ImGui::GetDrawData();
-    draw_data_to_pixels(*draw_data, scale);
+    ImDrawData& draw_data = build_frame(client, textures, scale);
     glViewport(0, 0, static_cast<GLsizei>(pixels.x), static_cast<GLsizei>(pixels.y));
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(draw_data);
+    ImGui_ImplOpenGL3_RenderDrawData(&draw_data);
     glfwSwapBuffers(window);
     release_held_keys(window);
     if (client.wants_close()) glfwSetWindowShouldClose(window, GLFW_TRUE);
   }
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClient& client) {
+  Teardown teardown;
+  const auto window = create_window(setup, teardown);
+  if (!window) return std::unexpected(window.error());
+  const float scale = content_scale(*window);
+  GlTextures textures;
+  client.create(textures, *window);
+  build_fonts(scale);
+  run_frames(*window, client, textures, scale);
   return {};
 }
 

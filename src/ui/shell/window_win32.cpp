@@ -18,7 +18,7 @@
 #include "scene/scene_drawing.hpp"
 #include "ui/fonts.hpp"
 #include "ui/screens.hpp"
-#include "ui/shell/frame_scale.hpp"
+#include "ui/shell/frame_body.hpp"
 #include "ui/shell/scene_layer.hpp"
 #include "ui/shell/toolkit.hpp"
 #include "ui/shell/window_accessible_win32.hpp"
@@ -48,7 +48,7 @@ std::string hresult_text(std::string_view what, HRESULT result) {
 
 // Textures on the device, and the state the pixel art is drawn with: a point
 // sampler (the renderer's own is linear) and blending of premultiplied colour.
-class Dx11Textures final : public scene::TextureManager {
+class Dx11Textures final : public ShellTextures {
  public:
   Dx11Textures(ID3D11Device* device, ID3D11DeviceContext* context) : device_(device), context_(context) {
     D3D11_SAMPLER_DESC sampler{};
@@ -93,11 +93,11 @@ class Dx11Textures final : public scene::TextureManager {
     return layers_.painter(window, area, {target.view, false, &set_layer_blend, const_cast<Dx11Textures*>(this)});
   }
 
-  void begin_frame(float scale) { layers_.begin_frame(scale); }
+  void begin_frame(float scale) override { layers_.begin_frame(scale); }
 
   // Before the window's own drawing, which shows the layers' pictures; the
   // caller sets the window's render target again afterwards.
-  void draw_layers() {
+  void draw_layers() override {
     const float clear[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i < layers_.used(); ++i) {
       const LayerTarget& target = targets_[i];
@@ -330,8 +330,6 @@ HICON icon_from(const scene::RgbaImage& image) {
   return icon;
 }
 
-// Everything the window created, released in reverse order whatever the
-// path out: a window left behind crashes some drivers at exit.
 // A dark title bar over a dark panel. Older Windows (and Wine) ignore the
 // attribute, which only costs the light bar.
 void match_title_bar(HWND window) {
@@ -347,6 +345,8 @@ HICON resource_icon(HINSTANCE instance, int width_metric, int height_metric) {
                                        GetSystemMetrics(height_metric), LR_DEFAULTCOLOR));
 }
 
+// Everything the window created, released in reverse order whatever the
+// path out: a window left behind crashes some drivers at exit.
 struct Teardown {
   Shell& shell;
   HICON icon = nullptr;
@@ -376,17 +376,10 @@ struct Teardown {
   }
 };
 
-}  // namespace
-
-std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClient& client) {
-  ImGui_ImplWin32_EnableDpiAwareness();
-  Shell shell;
-  g_shell = &shell;
-  std::unique_ptr<Dx11Textures> textures;
-  Teardown teardown{shell};
-  teardown.textures = &textures;
-
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
+// The window class with the executable's icons (the window's own picture
+// where it carries none).
+std::expected<void, std::string> register_window_class(HINSTANCE instance, const WindowSetup& setup,
+                                                       Teardown& teardown) {
   // The icon set drawn for each size; the window's own picture otherwise.
   teardown.icon = resource_icon(instance, SM_CXICON, SM_CYICON);
   teardown.small_icon = resource_icon(instance, SM_CXSMICON, SM_CYSMICON);
@@ -401,13 +394,18 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = kWindowClass;
   if (RegisterClassExW(&window_class) == 0) return std::unexpected(hresult_text("RegisterClassExW", GetLastError()));
+  return {};
+}
 
+// The window at its size in points on the monitor it opens on, with its
+// accessibility objects.
+std::expected<void, std::string> create_window(HINSTANCE instance, const WindowSetup& setup, Shell& shell) {
   // The scale of the monitor the window will most likely open on.
   const POINT origin{0, 0};
   shell.scale = ImGui_ImplWin32_GetDpiScaleForMonitor(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY));
   const SIZE size = shell.outer_size(static_cast<UINT>(shell.scale * USER_DEFAULT_SCREEN_DPI));
-  shell.window = CreateWindowExW(0, kWindowClass, os::utf8_to_wide(setup.title).value_or(L"").c_str(), kWindowStyle, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, instance, nullptr);
+  shell.window = CreateWindowExW(0, kWindowClass, os::utf8_to_wide(setup.title).value_or(L"").c_str(), kWindowStyle,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, instance, nullptr);
   if (shell.window == nullptr) return std::unexpected(hresult_text("CreateWindowExW", GetLastError()));
   match_title_bar(shell.window);
   // Accessibility clients reach the window's objects through COM.
@@ -420,7 +418,12 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
     const SIZE resized = shell.outer_size(static_cast<UINT>(window_scale * USER_DEFAULT_SCREEN_DPI));
     SetWindowPos(shell.window, nullptr, 0, 0, resized.cx, resized.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  return {};
+}
 
+// The Direct3D 11 device and the window's swap chain: on the GPU, else on
+// the software rasteriser.
+std::expected<void, std::string> create_device(Shell& shell) {
   DXGI_SWAP_CHAIN_DESC chain{};
   chain.BufferCount = 2;
   chain.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
@@ -446,21 +449,31 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
   }
   if (FAILED(created)) return std::unexpected(hresult_text("D3D11CreateDeviceAndSwapChain", created));
   shell.create_target();
+  return {};
+}
 
-  create_toolkit_context();
-  teardown.win32_backend = ImGui_ImplWin32_Init(shell.window);
-  teardown.dx11_backend = teardown.win32_backend && ImGui_ImplDX11_Init(shell.device, shell.context);
-  if (!teardown.dx11_backend) return std::unexpected(std::string("the Direct3D 11 renderer could not start"));
-  textures = std::make_unique<Dx11Textures>(shell.device, shell.context);
-  client.create(*textures, shell.window);
-  build_fonts(shell.scale);
+// What a frame changed in the window's accessible tree, told to both of
+// Windows' accessibility interfaces.
+class AccessibilityWatcher final : public FrameWatcher {
+ public:
+  explicit AccessibilityWatcher(Shell& shell) : shell_(shell) {}
+  void after_render() override {
+    const AccessChanges changes = shell_.announcer.after_frame(accessible_nodes());
+    announce_changes(shell_.accessible, changes);
+    announce_automation_changes(shell_.automation, changes);
+  }
 
-  ShowWindow(shell.window, SW_SHOWDEFAULT);
-  UpdateWindow(shell.window);
+ private:
+  Shell& shell_;
+};
 
+// Frames until the window is destroyed: each when input arrives or the
+// repaint is due, a key or button press with a frame of its own.
+void run_frames(Shell& shell, WindowClient& client, Dx11Textures& textures) {
   using Clock = std::chrono::steady_clock;
   const auto repaint = std::chrono::milliseconds(static_cast<int>(scene::kRepaintSeconds * 1000));
   auto last_frame = Clock::now() - repaint;
+  AccessibilityWatcher watcher(shell);
   bool input = true;
   while (!shell.closed) {
     // Sleep until input arrives or the next repaint is due.
@@ -497,27 +510,45 @@ std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClie
     }
     ImGui_ImplDX11_NewFrame();
     ImGui_ImplWin32_NewFrame();
-    input_to_points(shell.scale);
-    textures->begin_frame(shell.scale);
-    ImGui::NewFrame();
-    client.frame();
-    ImGui::Render();
-    const AccessChanges changes = shell.announcer.after_frame(accessible_nodes());
-    announce_changes(shell.accessible, changes);
-    announce_automation_changes(shell.automation, changes);
-    textures->draw_layers();
-    ImDrawData* draw_data = ImGui::GetDrawData();
-    draw_data_to_pixels(*draw_data, shell.scale);
+    ImDrawData& draw_data = build_frame(client, textures, shell.scale, &watcher);
     // Without a render target (a failed resize) the frame is built but not shown.
     if (shell.target != nullptr) {
       const float clear[4] = {0, 0, 0, 1};
       shell.context->OMSetRenderTargets(1, &shell.target, nullptr);
       shell.context->ClearRenderTargetView(shell.target, clear);
-      ImGui_ImplDX11_RenderDrawData(draw_data);
+      ImGui_ImplDX11_RenderDrawData(&draw_data);
       shell.swap_chain->Present(1, 0);
     }
     if (client.wants_close()) DestroyWindow(shell.window);
   }
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_window(const WindowSetup& setup, WindowClient& client) {
+  ImGui_ImplWin32_EnableDpiAwareness();
+  Shell shell;
+  g_shell = &shell;
+  std::unique_ptr<Dx11Textures> textures;
+  Teardown teardown{shell};
+  teardown.textures = &textures;
+
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (auto registered = register_window_class(instance, setup, teardown); !registered) return registered;
+  if (auto created = create_window(instance, setup, shell); !created) return created;
+  if (auto device = create_device(shell); !device) return device;
+
+  create_toolkit_context();
+  teardown.win32_backend = ImGui_ImplWin32_Init(shell.window);
+  teardown.dx11_backend = teardown.win32_backend && ImGui_ImplDX11_Init(shell.device, shell.context);
+  if (!teardown.dx11_backend) return std::unexpected(std::string("the Direct3D 11 renderer could not start"));
+  textures = std::make_unique<Dx11Textures>(shell.device, shell.context);
+  client.create(*textures, shell.window);
+  build_fonts(shell.scale);
+
+  ShowWindow(shell.window, SW_SHOWDEFAULT);
+  UpdateWindow(shell.window);
+  run_frames(shell, client, *textures);
   return {};
 }
 
