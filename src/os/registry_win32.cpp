@@ -111,19 +111,19 @@ std::expected<std::string, OsError> RegistryKey::get_string(const std::string& n
   while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
     if (type != REG_SZ && type != REG_EXPAND_SZ) return std::unexpected(status_error(ERROR_DATATYPE_MISMATCH));
     data.assign(bytes / sizeof(char16_t) + 1, u'\0');
-    DWORD room = static_cast<DWORD>(data.size() * sizeof(char16_t));
+    DWORD buffer_bytes = static_cast<DWORD>(data.size() * sizeof(char16_t));
     status = RegQueryValueExW(as_key(key_), wide_name->c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                              &room);
+                              &buffer_bytes);
     if (status == ERROR_SUCCESS) {
       if (type != REG_SZ && type != REG_EXPAND_SZ) return std::unexpected(status_error(ERROR_DATATYPE_MISMATCH));
       // The stored data need not end with a zero, or may hold several: the
       // text ends at the first zero or at the end of the data.
-      data.resize(room / sizeof(char16_t));
+      data.resize(buffer_bytes / sizeof(char16_t));
       const std::size_t end = data.find(u'\0');
       if (end != std::u16string::npos) data.resize(end);
       return utf16_to_utf8_lossy(data);
     }
-    bytes = room;
+    bytes = buffer_bytes;
   }
   return std::unexpected(status_error(status));
 }
