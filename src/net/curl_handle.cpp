@@ -3,7 +3,6 @@
 #include <array>
 
 #include "net/proxy_rules.hpp"
-#include "net/root_certificates.hpp"
 #include "net/tls_stack.hpp"
 #include "net/tls_trust.hpp"
 #include "os/environment.hpp"
@@ -41,14 +40,13 @@ CurlHandle new_curl_handle(bool https_only, const TlsTrust& trust) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-  // The built-in roots: neither the files of this machine nor Windows' own
-  // program store may vouch for a server.
+  // The trust's roots alone: neither the files of this machine nor Windows'
+  // own program store may vouch for a server. Without them set, libcurl
+  // leaves every TLS context's store empty for the trust to fill.
   curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-  const std::string_view roots = root_certificates();
-  curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
-  curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-  curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &blob);
+  curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, nullptr);
   trust.apply(easy);
   return handle;
 }
@@ -90,10 +88,16 @@ unsigned long proxy_sign_ins(std::string_view proxy, bool logon) {
   return CURLAUTH_NONE;
 }
 
+bool multiplexes_through_proxies() { return curl_version_info(CURLVERSION_NOW)->version_num >= 0x080000; }
+
 void apply_proxy(CURL* easy, const std::string& proxy, const std::string& no_proxy, bool logon) {
   // An explicit empty proxy also keeps libcurl from reading the variables in
   // its own order.
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+  // Where the tunnel can't carry several requests, one at a time, as over
+  // HTTP/1.1, on as many tunnels.
+  const bool one_request_a_tunnel = !proxy.empty() && !multiplexes_through_proxies();
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, one_request_a_tunnel ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2TLS);
   curl_easy_setopt(easy, CURLOPT_NOPROXY, no_proxy.empty() ? nullptr : no_proxy.c_str());
   const unsigned long schemes = proxy_sign_ins(proxy, logon);
   curl_easy_setopt(easy, CURLOPT_PROXYAUTH, schemes == CURLAUTH_NONE ? CURLAUTH_BASIC : schemes);

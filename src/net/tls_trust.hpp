@@ -18,8 +18,14 @@ class TlsTrust {
  public:
   // With machine_roots, the machine's added roots as its stores hold them now.
   explicit TlsTrust(bool machine_roots);
+  ~TlsTrust();
+  TlsTrust(const TlsTrust&) = delete;
+  TlsTrust& operator=(const TlsTrust&) = delete;
 
-  // The handle's connections check with this trust for as long as it lives.
+  // The handle's connections check with this trust for as long as it lives:
+  // all of them with one store of roots, read once, where each connection
+  // would otherwise read the whole built-in set again into a store of its
+  // own (over a megabyte each).
   void apply(CURL* easy) const;
 
   // The built-in roots alone.
@@ -32,6 +38,7 @@ class TlsTrust {
     void operator()(X509* certificate) const { X509_free(certificate); }
   };
   std::vector<std::unique_ptr<X509, CertificateFree>> added_roots_;
+  X509_STORE* roots_;  // the built-in roots and the added ones
 };
 
 }  // namespace tolva::net
