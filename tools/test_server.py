@@ -7,7 +7,8 @@
 Listens on ephemeral ports: the main one with server.pem (issued by the root
 the tests trust), one with other-server.pem (issued by a root nobody trusts),
 one that never accepts, a CONNECT proxy, one that serves the same folder
-with the same rules over HTTP/2 (offered through ALPN, with server.pem), and
+with the same rules over HTTP/2 (offered through ALPN, with server.pem; to a
+client that asks for HTTP/1.1 alone, over that), and
 one that serves them over plain HTTP (for what Windows fetches itself, such
 as a proxy script, which can't know the tests' root).
 Prints "ready MAIN UNTRUSTED BLACKHOLE PROXY HTTP2 PLAIN" and serves until SIGTERM,
@@ -481,7 +482,8 @@ class Server:
             self.listeners.append((listener, context))
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(args.certs, "server.pem"), os.path.join(args.certs, "server.key"))
-        context.set_alpn_protocols(["h2"])
+        # HTTP/1.1 too, as a real server offers it, for a client that asks for it alone.
+        context.set_alpn_protocols(["h2", "http/1.1"])
         self.http2 = (socket.create_server((args.host, 0), backlog=256), context)
         self.plain = socket.create_server((args.host, 0), backlog=64)
         # A port that never takes a connection: its one-place queue is filled
@@ -622,6 +624,8 @@ class Server:
                 connection.run()
             else:
                 with context.wrap_socket(raw, server_side=True) as sock:
+                    if kind is Http2Connection and sock.selected_alpn_protocol() != "h2":
+                        kind = Connection
                     connection = kind(self, sock)
                     connection.run()
         except (Drop, OSError, ValueError) as error:

@@ -41,6 +41,11 @@ ProxySetting proxy_from_environment();
 // libcurl can use it.
 void apply_proxy(CURL* easy, const std::string& proxy, const std::string& no_proxy, bool logon);
 
+// Whether this libcurl can carry several requests on one connection through
+// a proxy's tunnel: before 8.0.0 a request could be put on a tunnel still
+// being opened, and fail with "send: no filter connected".
+bool multiplexes_through_proxies();
+
 // The sign-in schemes that apply_proxy offers this proxy (CURLAUTH_ bits);
 // none when there is nothing to sign in with.
 unsigned long proxy_sign_ins(std::string_view proxy, bool logon);

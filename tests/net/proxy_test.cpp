@@ -164,22 +164,26 @@ TEST_F(ProxyTest, AScriptThatFailsFallsBackAndSaysSoWhenThatFailsToo) {
                 closed_address());
 }
 
-// Every connection of a long queue over HTTP/2 takes the same route: a
-// tunnel of the one proxy each, to the one server. Where the proxy may be
-// offered the Windows logon (NTLM), libcurl keeps every request on the
-// connection it may have signed in, so that one carries them all.
+// Every connection of a long queue takes the same route: a tunnel of the
+// one proxy each, to the one server. Over HTTP/2 the streams spread over the
+// few tunnels, except where the proxy may be offered the Windows logon
+// (NTLM): libcurl then keeps every request on the connection it may have
+// signed in. A libcurl that can't multiplex through a tunnel asks one
+// request at a time of each, as over HTTP/1.1.
 TEST_F(ProxyTest, EveryConnectionTunnelsThroughTheSameProxy) {
   const std::string proxy = "127.0.0.1:" + std::to_string(server.proxy_port());
   const HttpAgent agent(server.http2_base_url(), AgentSettings{{}, {server.url("/doh-1")}, manual(proxy)});
   const std::string url = server.http2_base_url() + "/proxied";
   ASSERT_EQ(testing::fetch_once(agent, url), "through the tunnel");
-  ASSERT_EQ(agent.requests_at_once(), kStreamsAtOnce);
-  server.hold_until_all_came("/proxied", kStreamsAtOnce);
+  const bool multiplexed = multiplexes_through_proxies();
+  const int at_once = multiplexed ? kStreamsAtOnce : kConnectionsAtOnce;
+  ASSERT_EQ(agent.requests_at_once(), at_once);
+  server.hold_until_all_came("/proxied", at_once);
   const std::atomic<bool> cancel{false};
-  EXPECT_EQ(testing::at_once(kStreamsAtOnce,
-                             [&](int) { return fetch_bytes(agent, url, 1000, cancel) == "through the tunnel"; }),
-            kStreamsAtOnce);
-  const int connections = (proxy_sign_ins("http://" + proxy, true) & CURLAUTH_NTLM) != 0 ? 1 : kHttp2Connections;
+  EXPECT_EQ(testing::at_once(at_once, [&](int) { return fetch_bytes(agent, url, 1000, cancel) == "through the tunnel"; }),
+            at_once);
+  const bool one_signed_in = (proxy_sign_ins("http://" + proxy, true) & CURLAUTH_NTLM) != 0;
+  const int connections = !multiplexed ? kConnectionsAtOnce : one_signed_in ? 1 : kHttp2Connections;
   EXPECT_EQ(server.count("CONNECT"), connections);
   for (const auto& tunnel : server.log("CONNECT")) {
     EXPECT_EQ(tunnel["query"], "127.0.0.1:" + std::to_string(server.http2_port()));
