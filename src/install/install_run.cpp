@@ -2,6 +2,7 @@
 
 #include "download/parallel_download.hpp"
 #include "install/current_file.hpp"
+#include "install/early_release.hpp"
 #include "install/fault_point.hpp"
 #include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
@@ -65,9 +66,8 @@ class AppFolderGuard {
   std::string folder_;
 };
 
-// The place the release is read from: the job's, or a release carried beside
-// Setup when its pointer passes the checks a pointer from the server would.
-// A server's place never counts offline.
+}  // namespace
+
 std::expected<std::string, text::Failure> release_source(const InstallJob& job) {
   if (net::is_release_folder(job.base_url)) return job.base_url;
   if (!job.beside_folder.empty()) {
@@ -83,8 +83,6 @@ std::expected<std::string, text::Failure> release_source(const InstallJob& job) 
   if (job.offline) return std::unexpected(text::failure(Row::Unreachable, std::string(kNoReleaseFolderText)));
   return job.base_url;
 }
-
-}  // namespace
 
 Failure tolva_running() { return text::failure(Row::TolvaRunning, text::Text::TolvaRunning); }
 
@@ -121,11 +119,23 @@ std::expected<void, Failure> run_install(const InstallJob& job) {
   if (auto legacy = run_legacy_uninstaller(folder, context.cancel_flag()); !legacy) return legacy;
   fault_point("fetch");
 
-  const auto source = release_source(job);
+  const list::SequenceFloors floors = installed_floors(folder);
+  // The release looked for while the window waited, when it is still the
+  // one this run would find: its agent, pointer and file list, so that the
+  // pieces start at once.
+  std::optional<FoundRelease> early;
+  if (job.early) {
+    EarlyRelease::Taken taken = job.early->take(job, floors, context);
+    if (taken.failure) return std::unexpected(std::move(*taken.failure));
+    early = std::move(taken.found);
+    context.step(early ? "the release found before the button: build " + early->live.build
+                       : std::string("the release found before the button can't be used; asking again"));
+  }
+  const auto source = early ? std::expected<std::string, Failure>(early->source) : release_source(job);
   if (!source) return std::unexpected(source.error());
   if (*source != job.base_url) context.step("a release beside Setup, in " + *source);
   // One agent, with its connections and name cache, for the whole run.
-  const std::shared_ptr<net::HttpAgent> agent = net::new_http_agent(*source);
+  const std::shared_ptr<net::HttpAgent> agent = early ? early->agent : net::new_http_agent(*source);
   agent->set_retry_note([context = job.context](int attempt, std::string_view url, std::string_view error) {
     context->step("attempt " + std::to_string(attempt) + " at " + std::string(url) + " failed (" + std::string(error) +
                   "); trying again");
@@ -144,12 +154,12 @@ std::expected<void, Failure> run_install(const InstallJob& job) {
     tell_kind();
     return std::unexpected(context.cancel_flag() ? download::cancelled_failure() : error);
   };
-  context.step("asking for the live release");
-  const auto live = list::fetch_live_build(*agent, *source, context.cancel_flag(), job.release_keys);
+  if (!early) context.step("asking for the live release");
+  const auto live = early ? std::expected<list::LiveBuild, Failure>(early->live)
+                          : list::fetch_live_build(*agent, *source, context.cancel_flag(), job.release_keys);
   if (!live) return stopped(live.error());
   // Never back to a release older than the one installed here, nor from a
   // pointer past its expiry.
-  const list::SequenceFloors floors = installed_floors(folder);
   if (auto fresh = list::check_live_build_fresh(*source, *live, floors, job.release_keys, job.allow_expired); !fresh) {
     return std::unexpected(fresh.error());
   }
@@ -182,9 +192,10 @@ std::expected<void, Failure> run_install(const InstallJob& job) {
   if (job.app_update && os::path_kind(target) != os::PathKind::Missing && anything_held_in(target)) {
     return std::unexpected(tolva_running());
   }
-  context.step("reading the file list of build " + live->build);
+  if (!early) context.step("reading the file list of build " + live->build);
   last_kind->store(net::FailureKind::Unknown);
-  const auto files = list::fetch_build_files(*agent, *source, *live, context.cancel_flag(), job.release_keys);
+  const auto files = early ? std::expected<list::BuildFiles, Failure>(std::move(early->files))
+                           : list::fetch_build_files(*agent, *source, *live, context.cancel_flag(), job.release_keys);
   if (!files) return stopped(files.error());
 
   // A disk without room for the build, whatever step met it first: the

@@ -14,6 +14,8 @@
 
 namespace tolva::install {
 
+class EarlyRelease;
+
 struct InstallJob {
   std::string install_folder;
   // The release server, a mirror (https), or a release folder (a full path,
@@ -39,6 +41,9 @@ struct InstallJob {
   // executable (the program that runs this) and the desktop shortcut stay
   // as the install left them.
   bool app_update = false;
+  // The release looked for while the window waited for its button: taken
+  // when it is what this run would find itself (early_release.hpp).
+  std::shared_ptr<EarlyRelease> early;
 };
 
 inline constexpr std::string_view kNoReleaseFolderText =
@@ -46,6 +51,11 @@ inline constexpr std::string_view kNoReleaseFolderText =
     "the release's downloads folder beside Setup.";
 
 inline const std::string_view kRunningFromFolder = text::english(text::Text::TolvaRunning);
+
+// The place the release is read from: the job's, or a release carried beside
+// Setup when its pointer passes the checks a pointer from the server would.
+// A server's place never counts offline.
+std::expected<std::string, text::Failure> release_source(const InstallJob& job);
 
 // Success, or the first failure's text. Blocks the calling thread throughout.
 std::expected<void, text::Failure> run_install(const InstallJob& job);

@@ -27,6 +27,7 @@ namespace tolva::text {
   X(RepairHeading, "repair.heading", "Tolva needs a repair")                                                        \
   X(WelcomeDescription, "welcome.description",                                                                      \
     "A shared workspace for coding agents. Setup downloads the newest Tolva from {server} and gets it ready.")      \
+  X(WelcomeRelease, "welcome.release", "Tolva {version}, {size} MB to download")                                   \
   X(InstallInLabel, "folder.label", "Install in")                                                                   \
   X(ChangeButton, "folder.change", "Change\u2026")                                                                  \
   X(ShortcutLabel, "shortcut.label", "Add a desktop shortcut")                                                      \

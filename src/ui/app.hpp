@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "install/early_release.hpp"
 #include "install/install_run.hpp"
 #include "install/run_outcome.hpp"
 #include "install/uninstall_run.hpp"
@@ -39,6 +40,10 @@ struct RunActions {
   // Starts Setup anew, with the same arguments, as the user signed in to the
   // desktop; empty when it can't be offered.
   std::function<std::expected<void, std::string>()> start_as_signed_in;
+  // Starts looking for the release while the welcome screen waits; empty:
+  // the release is looked for only once the button is pressed.
+  std::function<std::shared_ptr<install::EarlyRelease>(install::InstallJob, std::function<void(std::string_view)>)>
+      early_release;
 };
 RunActions real_run_actions();
 
@@ -78,12 +83,25 @@ struct App {
   ProgressWatch watch;
   std::uint64_t runs_started = 0;
   std::uint64_t runs_watched = 0;
+  // Whether the early look for the release was considered (it runs at most
+  // once, before the first run).
+  bool early_considered = false;
+  // The keys the release is checked against: the ones built in, unless a
+  // test stands in for another Setup.
+  std::span<const std::string> release_keys = list::release_public_keys();
 };
 
 // The title bar's text for a run mode.
 std::string_view window_title(RunMode mode);
 
 App make_app(const RunStart& start, std::string base_url, std::shared_ptr<SetupState> state);
+
+// While the welcome or repair screen waits for its button: starts looking
+// for the release the button would install, with the same source, keys and
+// policies, so that pressing it starts the pieces at once. Only the window
+// face, before the first run; never for the app's update, for another
+// account's Setup or for the system account. Does nothing a second time.
+void begin_early_release(App& app);
 
 // Starts the worker of the run mode; false (and Failed) when the folder text
 // gives no install folder, or the administrator turned the app's update off.

@@ -226,6 +226,8 @@ int run_setup(int argc, char** argv, std::string base_url) {
       app.actions.start_as_signed_in = start_again_as_signed_in(own_path, command_line.arguments);
     }
   }
+  // The release travels while the window opens and waits for its button.
+  begin_early_release(app);
   std::expected<void, std::string> opened;
   std::optional<App> closed;
   {

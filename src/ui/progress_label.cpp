@@ -42,4 +42,8 @@ std::string progress_label(const SetupState& state, std::string_view server_name
   return tr(Text::AskingLabel, {{"server", server_name}});
 }
 
+std::string early_release_label(const list::LiveBuild& live, std::uint64_t total_size) {
+  return tr(Text::WelcomeRelease, {{"version", version_label(live)}, {"size", megabytes(total_size)}});
+}
+
 }  // namespace tolva::ui

@@ -14,6 +14,7 @@ namespace tolva::ui {
 RunActions real_run_actions() {
   RunActions actions;
   actions.launch = install::launch_installed_app;
+  actions.early_release = install::start_early_release;
   return actions;
 }
 
@@ -39,6 +40,36 @@ App make_app(const RunStart& start, std::string base_url, std::shared_ptr<SetupS
   app.options.desktop_shortcut = start.desktop_shortcut;
   app.state = std::move(state);
   return app;
+}
+
+namespace {
+
+// The install job the button starts, or the early look stands in for.
+install::InstallJob install_job(const App& app, std::string folder) {
+  install::InstallJob job{std::move(folder), app.base_url, app.options.desktop_shortcut, app.state};
+  job.language_id = windows_language_id(current_language());
+  job.beside_folder = app.beside_folder;
+  job.offline = app.offline;
+  job.allow_expired = app.allow_expired;
+  job.app_update = app.app_update;
+  job.release_keys = app.release_keys;
+  return job;
+}
+
+}  // namespace
+
+void begin_early_release(App& app) {
+  if (app.early_considered) return;
+  app.early_considered = true;
+  if (!app.actions.early_release || app.face != Face::Window || app.mode == RunMode::Uninstall || app.app_update ||
+      app.other_account || app.runs_started != 0 || os::running_as_system_account()) {
+    return;
+  }
+  const std::optional<std::string> folder = resolve_install_folder(app.options);
+  app.state->early = app.actions.early_release(install_job(app, folder.value_or(std::string())),
+                                               [log = app.state->log](std::string_view line) {
+                                                 if (log) log->line(line);
+                                               });
 }
 
 bool start_run(App& app) {
@@ -74,12 +105,8 @@ bool start_run(App& app) {
       app.last_result = install::RunResult::failed(refused);
       return false;
     }
-    install::InstallJob job{*folder, app.base_url, app.options.desktop_shortcut, state};
-    job.language_id = windows_language_id(current_language());
-    job.beside_folder = app.beside_folder;
-    job.offline = app.offline;
-    job.allow_expired = app.allow_expired;
-    job.app_update = app.app_update;
+    install::InstallJob job = install_job(app, *folder);
+    job.early = state->early;
     body = [run = app.actions.install, job = std::move(job)] { return run(job); };
   }
   (void)state->take_failure_facts();

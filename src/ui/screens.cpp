@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "install/early_release.hpp"
 #include "scene/scene_drawing.hpp"
 #include "ui/access_model.hpp"
 #include "ui/controls.hpp"
@@ -31,6 +32,7 @@ std::string other_account_description(RunMode mode, const os::OtherAccount& acco
 void set_cursor(ImVec2 position) { ImGui::GetCurrentWindow()->DC.CursorPos = position; }
 
 void welcome_screen(App& app, const ImRect& content) {
+  begin_early_release(app);
   const bool repair = app.mode == RunMode::Repair;
   heading_block(tr(repair ? Text::RepairHeading : Text::WelcomeHeading),
                 tr(Text::WelcomeDescription, {{"server", app.server}}));
@@ -42,7 +44,19 @@ void welcome_screen(App& app, const ImRect& content) {
   set_cursor(ImVec2(content.Min.x, row_top + (kControlHeight - kCheckboxHeight) * 0.5f));
   shortcut_checkbox(app.options);
   const std::string_view label = tr(repair ? Text::RepairButton : Text::InstallButton);
-  set_cursor(ImVec2(content.Max.x - (text_width(label, kBodyTextSize) + kButtonPadding), row_top));
+  const float button_left = content.Max.x - (text_width(label, kBodyTextSize) + kButtonPadding);
+  // The release the button would install, once it is found: beside the
+  // button, read out once when it comes and with the screen after.
+  if (app.state->early) {
+    if (const auto found = app.state->early->summary()) {
+      const std::string line = early_release_label(found->live, found->total_size);
+      const float line_height = body_font()->FontSize * ImGui::GetIO().FontGlobalScale;
+      set_cursor(ImVec2(button_left - ImGui::GetStyle().ItemSpacing.x - text_width(line, kBodyTextSize),
+                        row_top + (kControlHeight - line_height) * 0.5f));
+      live_label(line);
+    }
+  }
+  set_cursor(ImVec2(button_left, row_top));
   if (button(label, true).clicked) start_run(app);
 }
 

@@ -14,6 +14,10 @@
 #include "ui/run_log.hpp"
 #include "ui/worker.hpp"
 
+namespace tolva::install {
+class EarlyRelease;
+}
+
 namespace tolva::ui {
 
 // Left by a successful uninstall: the entry point starts the clean-up copy on
@@ -26,6 +30,10 @@ class SetupState final : public install::RunContext {
   download::ProgressCounters progress;
   // Set once, by the entry point, after the window has gone; never cleared.
   std::atomic<bool> cancel{false};
+
+  // The release looked for while the welcome screen waits; the entry point
+  // stops it when the window has gone.
+  std::shared_ptr<install::EarlyRelease> early;
 
   // Set before the first run when the command line asked for a log.
   std::shared_ptr<RunLog> log;

@@ -1,5 +1,6 @@
 #include "ui/wind_down.hpp"
 
+#include "install/early_release.hpp"
 #include "install/registration.hpp"
 #include "install/registration_record.hpp"
 #include "os/filesystem.hpp"
@@ -54,6 +55,7 @@ os::ChildProgram cleanup_program(const install::RemovalHandOver& hand_over, cons
 
 std::optional<WorkerOutcome> wind_down_state(SetupState& state) {
   state.cancel = true;
+  if (state.early) state.early->stop();
   std::optional<WorkerOutcome> outcome = state.worker.wait_for_end();
   start_cleanup_copy(state);
   return outcome;

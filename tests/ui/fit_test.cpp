@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/headless_window.hpp"
+#include "install/early_release.hpp"
 #include "ui/access_model.hpp"
 #include "os/desktop.hpp"
 #include "ui/controls.hpp"
@@ -36,6 +37,16 @@ void idle(App& app, RunMode mode) {
   app.state->progress.bytes_in_all.store(0);
   app.state->clear_live_build();
   app.state->retries.store(0);
+  app.state->early.reset();
+}
+
+// The release found before the button, with the longest figures it shows.
+void release_found(App& app, RunMode mode) {
+  idle(app, mode);
+  install::FoundRelease found;
+  found.live = {std::string(40, 'a'), "12.345.6789", 1, 0};
+  found.files.total_size = 1048600000;
+  app.state->early = std::make_shared<install::EarlyRelease>(install::InstallJob{}, std::move(found));
 }
 
 // The longest lines each screen can show: the download's label with its
@@ -43,6 +54,8 @@ void idle(App& app, RunMode mode) {
 const Screen kScreens[] = {
     {"welcome", [](App& app) { idle(app, RunMode::Install); }},
     {"repair", [](App& app) { idle(app, RunMode::Repair); }},
+    {"welcome, release found", [](App& app) { release_found(app, RunMode::Install); }},
+    {"repair, release found", [](App& app) { release_found(app, RunMode::Repair); }},
     {"confirm uninstall", [](App& app) { idle(app, RunMode::Uninstall); }},
     {"asking, retrying",
      [](App& app) {

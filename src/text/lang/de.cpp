@@ -11,6 +11,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WelcomeDescription,
      "Ein gemeinsamer Arbeitsplatz für Coding-Agenten. Setup lädt das neueste Tolva von {server} herunter und "
      "richtet es ein."},
+    {Text::WelcomeRelease, "Tolva {version}, {size} MB zum Herunterladen"},
     {Text::InstallInLabel, "Installieren in"},
     {Text::ChangeButton, "Ändern…"},
     {Text::ShortcutLabel, "Verknüpfung auf dem Desktop anlegen"},

@@ -11,6 +11,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WelcomeDescription,
      "Un espacio de trabajo compartido para agentes de programación. El instalador descarga la versión más "
      "reciente de Tolva desde {server} y la deja lista."},
+    {Text::WelcomeRelease, "Tolva {version}, {size} MB para descargar"},
     {Text::InstallInLabel, "Instalar en"},
     {Text::ChangeButton, "Cambiar…"},
     {Text::ShortcutLabel, "Añadir un acceso directo en el escritorio"},

@@ -12,6 +12,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WelcomeDescription,
      "Un espace de travail partagé pour les agents de code. Le programme d’installation télécharge la dernière "
      "version de Tolva depuis {server} et la prépare."},
+    {Text::WelcomeRelease, "Tolva {version}, {size}\u00a0Mo à télécharger"},
     {Text::InstallInLabel, "Installer dans"},
     {Text::ChangeButton, "Modifier…"},
     {Text::ShortcutLabel, "Ajouter un raccourci sur le Bureau"},

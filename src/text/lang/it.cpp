@@ -11,6 +11,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WelcomeDescription,
      "Uno spazio di lavoro condiviso per agenti di programmazione. Il programma di installazione scarica la "
      "versione più recente di Tolva da {server} e la prepara."},
+    {Text::WelcomeRelease, "Tolva {version}, {size} MB da scaricare"},
     {Text::InstallInLabel, "Installa in"},
     {Text::ChangeButton, "Cambia…"},
     {Text::ShortcutLabel, "Aggiungi un collegamento sul desktop"},

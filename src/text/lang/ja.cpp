@@ -11,6 +11,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WelcomeDescription,
      "コーディング エージェントのための共有ワークスペースです。セットアップが {server} から最新の Tolva "
      "をダウンロードして、使える状態にします。"},
+    {Text::WelcomeRelease, "Tolva {version}（ダウンロード サイズ {size} MB）"},
     {Text::InstallInLabel, "インストール先"},
     {Text::ChangeButton, "変更…"},
     {Text::ShortcutLabel, "デスクトップにショートカットを作成する"},

@@ -13,6 +13,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WelcomeDescription,
      "코딩 에이전트를 위한 공유 작업 공간입니다. 설치 프로그램이 {server} 서버에서 최신 Tolva를 내려받아 사용할 수 "
      "있게 준비합니다."},
+    {Text::WelcomeRelease, "Tolva {version}, 내려받을 크기 {size}MB"},
     {Text::InstallInLabel, "설치 위치"},
     {Text::ChangeButton, "변경…"},
     {Text::ShortcutLabel, "바탕 화면에 바로 가기 만들기"},

@@ -11,6 +11,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WelcomeDescription,
      "Een gedeelde werkplek voor codeeragents. Setup downloadt de nieuwste Tolva van {server} en maakt hem klaar "
      "voor gebruik."},
+    {Text::WelcomeRelease, "Tolva {version}, {size} MB om te downloaden"},
     {Text::InstallInLabel, "Installeren in"},
     {Text::ChangeButton, "Wijzigen…"},
     {Text::ShortcutLabel, "Snelkoppeling op het bureaublad maken"},

@@ -13,6 +13,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WelcomeDescription,
      "Wspólne miejsce pracy dla agentów programujących. Instalator pobierze najnowszą wersję Tolva z {server} i "
      "przygotuje ją do pracy."},
+    {Text::WelcomeRelease, "Tolva {version}, {size} MB do pobrania"},
     {Text::InstallInLabel, "Zainstaluj w"},
     {Text::ChangeButton, "Zmień…"},
     {Text::ShortcutLabel, "Dodaj skrót na pulpicie"},

@@ -11,6 +11,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WelcomeDescription,
      "Um espaço de trabalho compartilhado para agentes de programação. O instalador baixa a versão mais recente do "
      "Tolva de {server} e deixa tudo pronto."},
+    {Text::WelcomeRelease, "Tolva {version}, {size} MB para baixar"},
     {Text::InstallInLabel, "Instalar em"},
     {Text::ChangeButton, "Alterar…"},
     {Text::ShortcutLabel, "Criar um atalho na área de trabalho"},

@@ -13,6 +13,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WelcomeDescription,
      "Общее рабочее пространство для агентов-программистов. Программа установки загрузит последнюю версию Tolva с "
      "{server} и подготовит её к работе."},
+    {Text::WelcomeRelease, "Tolva {version}, размер загрузки {size} МБ"},
     {Text::InstallInLabel, "Папка установки"},
     {Text::ChangeButton, "Изменить…"},
     {Text::ShortcutLabel, "Добавить ярлык на рабочий стол"},

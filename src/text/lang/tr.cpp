@@ -13,6 +13,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WelcomeDescription,
      "Kodlama ajanları için ortak bir çalışma alanı. Kurulum, Tolva’nın en yeni sürümünü {server} sunucusundan "
      "indirip kullanıma hazırlar."},
+    {Text::WelcomeRelease, "Tolva {version}, indirme boyutu {size} MB"},
     {Text::InstallInLabel, "Kurulum yeri"},
     {Text::ChangeButton, "Değiştir…"},
     {Text::ShortcutLabel, "Masaüstüne kısayol ekle"},

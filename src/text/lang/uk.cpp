@@ -13,6 +13,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::WelcomeDescription,
      "Спільний робочий простір для агентів-програмістів. Інсталятор завантажить найновішу версію Tolva з {server} "
      "і підготує її до роботи."},
+    {Text::WelcomeRelease, "Tolva {version}, розмір завантаження {size} МБ"},
     {Text::InstallInLabel, "Папка встановлення"},
     {Text::ChangeButton, "Змінити…"},
     {Text::ShortcutLabel, "Додати ярлик на робочий стіл"},

@@ -10,6 +10,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::RepairHeading, "Tolva 需要修复"},
     {Text::WelcomeDescription,
      "面向编程智能体的共享工作空间。安装程序会从 {server} 下载最新版 Tolva，并为你准备就绪。"},
+    {Text::WelcomeRelease, "Tolva {version}（需下载 {size} MB）"},
     {Text::InstallInLabel, "安装位置"},
     {Text::ChangeButton, "更改…"},
     {Text::ShortcutLabel, "在桌面上创建快捷方式"},

@@ -10,6 +10,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::RepairHeading, "Tolva 需要修復"},
     {Text::WelcomeDescription,
      "為程式設計代理打造的共用工作空間。安裝程式會從 {server} 下載最新版 Tolva，並為你準備就緒。"},
+    {Text::WelcomeRelease, "Tolva {version}（需下載 {size} MB）"},
     {Text::InstallInLabel, "安裝位置"},
     {Text::ChangeButton, "變更…"},
     {Text::ShortcutLabel, "在桌面建立捷徑"},
