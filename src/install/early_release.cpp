@@ -91,12 +91,26 @@ class EarlyRelease::Context final : public RunContext {
     std::lock_guard lock(mutex_);
     return facts_;
   }
+  // An install waiting for this search hears its retries, the last one at
+  // once, as it would hear its own: the window then says it is trying again.
+  void note_retry(int next_attempt, int attempts) override {
+    std::lock_guard lock(mutex_);
+    last_retry_ = {next_attempt, attempts};
+    if (adopter_ != nullptr) adopter_->note_retry(next_attempt, attempts);
+  }
+  void adopt(RunContext* adopter) {
+    std::lock_guard lock(mutex_);
+    adopter_ = adopter;
+    if (adopter_ != nullptr && last_retry_.second != 0) adopter_->note_retry(last_retry_.first, last_retry_.second);
+  }
 
  private:
   std::function<void(std::string_view)> log_;
   download::ProgressCounters progress_;
   mutable std::mutex mutex_;
   FailureFacts facts_;
+  std::pair<int, int> last_retry_{0, 0};
+  RunContext* adopter_ = nullptr;
 };
 
 EarlyRelease::EarlyRelease(InstallJob job, std::function<void(std::string_view)> log)
@@ -160,10 +174,12 @@ EarlyRelease::Taken EarlyRelease::take(const InstallJob& job, const list::Sequen
     if (taken_ || !same_request(job)) return {};
     taken_ = true;
     was_running = !ended_;
+    if (was_running) context_->adopt(&context);
     while (!ended_) {
       if (context.cancel_flag()) context_->cancel = true;
       ended_signal_.wait_for(lock, kCancelCheck);
     }
+    if (was_running) context_->adopt(nullptr);
     result = std::move(result_);
     result_.reset();
     facts = facts_;

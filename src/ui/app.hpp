@@ -40,8 +40,9 @@ struct RunActions {
   // Starts Setup anew, with the same arguments, as the user signed in to the
   // desktop; empty when it can't be offered.
   std::function<std::expected<void, std::string>()> start_as_signed_in;
-  // Starts looking for the release while the welcome screen waits; empty:
-  // the release is looked for only once the button is pressed.
+  // Starts looking for the release while the welcome screen waits; empty
+  // (unless the entry point sets it): the release is looked for only once
+  // the button is pressed.
   std::function<std::shared_ptr<install::EarlyRelease>(install::InstallJob, std::function<void(std::string_view)>)>
       early_release;
 };

@@ -7,6 +7,7 @@
 #include "net/tls_stack.hpp"
 #include "os/policy.hpp"
 #include "install/current_file.hpp"
+#include "install/early_release.hpp"
 #include "install/release_layout.hpp"
 #include "install/update_check.hpp"
 #include "os/policy.hpp"
@@ -227,6 +228,7 @@ int run_setup(int argc, char** argv, std::string base_url) {
     }
   }
   // The release travels while the window opens and waits for its button.
+  app.actions.early_release = install::start_early_release;
   begin_early_release(app);
   std::expected<void, std::string> opened;
   std::optional<App> closed;

@@ -14,7 +14,6 @@ namespace tolva::ui {
 RunActions real_run_actions() {
   RunActions actions;
   actions.launch = install::launch_installed_app;
-  actions.early_release = install::start_early_release;
   return actions;
 }
 

@@ -53,7 +53,7 @@ class EarlyRelease : public InstallTest {
       ++launches;
       return {};
     };
-    if (!early) app.actions.early_release = nullptr;
+    if (early) app.actions.early_release = install::start_early_release;
     return app;
   }
   std::string manifest() const { return list::manifest_url("", published.build); }
@@ -190,6 +190,7 @@ TEST_F(EarlyRelease, TheButtonPressedDuringTheLookWaitsForIt) {
   EXPECT_TRUE(window.app().close_requested) << window.app().status.message;
   // The stalled attempt and the early look's retry; none of the install's.
   EXPECT_EQ(server.count(kPointer), 2);
+  EXPECT_GE(state->retries.load(), 1u) << "the window hears the retry of the look it waits for";
   EXPECT_EQ(server.count(manifest()), 1);
   EXPECT_EQ(server.count(piece()), 1);
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "install/early_release.hpp"
 #include "scene/scene_textures.hpp"
 #include "ui/app.hpp"
 #include "ui/failure_advice.hpp"
@@ -116,6 +117,13 @@ int main(int argc, char** argv) {
                   ui::failure_advice({.kind = net::FailureKind::DiskFull,
                                       .needed_bytes = 412'300'000,
                                       .free_bytes = 57'400'000})};
+  }
+  // The release found while the screen waited, as it shows beside the button.
+  if (screen == "welcome" || screen == "repair") {
+    install::FoundRelease found;
+    found.live = {std::string(40, 'a'), "2.4.0"};
+    found.files.total_size = 412'300'000;
+    state->early = std::make_shared<install::EarlyRelease>(install::InstallJob{}, std::move(found));
   }
   if (screen == "uninstalled") app.status.kind = ui::StatusKind::Done;
   if (screen == "failed") {
