@@ -36,6 +36,16 @@ head -c 6000000 /dev/urandom >"$work/app/data.bin"
 start_release_server "$work/release" "$certs" "$port"
 folder=$work/install/Tolva
 
+# The release found while the welcome screen waits for its button, read
+# with the screen; closing the window then ends Setup at once.
+"$TOLVA_ROOT/scripts/wine-run" "$setup" >>"$work/setup.log" 2>&1 &
+setup_pid=$!
+setup_window=$(wait_for_window "Tolva Setup" 90)
+wait_for_tree_line "Tolva Setup" '^text|Tolva 3\.1\.0, [0-9]*\.[0-9] MB to download|' ||
+  fail "the release found before the button is not read with the welcome screen"
+send_keys "$setup_window" alt+F4
+expect_exit "$setup_pid" 1602 60 "its welcome screen was closed"
+
 # Welcome, and a failure: the release pointer answers 500 every time.
 server_rule "$port" '{"path": "/downloads/rollout.json", "action": "status", "code": 500, "times": 100}'
 "$TOLVA_ROOT/scripts/wine-run" "$setup" >>"$work/setup.log" 2>&1 &
