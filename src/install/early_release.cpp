@@ -113,8 +113,9 @@ class EarlyRelease::Context final : public RunContext {
   RunContext* adopter_ = nullptr;
 };
 
-EarlyRelease::EarlyRelease(InstallJob job, std::function<void(std::string_view)> log)
-    : job_(std::move(job)), context_(std::make_unique<Context>(std::move(log))) {
+EarlyRelease::EarlyRelease(InstallJob job, std::function<void(std::string_view)> log,
+                           std::chrono::steady_clock::duration lifetime)
+    : job_(std::move(job)), lifetime_(lifetime), context_(std::make_unique<Context>(std::move(log))) {
   // The context lives as long as this object, which outlives its thread.
   job_.context = std::shared_ptr<RunContext>(std::shared_ptr<void>(), context_.get());
   thread_ = std::jthread([this] {
@@ -137,7 +138,12 @@ EarlyRelease::EarlyRelease(InstallJob job, std::function<void(std::string_view)>
 }
 
 EarlyRelease::EarlyRelease(InstallJob job, FoundRelease found)
-    : job_(std::move(job)), context_(std::make_unique<Context>(nullptr)), ended_(true), result_(std::move(found)) {}
+    : job_(std::move(job)), context_(std::make_unique<Context>(nullptr)), ended_(true), result_(std::move(found)) {
+  // Found now, unless its finder said when.
+  if ((*result_)->found_at == std::chrono::steady_clock::time_point{}) {
+    (*result_)->found_at = std::chrono::steady_clock::now();
+  }
+}
 
 EarlyRelease::~EarlyRelease() { stop(); }
 
@@ -156,6 +162,7 @@ bool EarlyRelease::ended() const {
 std::optional<EarlySummary> EarlyRelease::summary() const {
   std::lock_guard lock(mutex_);
   if (taken_ || !result_ || !*result_) return std::nullopt;
+  if (std::chrono::steady_clock::now() - (*result_)->found_at > lifetime_) return std::nullopt;
   return EarlySummary{(*result_)->live, (*result_)->files.total_size};
 }
 
@@ -193,7 +200,7 @@ EarlyRelease::Taken EarlyRelease::take(const InstallJob& job, const list::Sequen
     return {.found = std::nullopt, .failure = result->error()};
   }
   FoundRelease& found = **result;
-  if (std::chrono::steady_clock::now() - found.found_at > kEarlyReleaseLifetime) return {};
+  if (std::chrono::steady_clock::now() - found.found_at > lifetime_) return {};
   // The folder chosen since may hold a newer release than this one, and the
   // pointer may have expired meanwhile: then the install asks the source,
   // which may have moved on.

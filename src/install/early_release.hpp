@@ -59,7 +59,8 @@ class EarlyRelease {
  public:
   // Starts looking at once, on a thread of its own, with a cancel flag of
   // its own; job.context is not used. Each step goes to `log` (may be empty).
-  EarlyRelease(InstallJob job, std::function<void(std::string_view)> log);
+  EarlyRelease(InstallJob job, std::function<void(std::string_view)> log,
+               std::chrono::steady_clock::duration lifetime = kEarlyReleaseLifetime);
   // A release found already, by whoever made it (a test of the screens).
   EarlyRelease(InstallJob job, FoundRelease found);
   // Stops the search and waits for its thread: within a tenth of a second.
@@ -70,7 +71,9 @@ class EarlyRelease {
   void stop();
 
   // The release once found (and not yet taken); nothing while the search
-  // runs, after it failed, or once the install took it.
+  // runs, after it failed, once the install took it, or once it is too old
+  // for the install to take: the screen never names a build the button
+  // might not install.
   std::optional<EarlySummary> summary() const;
 
   // What the install makes of the search, with its own job and the floors
@@ -96,6 +99,7 @@ class EarlyRelease {
   bool same_request(const InstallJob& job) const;
 
   InstallJob job_;
+  std::chrono::steady_clock::duration lifetime_ = kEarlyReleaseLifetime;
   std::unique_ptr<Context> context_;
   mutable std::mutex mutex_;
   std::condition_variable ended_signal_;

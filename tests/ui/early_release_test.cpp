@@ -195,6 +195,27 @@ TEST_F(EarlyRelease, TheButtonPressedDuringTheLookWaitsForIt) {
   EXPECT_EQ(server.count(piece()), 1);
 }
 
+// A release found longer ago than the install takes one: the screen stops
+// naming it, and the button asks again.
+TEST_F(EarlyRelease, AReleaseFoundTooLongAgoIsAskedForAgain) {
+  ASSERT_NO_FATAL_FAILURE(publish_one());
+  ui::App app = window_app(server.base_url());
+  app.actions.early_release = [](install::InstallJob job, std::function<void(std::string_view)> log) {
+    return std::make_shared<install::EarlyRelease>(std::move(job), std::move(log), std::chrono::seconds(0));
+  };
+  HeadlessWindow window(std::move(app));
+  window.frame();
+  ASSERT_TRUE(wait_until([&] { return state->early->ended(); }));
+  ASSERT_EQ(server.count(kPointer), 1);
+  window.frames(2);
+  EXPECT_FALSE(node_named("Tolva 1.4.2, "));
+  window.click(install_button());
+  ASSERT_NO_FATAL_FAILURE(run_to_end(window));
+  EXPECT_TRUE(window.app().close_requested) << window.app().status.message;
+  EXPECT_EQ(server.count(kPointer), 2);
+  EXPECT_EQ(server.count(manifest()), 2);
+}
+
 // A look the button waited for that then failed is the install's own
 // asking: its failure is told as the install's, and nothing is asked again.
 TEST_F(EarlyRelease, AFailedLookTheButtonWaitedForIsTheInstallsOwn) {

@@ -4,6 +4,7 @@
 // here, not on a user's screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,11 @@ TEST(Fit, EveryScreenInEveryLanguageFitsTheWindowAtEveryScale) {
         const std::vector<AccessNode> nodes = accessible_nodes();
         ASSERT_FALSE(nodes.empty());
         const bool failure = window.app().status.kind == StatusKind::Failed;
+        if (screen.name.ends_with("release found")) {
+          EXPECT_TRUE(std::ranges::any_of(nodes, [](const AccessNode& node) {
+            return node.name.find("12.345.6789") != std::string::npos;
+          })) << "the release found is not on the screen";
+        }
         for (std::size_t i = 0; i < nodes.size(); ++i) {
           const AccessNode& node = nodes[i];
           ImRect room = content;
