@@ -52,7 +52,7 @@ Timing one_install(const std::string& base, const std::filesystem::path& work, b
   }
   Timing timing;
   const auto pressed = Clock::now();
-  std::expected<void, std::string> result;
+  std::expected<void, tolva::text::Failure> result;
   std::atomic<bool> ended{false};
   std::thread run([&] {
     result = tolva::install::run_install(job);
@@ -65,7 +65,7 @@ Timing one_install(const std::string& base, const std::filesystem::path& work, b
   run.join();
   timing.done_ms = ms_since(pressed);
   if (!result) {
-    std::fprintf(stderr, "%s\n", result.error().c_str());
+    std::fprintf(stderr, "%s\n", result.error().english().c_str());
     std::exit(1);
   }
   return timing;
