@@ -15,6 +15,7 @@
 #include "support/file_bytes.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_server.hpp"
+#include "support/waiting.hpp"
 
 namespace tolva::download {
 namespace {
@@ -220,17 +221,14 @@ TEST_F(LocalPiecesTest, ACancelDuringTheLocalPassStopsIt) {
   // Small pieces make a long pass, which the cancel lands in.
   const list::BuildFiles files = listed(build, 1024);
   for (const auto& [path, bytes] : build) write(installed.path() / path, bytes);
-  std::atomic<bool> finished{false};
-  std::jthread canceller([&] {
-    // Spun rather than polled: the pass may take only tens of milliseconds.
-    while (progress.bytes_done.load() == 0 && !finished) std::this_thread::yield();
-    cancel = true;
-  });
+  // Spun rather than polled: the pass may take only tens of milliseconds.
+  testing::CancelWhen canceller(cancel, [&] { return progress.bytes_done.load() != 0; }, std::chrono::minutes(1),
+                                std::chrono::steady_clock::duration::zero());
   // A fetch would fail here with another message than the cancel's.
   const net::HttpAgent nowhere{"https://127.0.0.1:1", net::AgentSettings{{}, {server.url("/doh")}}};
   const auto result = download_build(nowhere, "https://127.0.0.1:1", files, staging.string(), progress, cancel,
                                      {installed.string()});
-  finished = true;
+  (void)canceller.finish();
   EXPECT_EQ(result, std::unexpected(std::string(kCancelledText)));
   EXPECT_GT(progress.bytes_done, 0u);
   EXPECT_LT(progress.bytes_done, files.total_size);

@@ -140,22 +140,13 @@ TEST_F(ParallelDownloadTest, CancelDuringTheDownloadSkipsTheCheck) {
                        {"seconds", 0.3}, {"times", 1}});
     }
   }
-  std::atomic<bool> finished{false};
-  bool in_hand = false;
-  std::chrono::steady_clock::time_point cancelled_at;
-  std::jthread canceller([&] {
-    // Under Wine's heap checker, with other suites beside it, the first
-    // pieces can take a minute: the wait is for them, however long.
-    in_hand = testing::wait_until([&] { return finished || progress.bytes_done > 0; }, std::chrono::minutes(10)) &&
-              !finished;
-    cancelled_at = std::chrono::steady_clock::now();
-    cancel = true;
-  });
+  // Under Wine's heap checker, with other suites beside it, the first
+  // pieces can take a minute: the wait is for them, however long.
+  testing::CancelWhen canceller(cancel, [&] { return progress.bytes_done > 0; }, std::chrono::minutes(10));
   const auto result = download(files);
   const auto ended_at = std::chrono::steady_clock::now();
-  finished = true;
-  canceller.join();
-  ASSERT_TRUE(in_hand) << "the download ended before a piece arrived";
+  ASSERT_TRUE(canceller.finish()) << "the download ended before a piece arrived";
+  const auto cancelled_at = canceller.cancelled_at();
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error() == "Setup was cancelled." || result.error().english().starts_with("Couldn't download Tolva: "))
       << result.error();
@@ -395,22 +386,13 @@ TEST_F(ParallelDownloadTest, OverHttp2CancelEndsTheRunAtOnce) {
                        {"bytes", 10}, {"seconds", 20}});
     }
   }
-  std::atomic<bool> finished{false};
-  bool in_flight = false;
-  std::chrono::steady_clock::time_point cancelled_at;
-  std::jthread canceller([&] {
-    // All small, the pieces go in the manifest's order: the first is among
-    // those asked for at once.
-    in_flight = testing::wait_until([&] { return finished || chunk_requests(files.pieces_of(0)[0]) > 0; }) &&
-                !finished;
-    cancelled_at = std::chrono::steady_clock::now();
-    cancel = true;
-  });
+  // All small, the pieces go in the manifest's order: the first is among
+  // those asked for at once.
+  testing::CancelWhen canceller(cancel, [&] { return chunk_requests(files.pieces_of(0)[0]) > 0; });
   const auto result = download_over_http2(files);
   const auto ended_at = std::chrono::steady_clock::now();
-  finished = true;
-  canceller.join();
-  ASSERT_TRUE(in_flight) << "the download ended before it asked for a piece";
+  ASSERT_TRUE(canceller.finish()) << "the download ended before it asked for a piece";
+  const auto cancelled_at = canceller.cancelled_at();
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error() == "Setup was cancelled." || result.error().english().starts_with("Couldn't download Tolva: "))
       << result.error();

@@ -136,18 +136,11 @@ TEST_F(PieceFetchTest, CancelAfterAFailedAttempt) {
   net::AgentTimings timings;
   timings.retry_wait = 60s;
   net::HttpAgent waiting{server.base_url(), net::AgentSettings{timings, {server.url("/doh")}}};
-  std::atomic<bool> finished{false};
-  bool answered = false;
-  std::thread closer([&] {
-    // Once the whole answer is on the wire, the attempt ends with it: the
-    // agent takes in what has arrived before it looks at the flag.
-    answered = testing::wait_until([&] { return finished || server.sent(path_of(piece)) > 0; }) && !finished;
-    cancel = true;
-  });
+  // Once the whole answer is on the wire, the attempt ends with it: the
+  // agent takes in what has arrived before it looks at the flag.
+  testing::CancelWhen closer(cancel, [&] { return server.sent(path_of(piece)) > 0; });
   const auto bytes = fetch_piece(waiting, server.base_url(), piece, room, cancel);
-  finished = true;
-  closer.join();
-  ASSERT_TRUE(answered) << "the fetch ended before the server answered";
+  ASSERT_TRUE(closer.finish()) << "the fetch ended before the server answered";
   ASSERT_FALSE(bytes);
   EXPECT_EQ(bytes.error(), "Couldn't download Tolva: the server answered 500.");
   EXPECT_EQ(server.count(path_of(piece)), 1);
@@ -198,22 +191,13 @@ TEST_F(PieceFetchTest, OverlongBodyThatUnpacksTooLongIsTheWrongSize) {
 TEST_F(PieceFetchTest, CancelStopsAStalledPieceAtOnce) {
   const auto piece = serve(std::string(200000, 'c'));
   server.add_rule({{"path", path_of(piece)}, {"action", "stall_body"}, {"bytes", 50}, {"seconds", 20}});
-  std::atomic<bool> finished{false};
-  bool stalled = false;
-  std::chrono::steady_clock::time_point cancelled_at;
-  std::thread closer([&] {
-    // The head and the start of the body are on the wire; the rest never comes.
-    stalled = testing::wait_until([&] { return finished || server.sent(path_of(piece)) > 0; }) && !finished;
-    cancelled_at = std::chrono::steady_clock::now();
-    cancel = true;
-  });
+  // The head and the start of the body are on the wire; the rest never comes.
+  testing::CancelWhen closer(cancel, [&] { return server.sent(path_of(piece)) > 0; });
   const auto bytes = fetch_piece(agent, server.base_url(), piece, room, cancel);
   const auto ended_at = std::chrono::steady_clock::now();
-  finished = true;
-  closer.join();
-  ASSERT_TRUE(stalled) << "the fetch ended before the body started";
+  ASSERT_TRUE(closer.finish()) << "the fetch ended before the body started";
   EXPECT_FALSE(bytes);
-  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
+  EXPECT_LT(ended_at - closer.cancelled_at(), testing::kCancelAllowance);
   EXPECT_EQ(server.count(path_of(piece)), 1);
 }
 

@@ -105,21 +105,13 @@ TEST_F(HttpAgentTest, CancelStopsRetryingAfterTheFirstFailure) {
   timings.retry_wait = 60s;
   HttpAgent waiting(server.base_url(), test_settings(timings));
   server.add_rule({{"path", "/gone"}, {"action", "status"}, {"code", 500}});
-  std::atomic<bool> finished{false};
-  bool answered = false;
-  std::chrono::steady_clock::time_point cancelled_at;
-  std::thread closer([&] {
-    // Once the whole answer is on the wire, the attempt ends with it: the
-    // agent takes in what has arrived before it looks at the flag.
-    answered = testing::wait_until([&] { return finished || server.sent("/gone") > 0; }) && !finished;
-    cancelled_at = std::chrono::steady_clock::now();
-    cancel = true;
-  });
+  // Once the whole answer is on the wire, the attempt ends with it: the
+  // agent takes in what has arrived before it looks at the flag.
+  testing::CancelWhen closer(cancel, [&] { return server.sent("/gone") > 0; });
   const auto result = fetch_bytes(waiting, server.url("/gone"), 100, cancel);
   const auto ended_at = std::chrono::steady_clock::now();
-  finished = true;
-  closer.join();
-  ASSERT_TRUE(answered) << "the fetch ended before the server answered: " << failure(result);
+  ASSERT_TRUE(closer.finish()) << "the fetch ended before the server answered: " << failure(result);
+  const auto cancelled_at = closer.cancelled_at();
   EXPECT_EQ(failure(result), std::string("the server answered 500"));
   EXPECT_EQ(server.count("/gone"), 1);
   // Timed from the cancel: a TLS handshake under Wine alone can take half a
@@ -280,22 +272,13 @@ TEST_F(HttpAgentTest, PerReadTimeoutFiresOnTime) {
 TEST_F(HttpAgentTest, CancelStopsAStalledBodyAtOnce) {
   server.put("/stuck", std::string(5000, 's'));
   server.add_rule({{"path", "/stuck"}, {"action", "stall_body"}, {"bytes", 100}, {"seconds", 20}});
-  std::atomic<bool> finished{false};
-  bool stalled = false;
-  std::chrono::steady_clock::time_point cancelled_at;
-  std::thread closer([&] {
-    // The head and the start of the body are on the wire; the rest never comes.
-    stalled = testing::wait_until([&] { return finished || server.sent("/stuck") > 0; }) && !finished;
-    cancelled_at = std::chrono::steady_clock::now();
-    cancel = true;
-  });
+  // The head and the start of the body are on the wire; the rest never comes.
+  testing::CancelWhen closer(cancel, [&] { return server.sent("/stuck") > 0; });
   const auto result = fetch("/stuck");
   const auto ended_at = std::chrono::steady_clock::now();
-  finished = true;
-  closer.join();
-  ASSERT_TRUE(stalled) << "the fetch ended before the body started: " << failure(result);
+  ASSERT_TRUE(closer.finish()) << "the fetch ended before the body started: " << failure(result);
   EXPECT_FALSE(result);
-  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
+  EXPECT_LT(ended_at - closer.cancelled_at(), testing::kCancelAllowance);
   EXPECT_EQ(server.count("/stuck"), 1);
 }
 
@@ -486,14 +469,7 @@ TEST_F(Http2AgentTest, CancelStopsOneStreamAtOnceAndSparesTheOthers) {
   server.add_rule({{"path", "/stuck"}, {"action", "stall_body"}, {"bytes", 100}, {"seconds", 20}});
   std::atomic<bool> stop_stuck{false};
   std::atomic<bool> body_started{false};
-  std::atomic<bool> finished{false};
-  bool stalled = false;
-  std::chrono::steady_clock::time_point cancelled_at;
-  std::jthread closer([&] {
-    stalled = testing::wait_until([&] { return finished || body_started; }) && !finished;
-    cancelled_at = std::chrono::steady_clock::now();
-    stop_stuck = true;
-  });
+  testing::CancelWhen closer(stop_stuck, [&] { return body_started.load(); });
   const auto result = agent.get(
       url("/stuck"), 1 << 20,
       [&](std::span<const char>) {
@@ -502,12 +478,10 @@ TEST_F(Http2AgentTest, CancelStopsOneStreamAtOnceAndSparesTheOthers) {
       },
       stop_stuck);
   const auto ended_at = std::chrono::steady_clock::now();
-  finished = true;
-  closer.join();
-  ASSERT_TRUE(stalled) << "the request ended before its body started";
+  ASSERT_TRUE(closer.finish()) << "the request ended before its body started";
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, HttpErrorKind::Cancelled);
-  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
+  EXPECT_LT(ended_at - closer.cancelled_at(), testing::kCancelAllowance);
   EXPECT_TRUE(get(agent, "/fine"));
   EXPECT_EQ(server.count("CONNECTION"), 1);
 }

@@ -158,21 +158,12 @@ TEST(SecureDnsAgent, CancelStopsALookupInFlight) {
   timings.lookup_timeout = 10000ms;
   HttpAgent agent(base, AgentSettings{timings, {server.url("/doh-1"), server.url("/doh-2")}});
   std::atomic<bool> cancel{false};
-  std::atomic<bool> finished{false};
-  bool asked = false;
-  std::chrono::steady_clock::time_point cancelled_at;
-  std::thread closer([&] {
-    // The lookup is in flight once the resolver has its request.
-    asked = testing::wait_until([&] { return finished || server.count("/doh-1") > 0; }) && !finished;
-    cancelled_at = std::chrono::steady_clock::now();
-    cancel = true;
-  });
+  // The lookup is in flight once the resolver has its request.
+  testing::CancelWhen closer(cancel, [&] { return server.count("/doh-1") > 0; });
   EXPECT_FALSE(fetch_bytes(agent, base + "/hello", 100, cancel));
   const auto ended_at = std::chrono::steady_clock::now();
-  finished = true;
-  closer.join();
-  ASSERT_TRUE(asked) << "the fetch ended before the lookup was asked for";
-  EXPECT_LT(ended_at - cancelled_at, testing::kCancelAllowance);
+  ASSERT_TRUE(closer.finish()) << "the fetch ended before the lookup was asked for";
+  EXPECT_LT(ended_at - closer.cancelled_at(), testing::kCancelAllowance);
   EXPECT_EQ(server.count("/doh-2"), 0);
 }
 

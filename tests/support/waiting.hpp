@@ -23,6 +23,49 @@ bool wait_until(Condition condition, std::chrono::steady_clock::duration limit =
   return true;
 }
 
+// Sets a cancel flag from a thread of its own once `condition` holds, as a
+// user's cancel lands in the middle of a step; the step runs on the test's
+// thread meanwhile, and finish() is called once it has returned.
+class CancelWhen {
+ public:
+  // A zero `pause` spins, for a step that may last only milliseconds.
+  CancelWhen(std::atomic<bool>& flag, std::function<bool()> condition,
+             std::chrono::steady_clock::duration limit = std::chrono::minutes(1),
+             std::chrono::steady_clock::duration pause = std::chrono::milliseconds(10))
+      : thread_([this, &flag, condition = std::move(condition), limit, pause] {
+          const auto deadline = std::chrono::steady_clock::now() + limit;
+          while (!finished_ && !condition() && std::chrono::steady_clock::now() < deadline) {
+            if (pause == std::chrono::steady_clock::duration::zero()) {
+              std::this_thread::yield();
+            } else {
+              std::this_thread::sleep_for(pause);
+            }
+          }
+          landed_ = !finished_ && condition();
+          cancelled_at_ = std::chrono::steady_clock::now();
+          flag = true;
+        }) {}
+  ~CancelWhen() { (void)finish(); }
+  CancelWhen(const CancelWhen&) = delete;
+  CancelWhen& operator=(const CancelWhen&) = delete;
+
+  // The step has returned: true when the cancel came while it still ran,
+  // with its condition met.
+  bool finish() {
+    finished_ = true;
+    if (thread_.joinable()) thread_.join();
+    return landed_;
+  }
+  // When the flag was set; after finish().
+  std::chrono::steady_clock::time_point cancelled_at() const { return cancelled_at_; }
+
+ private:
+  std::atomic<bool> finished_{false};
+  bool landed_ = false;
+  std::chrono::steady_clock::time_point cancelled_at_;
+  std::thread thread_;
+};
+
 // The longest these tests let a cancel take to end what it stops. The program
 // stops a request within a tenth of a second and allows itself half a second
 // for any cancel; four times that leaves room for a machine four times slower
