@@ -48,13 +48,7 @@ std::string no_room_text() {
 }
 
 // How many requests the server had for any of its pieces.
-int pieces_fetched(const testing::TestServer& server) {
-  int fetched = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(server.served_folder()) / "downloads" / "chunks")) {
-    fetched += server.count("/downloads/chunks/" + entry.path().filename().string());
-  }
-  return fetched;
-}
+int pieces_fetched(const testing::TestServer& server) { return server.piece_requests(); }
 
 TEST(FullDisk, FailsInPreparationWithTheSystemError) {
   ASSERT_FALSE(small_disk().empty());

@@ -302,10 +302,7 @@ TEST_F(InstallRunTest, FailedDownloadKeepsThePreviousBuildCurrent) {
   tools::Published two;
   ASSERT_NO_FATAL_FAILURE(publish(kBuildTwo, "1.1.0", &two));
   // Every piece of the new build is missing.
-  for (const auto& entry : fs::directory_iterator(fs::path(server.served_folder()) / "downloads" / "chunks")) {
-    server.add_rule({{"path", "/downloads/chunks/" + entry.path().filename().string()}, {"action", "status"},
-                     {"code", 404}});
-  }
+  server.add_piece_rule({{"action", "status"}, {"code", 404}});
   EXPECT_EQ(install(), std::unexpected(std::string("Couldn't download Tolva: the server answered 404.")));
   EXPECT_EQ(read_file(folder_path() / "current"), one.build + "\n");
   EXPECT_FALSE(fs::exists(folder_path() / "app" / (two.build + ".partial")));
@@ -316,14 +313,7 @@ TEST_F(InstallRunTest, FailedDownloadKeepsThePreviousBuildCurrent) {
 // leaves no app folder of its own behind; an app folder that was there stays.
 TEST_F(InstallRunTest, AFirstInstallThatFailsOrIsCancelledLeavesNoAppFolder) {
   ASSERT_NO_FATAL_FAILURE(publish(kBuildOne));
-  const auto every_piece = [&](const nlohmann::json& rule) {
-    for (const auto& entry : fs::directory_iterator(fs::path(server.served_folder()) / "downloads" / "chunks")) {
-      nlohmann::json one = rule;
-      one["path"] = "/downloads/chunks/" + entry.path().filename().string();
-      server.add_rule(one);
-    }
-  };
-  every_piece({{"action", "status"}, {"code", 404}});
+  server.add_piece_rule({{"action", "status"}, {"code", 404}});
   EXPECT_EQ(install(), std::unexpected(std::string("Couldn't download Tolva: the server answered 404.")));
   EXPECT_TRUE(fs::is_directory(folder_path()));
   EXPECT_FALSE(fs::exists(folder_path() / "app"));
@@ -336,13 +326,10 @@ TEST_F(InstallRunTest, AFirstInstallThatFailsOrIsCancelledLeavesNoAppFolder) {
 
   // Cancelled while the pieces trickle in.
   server.reset();
-  every_piece({{"action", "trickle"}, {"bytes", 1024}, {"interval", 0.2}});
-  std::thread canceller([&] {
-    ASSERT_TRUE(testing::wait_until([&] { return state->progress.bytes_in_all.load() != 0; }));
-    state->cancel = true;
-  });
+  server.add_piece_rule({{"action", "trickle"}, {"bytes", 1024}, {"interval", 0.2}});
+  testing::CancelWhen canceller(state->cancel, [&] { return state->progress.bytes_in_all.load() != 0; });
   EXPECT_EQ(install(), std::unexpected(std::string("Setup was cancelled.")));
-  canceller.join();
+  ASSERT_TRUE(canceller.finish());
   EXPECT_FALSE(fs::exists(folder_path() / "app"));
 }
 
@@ -371,13 +358,6 @@ TEST_F(InstallRunTest, UnreachableServerStopsBeforeTheFolderChanges) {
 TEST_F(InstallRunTest, EachFailureTellsItsKindAndItsAdvice) {
   ASSERT_NO_FATAL_FAILURE(publish(kBuildOne));
   const std::string pointer = "/downloads/rollout.json";
-  const auto all_pieces = [&](const nlohmann::json& rule) {
-    for (const auto& entry : fs::directory_iterator(fs::path(server.served_folder()) / "downloads" / "chunks")) {
-      nlohmann::json one = rule;
-      one["path"] = "/downloads/chunks/" + entry.path().filename().string();
-      server.add_rule(one);
-    }
-  };
   write_file(root.path() / "a-file", "not a folder");
   // A server whose certificate is sound but for its dates, as a computer
   // whose clock is a month out sees every server.
@@ -412,7 +392,7 @@ TEST_F(InstallRunTest, EachFailureTellsItsKindAndItsAdvice) {
        ui::english(ui::Text::AdviceClock)},
       {"proxy not there", [] { os::set_environment_variable("HTTPS_PROXY", "http://127.0.0.1:1"); }, "", "",
        net::FailureKind::Proxy, ui::english(ui::Text::AdviceProxy)},
-      {"damaged pieces", [&] { all_pieces({{"action", "corrupt"}}); }, "", "", net::FailureKind::DamagedDownload,
+      {"damaged pieces", [&] { server.add_piece_rule({{"action", "corrupt"}}); }, "", "", net::FailureKind::DamagedDownload,
        ui::english(ui::Text::AdviceDamagedDownload)},
       {"folder under a file", [] {}, "", (root.path() / "a-file" / "Tolva").string(),
        net::FailureKind::FolderNotWritable, ui::english(ui::Text::AdviceFolderNotWritable)},

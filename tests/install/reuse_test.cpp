@@ -41,13 +41,7 @@ class ReuseTest : public testing::InstallTest {
   }
 
   // Requests for pieces since the server's last reset.
-  int chunk_requests() const {
-    int requests = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(server.served_folder()) / "downloads" / "chunks")) {
-      requests += server.count("/downloads/chunks/" + entry.path().filename().string());
-    }
-    return requests;
-  }
+  int chunk_requests() const { return server.piece_requests(); }
 
   void expect_build(const std::string& build, const Files& files) {
     for (const auto& [path, content] : files) EXPECT_EQ(read_file(folder_path() / "app" / build / path), content) << path;

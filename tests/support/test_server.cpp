@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,31 @@ std::string TestServer::control(std::string_view method, std::string_view path, 
 }
 
 void TestServer::add_rule(const nlohmann::json& rule) const { control("POST", "/_control/rule", rule.dump()); }
+
+std::vector<std::string> TestServer::piece_paths() const {
+  std::vector<std::string> paths;
+  const std::filesystem::path chunks = std::filesystem::path(served_) / "downloads" / "chunks";
+  if (!std::filesystem::is_directory(chunks)) return paths;
+  for (const auto& entry : std::filesystem::directory_iterator(chunks)) {
+    paths.push_back("/downloads/chunks/" + entry.path().filename().string());
+  }
+  std::ranges::sort(paths);
+  return paths;
+}
+
+void TestServer::add_piece_rule(const nlohmann::json& rule) const {
+  for (const std::string& path : piece_paths()) {
+    nlohmann::json one = rule;
+    one["path"] = path;
+    add_rule(one);
+  }
+}
+
+int TestServer::piece_requests() const {
+  int requests = 0;
+  for (const std::string& path : piece_paths()) requests += count(path);
+  return requests;
+}
 
 void TestServer::reset() const { control("POST", "/_control/reset", "{}"); }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +49,14 @@ class TestServer {
   // can have the answer, or the start of a body that then stalls.
   int sent(std::string_view path) const { return count("SENT" + std::string(path)); }
   nlohmann::json log(std::string_view path) const;
+
+  // The pieces the served folder holds, by the paths they are asked for at
+  // ("/downloads/chunks/<SHA-256>.gz"), in order.
+  std::vector<std::string> piece_paths() const;
+  // The same rule for each of them, with its path.
+  void add_piece_rule(const nlohmann::json& rule) const;
+  // Requests for any of them since the last reset.
+  int piece_requests() const;
 
  private:
   TestServer();

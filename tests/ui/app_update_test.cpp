@@ -317,10 +317,10 @@ TEST_F(AppUpdateTest, ASmallChangeFetchesOnlyItsPieces) {
   ASSERT_TRUE(updated) << updated.error();
   std::uint64_t piece_bytes = 0;
   int piece_requests = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(server.served_folder()) / "downloads" / "chunks")) {
-    const int count = server.count("/downloads/chunks/" + entry.path().filename().string());
+  for (const std::string& piece : server.piece_paths()) {
+    const int count = server.count(piece);
     piece_requests += count;
-    piece_bytes += static_cast<std::uint64_t>(count) * fs::file_size(entry.path());
+    piece_bytes += static_cast<std::uint64_t>(count) * fs::file_size(fs::path(server.served_folder()) / piece.substr(1));
   }
   // data.bin's one piece, and the app's program, which this test replaced
   // with the stand-in: its published bytes are nowhere on this disk.

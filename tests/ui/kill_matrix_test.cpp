@@ -221,13 +221,7 @@ TEST_F(KillMatrixTest, ADownloadKilledAtSixtyPercentResumes) {
   constexpr std::uint32_t kPiece = 4096;
   const auto next = tools::publish_release({made.path(), server.served_folder(), "1.1.0", kPiece});
   ASSERT_TRUE(next) << next.error();
-  const auto requests = [&] {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(server.served_folder()) / "downloads" / "chunks")) {
-      count += server.count("/downloads/chunks/" + entry.path().filename().string());
-    }
-    return count;
-  };
+  const auto requests = [&] { return server.piece_requests(); };
   server.reset();
 
   ASSERT_EQ(run_child("install", kSixtyPercent), static_cast<std::uint32_t>(kKilled));
