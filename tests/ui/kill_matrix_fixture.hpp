@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "install/current_file.hpp"
+#include "install/fault_point.hpp"
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
 #include "install/registration.hpp"
@@ -137,9 +140,38 @@ class KillMatrixTest : public testing::InstallTest {
     for (const Row& row : rows) std::cout << "| " << row.point << " | " << row.after_kill << " | " << row.after_rerun << " |\n";
   }
 
-  // Under Wine every child start takes seconds: a representative subset there.
-  static std::vector<std::string_view> points(std::vector<std::string_view> all, std::vector<std::string_view> subset) {
-    return testing::is_windows_build() ? subset : all;
+  // The fault points `run` reaches, each once, in the order it first reaches
+  // them: the matrix kills at each, so a step added to the program is killed
+  // from the day it is written.
+  static std::vector<std::string> reached_points(const std::function<void()>& run) {
+    std::mutex mutex;
+    std::vector<std::string> reached;
+    install::fault_hook() = [&](std::string_view point) {
+      const std::lock_guard lock(mutex);
+      if (std::ranges::find(reached, point) == reached.end()) reached.emplace_back(point);
+    };
+    run();
+    install::fault_hook() = nullptr;
+    return reached;
+  }
+  // Every point a clean run reached, once the moment the first piece is on
+  // disk has joined them after "download"; under Wine, where every child
+  // start takes seconds, a representative subset of them.
+  static std::vector<std::string> points(std::vector<std::string>& reached, std::vector<std::string> subset) {
+    if (const auto download = std::ranges::find(reached, "download"); download != reached.end()) {
+      reached.insert(download + 1, std::string(kFirstPiece));
+    }
+    for (const std::string& point : subset) {
+      EXPECT_NE(std::ranges::find(reached, point), reached.end()) << point << " is no longer reached";
+    }
+    return testing::is_windows_build() ? subset : reached;
+  }
+  // Whether the run had switched the current file to the new build when it
+  // was killed at `point`.
+  static bool switched_at(const std::vector<std::string>& reached, std::string_view point) {
+    const auto written = std::ranges::find(reached, "current: written");
+    EXPECT_NE(written, reached.end()) << "the run no longer writes the current file";
+    return std::ranges::find(reached, point) > written;
   }
 };
 

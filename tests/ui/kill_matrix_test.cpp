@@ -89,22 +89,28 @@ TEST(KillMatrixChild, RunsUntilKilled) {
 }
 
 TEST_F(KillMatrixTest, AnUpdateKilledAtEveryStep) {
-  const auto all = points({"probe", "legacy", "fetch", "stage", "download", kFirstPiece, "swap", "root executable",
-                           "root executable: copied", "current", "current: written", "register", "retire", "done"},
-                          {"probe", kFirstPiece, "current: written", "retire"});
-  std::vector<Row> rows;
-  for (const std::string_view point : all) {
+  const auto prepare = [&](tools::Published& old_build, tools::Published& new_build) {
     forget_registration();
     fs::remove_all(folder_path());
-    tools::Published old_build;
     ASSERT_NO_FATAL_FAILURE(publish(kOld, "1.0.0", &old_build));
     ASSERT_TRUE(install());
-    tools::Published new_build;
     ASSERT_NO_FATAL_FAILURE(publish(kNew, "1.1.0", &new_build));
+  };
+  std::vector<std::string> reached;
+  {
+    tools::Published old_build, new_build;
+    ASSERT_NO_FATAL_FAILURE(prepare(old_build, new_build));
+    reached = reached_points([&] { ASSERT_TRUE(install()); });
+  }
+  const auto all = points(reached, {"probe", std::string(kFirstPiece), "current: written", "retire"});
+  std::vector<Row> rows;
+  for (const std::string& point : all) {
+    tools::Published old_build, new_build;
+    ASSERT_NO_FATAL_FAILURE(prepare(old_build, new_build));
 
     ASSERT_EQ(run_child("install", point), static_cast<std::uint32_t>(kKilled)) << point << " was never reached";
-    Row row{std::string(point), describe(old_build.build, new_build.build), {}};
-    const bool switched = point == "register" || point == "retire" || point == "done";
+    Row row{point, describe(old_build.build, new_build.build), {}};
+    const bool switched = switched_at(reached, point);
     // Until the current file switches, the previous build runs as before.
     EXPECT_EQ(install::read_current_build_id(folder()), switched ? new_build.build : old_build.build) << point;
     const std::string running = switched ? new_build.build : old_build.build;
@@ -133,12 +139,20 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
 // always names a whole build, and the next update finishes the job; once the
 // app has ended, one more retires the old build.
 TEST_F(KillMatrixTest, AnAppUpdateKilledAtEveryStepWhileTheAppRuns) {
-  const auto all = points({"probe", "legacy", "fetch", "stage", "download", kFirstPiece, "swap",
-                           "swap: new build in place", "root executable", "current", "current: written", "register",
-                           "retire", "done"},
-                          {"stage", kFirstPiece, "current: written", "retire"});
+  std::vector<std::string> reached;
+  {
+    forget_registration();
+    fs::remove_all(folder_path());
+    ASSERT_NO_FATAL_FAILURE(publish(kOld, "1.0.0"));
+    ASSERT_TRUE(install());
+    ASSERT_NO_FATAL_FAILURE(publish(kNew, "1.1.0"));
+    install::InstallJob update{folder(), server.base_url(), true, state};
+    update.app_update = true;
+    reached = reached_points([&] { ASSERT_TRUE(install::run_install(update)); });
+  }
+  const auto all = points(reached, {"stage", std::string(kFirstPiece), "current: written", "retire"});
   std::vector<Row> rows;
-  for (const std::string_view point : all) {
+  for (const std::string& point : all) {
     forget_registration();
     fs::remove_all(folder_path());
     tools::Published old_build;
@@ -159,8 +173,8 @@ TEST_F(KillMatrixTest, AnAppUpdateKilledAtEveryStepWhileTheAppRuns) {
     ASSERT_NO_FATAL_FAILURE(publish(kNew, "1.1.0", &new_build));
 
     ASSERT_EQ(run_child("update", point), static_cast<std::uint32_t>(kKilled)) << point << " was never reached";
-    Row row{std::string(point), describe(old_build.build, new_build.build), {}};
-    const bool switched = point == "register" || point == "retire" || point == "done";
+    Row row{point, describe(old_build.build, new_build.build), {}};
+    const bool switched = switched_at(reached, point);
     EXPECT_EQ(install::read_current_build_id(folder()), switched ? new_build.build : old_build.build) << point;
     EXPECT_EQ(snapshot(app.parent_path()), running) << point << ": the running build changed";
 
@@ -186,8 +200,10 @@ TEST_F(KillMatrixTest, AnAppUpdateKilledAtEveryStepWhileTheAppRuns) {
 // Repair (the folder still holds an install), which puts it back.
 TEST_F(KillMatrixTest, ARepairKilledInsideTheSwap) {
   std::vector<Row> rows;
-  for (const std::string_view point : points({"swap: previous build aside", "swap: new build in place"},
-                                             {"swap: previous build aside"})) {
+  // Under Wine, where every child start takes seconds, the first only.
+  std::vector<std::string_view> inside = {"swap: previous build aside", "swap: new build in place"};
+  if (testing::is_windows_build()) inside.resize(1);
+  for (const std::string_view point : inside) {
     forget_registration();
     fs::remove_all(folder_path());
     tools::Published build;
@@ -256,18 +272,26 @@ TEST_F(KillMatrixTest, ADownloadKilledAtSixtyPercentResumes) {
 }
 
 TEST_F(KillMatrixTest, AnUninstallKilledAtEveryStep) {
-  const auto all = points({"uninstall: copy", "uninstall: shortcuts", "uninstall: settings", "uninstall: entry",
-                           "uninstall: hand over"},
-                          {"uninstall: shortcuts", "uninstall: hand over"});
-  std::vector<Row> rows;
-  for (const std::string_view point : all) {
+  const auto prepare = [&](tools::Published& build) {
     forget_registration();
     fs::remove_all(folder_path());
-    tools::Published build;
     ASSERT_NO_FATAL_FAILURE(publish(kOld, "1.0.0", &build));
     ASSERT_TRUE(install());
+  };
+  std::vector<std::string> reached;
+  {
+    tools::Published build;
+    ASSERT_NO_FATAL_FAILURE(prepare(build));
+    reached = reached_points([&] { ASSERT_TRUE(install::run_uninstall(install::UninstallJob{folder(), state})); });
+    ASSERT_TRUE(state->take_removal());
+  }
+  const auto all = points(reached, {"uninstall: shortcuts", "uninstall: hand over"});
+  std::vector<Row> rows;
+  for (const std::string& point : all) {
+    tools::Published build;
+    ASSERT_NO_FATAL_FAILURE(prepare(build));
     ASSERT_EQ(run_child("uninstall", point), static_cast<std::uint32_t>(kKilled)) << point;
-    Row row{std::string(point), describe(build.build, build.build), {}};
+    Row row{point, describe(build.build, build.build), {}};
     // The way back in is still there: the entry, or at the least the root
     // Tolva.exe that "--uninstall" runs.
     EXPECT_TRUE(os::RegistryKey::open(std::string(install::kUninstallKey), false) ||
