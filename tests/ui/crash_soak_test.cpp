@@ -6,7 +6,7 @@
 // outcome. A few rounds run with the suite; scripts/kill-soak runs thousands
 // (TOLVA_KILL_SOAK_ROUNDS, TOLVA_KILL_SOAK_SEED).
 // The power cut: an update and an uninstall run under strace; every state a
-// power cut may leave on a POSIX file system (tests/tools/power_cut_states.py)
+// power cut may leave on a POSIX file system (tests/support/power_cut_states.py)
 // is laid out in turn, checked, and run again to its end.
 #include <gtest/gtest.h>
 
