@@ -1,6 +1,7 @@
 #include "ui/cleanup_mode.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -20,6 +21,20 @@
 #include "ui/process_id.hpp"
 
 namespace tolva::ui {
+namespace {
+
+std::atomic<std::chrono::milliseconds::rep> pause_between_rounds{kCleanupPause.count()};
+
+}  // namespace
+
+std::chrono::milliseconds cleanup_pause() { return std::chrono::milliseconds(pause_between_rounds.load()); }
+
+#ifdef TOLVA_FAULT_POINTS
+std::chrono::milliseconds set_cleanup_pause(std::chrono::milliseconds pause) {
+  return std::chrono::milliseconds(pause_between_rounds.exchange(pause.count()));
+}
+#endif
+
 namespace {
 
 constexpr int kDeletionFailed = 1;
@@ -213,7 +228,7 @@ int run_cleanup(std::span<const os::Argument> arguments) {
   if (install::is_registered_at(*folder)) return 0;
   for (int round = 0; round < kCleanupRounds; ++round) {
     if (remove_install_names(*folder)) return remove_folder_itself(*folder, lock);
-    std::this_thread::sleep_for(kCleanupPause);
+    std::this_thread::sleep_for(cleanup_pause());
   }
   // Given up. An install still whole (its current build in use all along)
   // is left as one the user can find and uninstall again, never as files

@@ -17,6 +17,13 @@ inline constexpr std::chrono::milliseconds kCleanupWait{60000};
 inline constexpr int kCleanupRounds = 10;
 inline constexpr std::chrono::milliseconds kCleanupPause{500};
 
+// The pause between two rounds: kCleanupPause, unless a test build's test
+// has shortened it (set_cleanup_pause) to see rounds against a file held
+// for good run out.
+std::chrono::milliseconds cleanup_pause();
+// Test builds only; returns the pause it replaces.
+std::chrono::milliseconds set_cleanup_pause(std::chrono::milliseconds pause);
+
 // --remove-dir <folder> --wait-pid <id> [--wait-handle <handle>]
 // [--lock-handle <handle>] [--put-back <registration>], the handles ones the process with that id let this
 // one inherit: the wait handle is waited on instead of the id, which may name

@@ -14,6 +14,7 @@
 #include "os/process.hpp"
 #include "os/text.hpp"
 #include "support/install_fixture.hpp"
+#include "support/short_cleanup_pause.hpp"
 #include "support/stand_in.hpp"
 
 namespace tolva::ui {
@@ -202,6 +203,7 @@ TEST_F(CleanupTest, WaitsForTheUninstallingProcessToEnd) {
 
 TEST_F(CleanupTest, AFileLockedThroughoutFailsAfterTenRounds) {
   if (!testing::is_windows_build()) GTEST_SKIP() << "only Windows keeps a running program's file from deletion";
+  const testing::ShortCleanupPause held_for_good;
   const fs::path running = install() / "app" / kBuildId / "Tolva.exe";
   testing::place_stand_in(running, "hold 120");
   const testing::HeldStandIn held(running);

@@ -17,6 +17,7 @@
 #include "os/process.hpp"
 #include "os/text.hpp"
 #include "support/install_fixture.hpp"
+#include "support/short_cleanup_pause.hpp"
 #include "support/stand_in.hpp"
 #include "support/waiting.hpp"
 #include "ui/cleanup_mode.hpp"
@@ -231,6 +232,7 @@ class BuildInUse {
 // shortcuts the uninstall took: an install the user can find and remove
 // again, never files that nothing points at.
 TEST_F(RemovalHandOverTest, ABuildInUseLeavesTheInstallWholeAndRegistered) {
+  const testing::ShortCleanupPause held_for_good;
   tools::Published older;
   ASSERT_NO_FATAL_FAILURE(publish({{"Tolva.exe", "app 1"}, {"data/a.txt", "a1"}}, "1.0.0", &older));
   ASSERT_TRUE(install());
