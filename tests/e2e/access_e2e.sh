@@ -26,7 +26,7 @@ expect_line() { sed 's/|[0-9]*x[0-9]*$//' <<<"$1" | grep -qxF -- "$2" || fail "m
 rm -rf "$work"
 mkdir -p "$work/app" "$work/release" "$HOME"
 start_display
-wineboot -i >/dev/null 2>&1
+boot_own_wine_prefix
 set_wine_direct_connection "$WINEPREFIX"
 wineserver -w
 cp "$stand_in" "$work/app/Tolva.exe"

@@ -12,7 +12,7 @@ mkdir -p "$work"
 use_own_wine_prefix "$work"
 mkdir -p "$HOME"
 start_display
-wineboot -i >/dev/null 2>&1
+boot_own_wine_prefix
 set_wine_direct_connection "$WINEPREFIX"
 wineserver -w
 "$TOLVA_ROOT/scripts/wine-run" "$program" 2>&1 | tr -d '\r'

@@ -18,7 +18,7 @@ source "$(dirname "$0")/window_driver.sh"
 use_own_wine_prefix "$work"
 rm -rf "$work"
 mkdir -p "$work/app" "$work/release" "$work/logs" "$HOME"
-wineboot -i >/dev/null 2>&1
+boot_own_wine_prefix
 set_wine_direct_connection "$WINEPREFIX"
 wineserver -w
 wineserver -p </dev/null >/dev/null 2>&1

@@ -22,7 +22,7 @@ else
 fi
 # Room for the window at 200 %.
 start_display 1800x1500
-[ "$runner" = wine ] && { wineboot -i >/dev/null 2>&1; wineserver -w; }
+[ "$runner" = wine ] && { boot_own_wine_prefix; wineserver -w; }
 
 failed=0
 for percent in 100 125 150 200; do

@@ -34,7 +34,7 @@ if mountpoint -q "$work/drive-d/Locked/Desktop" 2>/dev/null; then umount "$work/
 rm -rf "$work"
 mkdir -p "$work/app" "$work/release" "$HOME"
 start_display
-wineboot -i >/dev/null 2>&1
+boot_own_wine_prefix
 set_wine_direct_connection "$WINEPREFIX"
 unix_profile="$WINEPREFIX/drive_c/users/$name"
 shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'

@@ -24,7 +24,7 @@ use_own_wine_prefix "$work"
 rm -rf "$work"
 mkdir -p "$work/app/data" "$work/release" "$HOME"
 start_display
-wineboot -i >/dev/null 2>&1
+boot_own_wine_prefix
 set_wine_direct_connection "$WINEPREFIX"
 wineserver -w
 user=$(id -un)

@@ -18,7 +18,7 @@ pointer=/downloads/rollout.json
 rm -rf "$work"
 mkdir -p "$work/app" "$work/release" "$work/shots" "$HOME"
 start_display
-wineboot -i >/dev/null 2>&1
+boot_own_wine_prefix
 set_wine_direct_connection "$WINEPREFIX"
 wineserver -w
 cp "$stand_in" "$work/app/Tolva.exe"

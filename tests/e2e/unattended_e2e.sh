@@ -23,7 +23,7 @@ bash "$TOLVA_ROOT/tests/support/small_disk.sh" unmount "$work/small"
 rm -rf "$work"
 mkdir -p "$work/app" "$work/release" "$work/logs" "$HOME"
 start_display
-wineboot -i >/dev/null 2>&1
+boot_own_wine_prefix
 set_wine_direct_connection "$WINEPREFIX"
 wineserver -w
 # Wine's server and desktop, started here with no output of ours: whatever

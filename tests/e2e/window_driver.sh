@@ -26,6 +26,38 @@ use_own_wine_prefix() {
   trap 'wineserver -k 2>/dev/null || true; driver_cleanup; rm -rf "$WINEPREFIX"' EXIT
 }
 
+# Boots the test's own prefix: a copy of a prefix that wineboot made once for
+# this Wine and this user in the cache (wineboot takes a quarter of a minute
+# on two cores, the copy a fraction of a second), its proxy settings made
+# direct, with the user's folders that Wine links to HOME pointed at the
+# test's own HOME.
+boot_own_wine_prefix() {
+  local template made home_was link target
+  template="$TOLVA_CACHE/wine-booted-prefix-$(debian_version_of wine64)-$(id -un | sha256sum | cut -c1-12)"
+  if [ ! -f "$template/done" ]; then
+    made=$(mktemp -d "$TOLVA_CACHE/wine-booted-prefix.XXXXXX")
+    mkdir -p "$made/home"
+    (
+      export WINEPREFIX="$made/prefix" HOME="$made/home" WINEARCH=win64 WINEDEBUG=-all DISPLAY=''
+      wineboot -i >/dev/null 2>&1
+      wineserver -w
+      set_wine_direct_connection "$WINEPREFIX"
+    ) || { rm -rf "$made"; return 1; }
+    echo "$made/home" >"$made/home-was"
+    touch "$made/done"
+    # Another test may have made it meanwhile: either copy will do.
+    mv -T "$made" "$template" 2>/dev/null || rm -rf "$made"
+  fi
+  home_was=$(cat "$template/home-was")
+  rm -rf "$WINEPREFIX"
+  cp -a "$template/prefix" "$WINEPREFIX"
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    [ -L "$link" ] || continue
+    target=$(readlink "$link")
+    case $target in "$home_was" | "$home_was"/*) ln -sfn "$HOME${target#"$home_was"}" "$link" ;; esac
+  done
+}
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

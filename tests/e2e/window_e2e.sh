@@ -17,7 +17,7 @@ use_own_wine_prefix "$work"
 rm -rf "$work"
 mkdir -p "$work/app" "$work/release" "$work/shots" "$HOME"
 start_display
-wineboot -i >/dev/null 2>&1
+boot_own_wine_prefix
 set_wine_direct_connection "$WINEPREFIX"
 wineserver -w
 # The app of the release is the stand-in, which records that it ran.
