@@ -6,14 +6,18 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <ostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scene/scene_textures.hpp"
 #include "scene/texture_manager.hpp"
+#include "ui/access_model.hpp"
 #include "ui/app.hpp"
 #include "ui/fonts.hpp"
 #include "ui/pixel_grid.hpp"
@@ -110,6 +114,20 @@ class HeadlessWindow {
     frame();
     io.MouseDown[0] = false;
     frame();
+  }
+
+  // Clicks the middle of the control a screen reader knows by `name`, as a
+  // user finds it by its words; fails the test when there is none. A frame
+  // first: the last one may have changed the screen as it ended.
+  void click(std::string_view name) {
+    frame();
+    for (const ui::AccessNode& node : ui::accessible_nodes()) {
+      if (node.name == name && node.focusable) {
+        click(node.rect.GetCenter());
+        return;
+      }
+    }
+    ADD_FAILURE() << "no control named \"" << name << "\" to click";
   }
 
   void press(int key, bool shift = false) {

@@ -85,23 +85,6 @@ void run_worker(HeadlessWindow& window) {
       << "the worker did not end";
 }
 
-// The middles of a button row's buttons: the primary one at the right end,
-// the secondary one to its left.
-ImVec2 primary_button(std::string_view primary) {
-  const ImRect content = content_rectangle(kWindowSize);
-  const float width = text_width(primary, kBodyTextSize) + kButtonPadding;
-  return ImVec2(content.Max.x - width / 2, content.Max.y - kControlHeight / 2);
-}
-
-ImVec2 secondary_button(std::string_view primary, std::string_view secondary) {
-  const ImRect content = content_rectangle(kWindowSize);
-  const float primary_width = text_width(primary, kBodyTextSize) + kButtonPadding;
-  const float secondary_width = text_width(secondary, kBodyTextSize) + kButtonPadding;
-  return ImVec2(content.Max.x - primary_width - 10 - secondary_width / 2, content.Max.y - kControlHeight / 2);
-}
-
-const ImVec2 kCheckbox(41, 620 - 18);
-
 TEST(SetupWindow, InstallFailureTryAgainKeepsTheOptions) {
   FakeRuns runs;
   runs.install_result = std::unexpected(std::string("Couldn't reach 127.0.0.1: timeout"));
@@ -109,9 +92,9 @@ TEST(SetupWindow, InstallFailureTryAgainKeepsTheOptions) {
   const std::string folder = (root.path() / "Tolva").string();
   HeadlessWindow window(make_test_app(RunMode::Install, folder, runs));
   window.frames(2);
-  window.click(kCheckbox);  // untick
+  window.click("Add a desktop shortcut");  // untick
   EXPECT_FALSE(window.app().options.desktop_shortcut);
-  window.click(primary_button("Install Tolva"));
+  window.click("Install Tolva");
   run_worker(window);
   ASSERT_EQ(window.app().status.kind, StatusKind::Failed);
   EXPECT_EQ(window.app().status.message, "Couldn't reach 127.0.0.1: timeout");
@@ -120,7 +103,7 @@ TEST(SetupWindow, InstallFailureTryAgainKeepsTheOptions) {
   EXPECT_EQ(runs.installs[0].base_url, "https://127.0.0.1:9");
   EXPECT_FALSE(runs.installs[0].desktop_shortcut);
 
-  window.click(primary_button("Try again"));
+  window.click("Try again");
   EXPECT_EQ(window.app().status.kind, StatusKind::Idle);
   EXPECT_TRUE(window.app().status.message.empty());
   EXPECT_EQ(window.app().options.folder_text, folder);
@@ -142,7 +125,7 @@ TEST(SetupWindow, TheInstallCarriesTheLanguageSpoken) {
     FakeRuns runs;
     HeadlessWindow window(make_test_app(RunMode::Install, folder, runs));
     window.frames(2);
-    window.click(primary_button(button));
+    window.click(button);
     run_worker(window);
     ASSERT_EQ(runs.installs.size(), 1u);
     EXPECT_EQ(runs.installs[0].language_id, id);
@@ -150,7 +133,7 @@ TEST(SetupWindow, TheInstallCarriesTheLanguageSpoken) {
     window.app().status = {StatusKind::Idle, {}};
     window.app().options.folder_text = "Apps";
     window.frames(2);
-    window.click(primary_button(button));
+    window.click(button);
     EXPECT_EQ(window.app().status.message, full_path);
   }
 }
@@ -159,15 +142,15 @@ TEST(SetupWindow, NotAFullPathFailsWithoutAWorker) {
   FakeRuns runs;
   HeadlessWindow window(make_test_app(RunMode::Install, "Apps", runs));
   window.frames(2);
-  window.click(primary_button("Install Tolva"));
+  window.click("Install Tolva");
   ASSERT_EQ(window.app().status.kind, StatusKind::Failed);
   EXPECT_EQ(window.app().status.message, "Choose a full folder path for Tolva.");
   EXPECT_TRUE(runs.installs.empty());
-  window.click(primary_button("Try again"));
+  window.click("Try again");
   EXPECT_EQ(window.app().status.kind, StatusKind::Idle);
   EXPECT_EQ(window.app().options.folder_text, "Apps");
-  window.click(primary_button("Install Tolva"));
-  window.click(secondary_button("Try again", "Close"));
+  window.click("Install Tolva");
+  window.click("Close");
   EXPECT_TRUE(window.app().close_requested);
 }
 
@@ -195,7 +178,7 @@ TEST(SetupWindow, WorkerOutcomesBecomeStatuses) {
     runs.launch_result = c.launch;
     HeadlessWindow window(make_test_app(RunMode::Install, folder, runs));
     window.frames(2);
-    window.click(primary_button("Install Tolva"));
+    window.click("Install Tolva");
     run_worker(window);
     EXPECT_EQ(window.app().status.kind, c.status) << c.message;
     EXPECT_EQ(window.app().status.message, c.message);
@@ -213,19 +196,19 @@ TEST(SetupWindow, UninstallConfirmFailureDoneAndClose) {
   runs.uninstall_result = std::unexpected(std::string("Couldn't delete x: denied"));
   HeadlessWindow window(make_test_app(RunMode::Uninstall, root.string(), runs));
   window.frames(2);
-  window.click(primary_button("Uninstall"));
+  window.click("Uninstall");
   run_worker(window);
   ASSERT_EQ(window.app().status.kind, StatusKind::Failed);
-  window.click(primary_button("Try again"));
+  window.click("Try again");
   EXPECT_EQ(window.app().status.kind, StatusKind::Idle);
 
   runs.uninstall_result = {};
-  window.click(primary_button("Uninstall"));
+  window.click("Uninstall");
   run_worker(window);
   ASSERT_EQ(window.app().status.kind, StatusKind::Done);
   EXPECT_EQ(runs.uninstalls, 2);
   EXPECT_FALSE(window.app().close_requested);
-  window.click(primary_button("Close"));
+  window.click("Close");
   EXPECT_TRUE(window.app().close_requested);
 
 }
@@ -235,7 +218,7 @@ TEST(SetupWindow, KeepTolvaClosesWithoutUninstalling) {
   FakeRuns runs;
   HeadlessWindow window(make_test_app(RunMode::Uninstall, root.string(), runs));
   window.frames(2);
-  window.click(secondary_button("Uninstall", "Keep Tolva"));
+  window.click("Keep Tolva");
   EXPECT_TRUE(window.app().close_requested);
   EXPECT_EQ(runs.uninstalls, 0);
   EXPECT_EQ(window.app().status.kind, StatusKind::Idle);
@@ -252,9 +235,9 @@ TEST(SetupWindow, KeyboardTabsToTheCheckboxAndSpaceFlipsIt) {
   EXPECT_FALSE(window.app().options.desktop_shortcut);
   window.press(testing::kSpaceKey);
   EXPECT_TRUE(window.app().options.desktop_shortcut);
-  window.click(kCheckbox);
+  window.click("Add a desktop shortcut");
   EXPECT_FALSE(window.app().options.desktop_shortcut);
-  window.click(kCheckbox);
+  window.click("Add a desktop shortcut");
   EXPECT_TRUE(window.app().options.desktop_shortcut);
   // The click left focus on the checkbox; Tab moves on to the install button.
   window.press(testing::kTabKey);
@@ -548,7 +531,7 @@ TEST(SetupWindow, AHeldKeyActivatesOnce) {
   testing::TempFolder root;
   HeadlessWindow window(make_test_app(RunMode::Install, (root.path() / "Tolva").string(), runs));
   window.frames(2);
-  window.click(kCheckbox);
+  window.click("Add a desktop shortcut");
   ASSERT_FALSE(window.app().options.desktop_shortcut);
   ImGuiIO& io = ImGui::GetIO();
   io.KeysDown[testing::kSpaceKey] = true;
@@ -607,7 +590,7 @@ TEST(SetupWindow, RepairLocksTheFolderRow) {
   window.press(testing::kSpaceKey);
   EXPECT_FALSE(window.app().options.desktop_shortcut);
   window.app().options.folder_text = "Apps";  // the fixed folder wins whatever the text says
-  window.click(primary_button("Repair Tolva"));
+  window.click("Repair Tolva");
   run_worker(window);
   ASSERT_EQ(runs.installs.size(), 1u);
   EXPECT_EQ(runs.installs[0].install_folder, root.string());
@@ -621,18 +604,11 @@ TEST(SetupWindow, ChangeTakesThePickedFolderThroughTheFolderRules) {
   window.frames(2);
   std::filesystem::create_directories(root.path() / "busy");
   { std::ofstream(root.path() / "busy" / "file.txt") << "x"; }
-  const ImRect content = content_rectangle(kWindowSize);
-  // "Change…" sits at the right end of the folder row; find its row by the
-  // field's outline.
-  const ImDrawData& data = window.frame();
-  const auto outline = HeadlessWindow::largest(data, palette().border);
-  ASSERT_TRUE(outline);
-  const ImVec2 change(content.Max.x - 10, outline->GetCenter().y);
   os::set_folder_picker_answer(std::nullopt);  // cancelled
-  window.click(change);
+  window.click("Change…");
   EXPECT_EQ(window.app().options.folder_text, "/somewhere/Tolva");
   os::set_folder_picker_answer((root.path() / "busy").string());
-  window.click(change);
+  window.click("Change…");
   EXPECT_EQ(window.app().options.folder_text, (root.path() / "busy" / "Tolva").string());
 }
 
