@@ -51,7 +51,7 @@ server_rule "$port" '{"path": "/downloads/rollout.json", "action": "status", "co
 "$TOLVA_ROOT/scripts/wine-run" "$setup" >>"$work/setup.log" 2>&1 &
 setup_pid=$!
 wait_for_window "Tolva Setup" 90 >/dev/null
-sleep 1
+wait_for_tree_line -F "Tolva Setup" "button|Install Tolva|focused " || fail "the welcome screen never focused its button"
 tree=$(show_tree "Tolva Setup" "welcome")
 expect_line "$tree" "text|Welcome to Tolva|readonly|"
 expect_line "$tree" "button|Install Tolva|focused focusable|"
@@ -60,7 +60,7 @@ grep -q '^edit|Install in|focusable|' <<<"$tree" || fail "no folder field"
 
 access "Tolva Setup" set "Install in" "$(wine_path "$folder")" || fail "could not set the folder"
 access "Tolva Setup" press "Add a desktop shortcut" || fail "could not uncheck the shortcut"
-sleep 0.5
+wait_for_tree_line -F "Tolva Setup" "checkbox|Add a desktop shortcut|focusable|" || fail "the shortcut stayed checked"
 tree=$(access "Tolva Setup" tree)
 expect_line "$tree" "edit|Install in|focusable|$(wine_path "$folder")"
 expect_line "$tree" "checkbox|Add a desktop shortcut|focusable|"
@@ -104,7 +104,7 @@ echo "installed build $build by accessibility alone"
 "$TOLVA_ROOT/scripts/wine-run" "$folder/Tolva.exe" --uninstall &
 uninstall_pid=$!
 wait_for_window "Uninstall Tolva" 90 >/dev/null
-sleep 1
+wait_for_tree_line -F "Uninstall Tolva" "text|Uninstall Tolva?|" || fail "the confirmation never showed"
 tree=$(show_tree "Uninstall Tolva" "confirm")
 expect_line "$tree" "text|Uninstall Tolva?|readonly|"
 expect_line "$tree" "button|Keep Tolva|focusable|"

@@ -37,8 +37,7 @@ for percent in 100 125 150 200; do
   "${run[@]}" welcome light 30 0 >"$work/gallery-$percent.log" 2>&1 &
   pid=$!
   window=$(wait_for_window "Tolva Setup" 90)
-  sleep 2
-  window_shot "$window" "$work/window-$percent.png"
+  window_shot_when_drawn "$window" "$work/window-$percent.png" || failed=1
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   [ "$runner" = wine ] && wineserver -w

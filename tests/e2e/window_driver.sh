@@ -236,6 +236,29 @@ window_shot() {
   import -display "$DISPLAY" -window root -crop "${w}x${h}+${x}+${y}" +repage "$out"
 }
 
+# The same once the window has been drawn and holds still: shots until one
+# has more than one colour and the next is the same, within $3 seconds (30
+# unless given). For a window whose picture doesn't move.
+window_shot_when_drawn() {
+  local window=$1 out=$2 limit=${3:-30} deadline next
+  deadline=$(($(date +%s) + limit))
+  next=$(mktemp --suffix=.png)
+  window_shot "$window" "$out"
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    sleep 0.2
+    window_shot "$window" "$next"
+    if [ "$(identify -format %k "$next")" -gt 1 ] &&
+      [ "$(compare -metric AE "$out" "$next" null: 2>&1 || true)" = 0 ]; then
+      rm -f "$next"
+      return 0
+    fi
+    mv "$next" "$out"
+  done
+  rm -f "$next"
+  echo "the window wasn't drawn within $limit s" >&2
+  return 1
+}
+
 # Starts the Setup program $1 (its output appended to $work/setup.log), sets
 # the folder field to $3 when given, and presses the button $2, all by
 # accessibility. Sets result to "ok SECONDS" when Setup ended on its own after
