@@ -6,11 +6,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <ostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,8 +116,9 @@ class HeadlessWindow {
   }
 
   // Clicks the middle of the control a screen reader knows by `name`, as a
-  // user finds it by its words; fails the test when there is none. A frame
-  // first: the last one may have changed the screen as it ended.
+  // user finds it by its words; throws, failing the test, when there is
+  // none. A frame first: the last one may have changed the screen as it
+  // ended.
   void click(std::string_view name) {
     frame();
     for (const ui::AccessNode& node : ui::accessible_nodes()) {
@@ -127,7 +127,7 @@ class HeadlessWindow {
         return;
       }
     }
-    ADD_FAILURE() << "no control named \"" << name << "\" to click";
+    throw std::logic_error("no control named \"" + std::string(name) + "\" to click");
   }
 
   void press(int key, bool shift = false) {
