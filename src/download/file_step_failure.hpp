@@ -1,6 +1,7 @@
-// A file step that the system refused: "Couldn't <verb> <path>: <reason>",
-// and a full disk's row when the system's error says the disk is full, which
-// only its code tells.
+// A file step that the system refused, told by the step's key ("Couldn't
+// create {path}: {reason}") with the system's own reason, and a full disk's
+// row when the system's error says the disk is full, which only its code
+// tells.
 #pragma once
 
 #include <string>
@@ -11,9 +12,14 @@
 
 namespace tolva::download {
 
-inline text::Failure file_step_failure(std::string_view verb, const std::string& path, const os::OsError& error) {
-  return text::failure(os::is_no_room(error) ? text::Row::NoRoom : text::Row::Failed,
-                       "Couldn't " + std::string(verb) + " " + path + ": " + error.text());
+inline text::Failure file_step_failure(text::Text step, const std::string& path, const os::OsError& error) {
+  return text::failure(os::is_no_room(error) ? text::Row::NoRoom : text::Row::Failed, step,
+                       {text::arg("path", path), text::arg("reason", error.text())});
+}
+
+// A step on something that has no path of its own to show.
+inline text::Failure file_step_failure(text::Text step, const os::OsError& error) {
+  return file_step_failure(step, std::string(), error);
 }
 
 }  // namespace tolva::download

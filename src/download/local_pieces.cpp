@@ -16,7 +16,7 @@ namespace tolva::download {
 namespace {
 
 text::Failure could_not_write(const std::string& path, const os::OsError& error) {
-  return file_step_failure("write", path, error);
+  return file_step_failure(text::Text::CouldntWrite, path, error);
 }
 
 // Fills the buffer from offset; false when the file ends first or can't be read.

@@ -69,8 +69,8 @@ struct JobList {
   }
 };
 
-text::Failure could_not(std::string_view verb, const std::string& path, const os::OsError& error) {
-  return file_step_failure(verb, path, error);
+text::Failure could_not(text::Text step, const std::string& path, const os::OsError& error) {
+  return file_step_failure(step, path, error);
 }
 
 text::Failure cancelled() { return cancelled_failure(); }
@@ -121,7 +121,7 @@ std::expected<std::uint64_t, text::Failure> prepare_file(std::string_view path, 
   const std::size_t slash = path.rfind('/');
   const auto folder = tree.folder(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash),
                                   /*create=*/true);
-  if (!folder) return std::unexpected(could_not("create", full_path, folder.error()));
+  if (!folder) return std::unexpected(could_not(text::Text::CouldntCreate, full_path, folder.error()));
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   // Nearly always nothing is there yet.
   std::optional<os::File> file;
@@ -144,15 +144,15 @@ std::expected<std::uint64_t, text::Failure> prepare_file(std::string_view path, 
     // A folder in the way is an error of its own, below; it is never emptied.
     if (kind == os::PathKind::File || kind == os::PathKind::Other) {
       if (auto removed = (*folder)->remove(name); !removed) {
-        return std::unexpected(could_not("create", full_path, removed.error()));
+        return std::unexpected(could_not(text::Text::CouldntCreate, full_path, removed.error()));
       }
     }
     auto created = (*folder)->create_new_file(name);
-    if (!created) return std::unexpected(could_not("create", full_path, created.error()));
+    if (!created) return std::unexpected(could_not(text::Text::CouldntCreate, full_path, created.error()));
     file = std::move(*created);
   }
-  if (room && !room->take(kept_length, size)) return std::unexpected(could_not("create", full_path, os::no_room_error()));
-  if (auto sized = file->set_length(size); !sized) return std::unexpected(could_not("create", full_path, sized.error()));
+  if (room && !room->take(kept_length, size)) return std::unexpected(could_not(text::Text::CouldntCreate, full_path, os::no_room_error()));
+  if (auto sized = file->set_length(size); !sized) return std::unexpected(could_not(text::Text::CouldntCreate, full_path, sized.error()));
   return kept_length;
 }
 
@@ -306,14 +306,14 @@ std::expected<std::shared_ptr<os::File>, text::Failure> write_target(FileSlot& s
       // A scanner may hold the file that preparation made, not letting
       // anyone write it for a moment.
       auto opened = os::retry_while_locked([&] { return tree.open_file(path, /*for_writing=*/true); });
-      if (!opened) return std::unexpected(could_not("write", list::local_path(staging, path), opened.error()));
+      if (!opened) return std::unexpected(could_not(text::Text::CouldntWrite, list::local_path(staging, path), opened.error()));
       slot.handle = std::make_shared<os::File>(std::move(*opened));
     }
     file = slot.handle;
   }
   auto written = file->write_all_at(bytes, offset);
   file.reset();
-  if (!written) return std::unexpected(could_not("write", list::local_path(staging, path), written.error()));
+  if (!written) return std::unexpected(could_not(text::Text::CouldntWrite, list::local_path(staging, path), written.error()));
   if (slot.pending.fetch_sub(1) != 1) return nullptr;
   // Every other writer of the file is done with the handle.
   std::lock_guard lock(slot_lock);
@@ -346,7 +346,7 @@ std::expected<void, text::Failure> download_build(const net::HttpAgent& agent, s
   // The staging folder's own handle, and those of its folders as they are
   // made: every file of the build is reached through them.
   const auto tree = os::FolderTree::open(staging_folder);
-  if (!tree) return std::unexpected(could_not("create", staging_folder, tree.error()));
+  if (!tree) return std::unexpected(could_not(text::Text::CouldntCreate, staging_folder, tree.error()));
   auto prepared = prepare_files(files, *tree, staging_folder);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   std::vector<std::uint64_t> kept_lengths = std::move(*prepared);
@@ -389,7 +389,7 @@ std::expected<void, text::Failure> download_build(const net::HttpAgent& agent, s
         while (const auto index = whole.next(first_error, cancel)) {
           const std::string_view path = files.path(*index);
           if (!file_matches(files.files[*index], *tree, path, buffer)) {
-            first_error.store(text::failure(text::Row::Failed, std::string(path) + " didn't download correctly."));
+            first_error.store(text::failure(text::Row::Failed, text::Text::DidntDownload, {text::arg("path", std::string(path))}));
             return;
           }
         }
@@ -439,7 +439,7 @@ std::expected<void, text::Failure> download_build(const net::HttpAgent& agent, s
         room.done_with_piece();
         for (auto& [file, handle] : finished) {
           if (auto flushed = handle->flush(); !flushed) {
-            first_error.store(could_not("write", list::local_path(staging_folder, files.path(file)), flushed.error()));
+            first_error.store(could_not(text::Text::CouldntWrite, list::local_path(staging_folder, files.path(file)), flushed.error()));
             return;
           }
           handle.reset();

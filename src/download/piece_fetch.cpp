@@ -11,12 +11,13 @@ using text::Row;
 // Why an attempt failed, and the row the run lands in if it was the last.
 struct AttemptFailure {
   Row row;
-  std::string reason;
+  text::Message reason;
 };
 
 AttemptFailure damaged(const net::HttpAgent& agent, std::string_view description) {
   agent.note_failure(net::FailureKind::DamagedDownload);
-  return {Row::Unreachable, "a piece of Tolva arrived damaged (" + std::string(description) + ")"};
+  return {Row::Unreachable,
+          text::Message(text::Text::ReasonPieceDamaged, {text::arg("detail", std::string(description))})};
 }
 
 // One attempt: the unpacked bytes are left in room.unpacked, or the reason it failed.
@@ -32,7 +33,7 @@ std::expected<void, AttemptFailure> attempt(const net::HttpAgent& agent, const s
       },
       cancel);
   if (!got && (!got.error().in_body || got.error().kind == net::HttpErrorKind::Cancelled)) {
-    return std::unexpected(AttemptFailure{net::row_of(got.error()), net::describe_http_error(got.error())});
+    return std::unexpected(AttemptFailure{net::row_of(got.error()), net::describe_http_message(got.error())});
   }
 
   std::string& unpacked = room.unpacked();
@@ -54,11 +55,11 @@ std::expected<void, AttemptFailure> attempt(const net::HttpAgent& agent, const s
   }
   if (unpacked.size() != piece.size) {
     agent.note_failure(net::FailureKind::DamagedDownload);
-    return std::unexpected(AttemptFailure{Row::ReleaseRejected, "a piece of Tolva arrived with the wrong size"});
+    return std::unexpected(AttemptFailure{Row::ReleaseRejected, text::Message(text::Text::ReasonPieceSize)});
   }
   if (sha256_of(unpacked) != piece.sha256) {
     agent.note_failure(net::FailureKind::DamagedDownload);
-    return std::unexpected(AttemptFailure{Row::ReleaseRejected, "a piece of Tolva didn't match its checksum"});
+    return std::unexpected(AttemptFailure{Row::ReleaseRejected, text::Message(text::Text::ReasonPieceChecksum)});
   }
   return {};
 }
@@ -131,10 +132,10 @@ std::expected<std::string_view, text::Failure> fetch_piece(const net::HttpAgent&
     if (result) return room.unpacked();
     // Not held through the wait: the other workers may need it.
     room.done_with_piece();
-    if (number < net::kFetchAttempts) agent.note_retry(number, url, result.error().reason);
+    if (number < net::kFetchAttempts) agent.note_retry(number, url, result.error().reason.english());
     if (number == net::kFetchAttempts || !net::wait_before_retry(agent, number, cancel)) {
       return std::unexpected(text::failure(result.error().row, text::Text::CouldntDownload,
-                                           {text::arg("reason", text::Message::plain(result.error().reason))}));
+                                           {text::arg("reason", std::move(result.error().reason))}));
     }
   }
 }

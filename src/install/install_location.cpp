@@ -25,14 +25,12 @@ namespace {
 
 bool is_file(const std::string& path) { return os::path_kind(path) == os::PathKind::File; }
 
-constexpr std::string_view kCannotWrite = "Tolva can't write to that folder. Pick one you own.";
-
 text::Failure folder_failure(const std::string& folder, const os::OsError& error) {
   const os::ErrorKind kind = os::error_kind(error);
   if (kind == os::ErrorKind::AccessDenied || kind == os::ErrorKind::ReadOnlyVolume) {
-    return text::failure(text::Row::Failed, std::string(kCannotWrite));
+    return text::failure(text::Row::Failed, text::Text::CantWriteFolder);
   }
-  return download::file_step_failure("use", folder, error);
+  return download::file_step_failure(text::Text::CouldntUse, folder, error);
 }
 
 // Probes of a Setup that was stopped during its check: a file, or a link
@@ -76,10 +74,11 @@ bool builds_can_start(const std::string& folder, const std::string& probe) {
 
 }  // namespace
 
-std::string others_can_change_text(const std::string& folder) {
-  return folder + " can be changed by other users of this PC. Pick a folder only you can change, such as one in "
-                  "your user folder.";
+text::Failure others_can_change(const std::string& folder) {
+  return text::failure(text::Row::Failed, text::Text::OthersCanChange, {text::arg("folder", folder)});
 }
+
+std::string others_can_change_text(const std::string& folder) { return others_can_change(folder).english(); }
 
 bool is_full_path(const std::string& folder) { return os::normalize_path(folder).absolute; }
 
@@ -195,14 +194,14 @@ std::string resolve_folder_link(const std::string& folder) {
 std::expected<void, text::Failure> check_folder_writable(const std::string& folder) {
   // A folder above that others may change lets them swap this one, with
   // whatever they like in it, for the folder this user's shortcuts start from.
-  if (const auto parent = os::parent_others_can_change(folder)) return std::unexpected(text::failure(text::Row::Failed, others_can_change_text(*parent)));
+  if (const auto parent = os::parent_others_can_change(folder)) return std::unexpected(others_can_change(*parent));
   const auto made = os::create_private_folder(folder);
   if (!made) return std::unexpected(folder_failure(folder, made.error()));
   // A folder that was there before keeps its access list: another user who
   // may change it could replace what this user's shortcuts start.
   if (!*made) {
     if (const auto others = os::other_writers(folder); others && !others->empty()) {
-      return std::unexpected(text::failure(text::Row::Failed, others_can_change_text(folder)));
+      return std::unexpected(others_can_change(folder));
     }
   }
   remove_probes_left_behind(folder);
@@ -213,7 +212,7 @@ std::expected<void, text::Failure> check_folder_writable(const std::string& fold
   fault_point("probe");
   const bool startable = builds_can_start(folder, probe);
   (void)os::remove_file(probe);
-  if (!startable) return std::unexpected(text::failure(text::Row::Failed, std::string(kFolderTooDeep)));
+  if (!startable) return std::unexpected(text::failure(text::Row::Failed, text::Text::FolderTooDeep));
   return {};
 }
 

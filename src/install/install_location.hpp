@@ -8,11 +8,10 @@
 
 namespace tolva::install {
 
-inline constexpr std::string_view kNotAFullPath = "Setup can only work on a folder given as a full path.";
+inline const std::string_view kNotAFullPath = text::english(text::Text::NotAFullPath);
 // Windows starts no program from a path beyond its classic limit unless the
 // volume keeps short names for it.
-inline constexpr std::string_view kFolderTooDeep =
-    "That folder's path is too long for Windows to start Tolva from it. Pick a shorter one.";
+inline const std::string_view kFolderTooDeep = text::english(text::Text::FolderTooDeep);
 
 // A full path: on Windows with a drive or a network share and a root.
 bool is_full_path(const std::string& folder);

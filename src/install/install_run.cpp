@@ -80,7 +80,7 @@ std::expected<std::string, text::Failure> release_source(const InstallJob& job) 
       job.context->step("the release beside Setup can't be used (" + carried.error().english() + "); asking the server");
     }
   }
-  if (job.offline) return std::unexpected(text::failure(Row::Unreachable, std::string(kNoReleaseFolderText)));
+  if (job.offline) return std::unexpected(text::failure(Row::Unreachable, text::Text::NoReleaseFolder));
   return job.base_url;
 }
 
@@ -89,7 +89,7 @@ Failure tolva_running() { return text::failure(Row::TolvaRunning, text::Text::To
 std::expected<void, Failure> run_install(const InstallJob& job) {
   // One spelling of the folder for files, shortcuts, the entry and the lock.
   const auto canonical = os::canonical_full_path(job.install_folder);
-  if (!canonical) return std::unexpected(text::failure(Row::Failed, std::string(kNotAFullPath)));
+  if (!canonical) return std::unexpected(text::failure(Row::Failed, text::Text::NotAFullPath));
   const std::string folder = resolve_folder_link(*canonical);
   RunContext& context = *job.context;
 

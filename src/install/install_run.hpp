@@ -46,9 +46,7 @@ struct InstallJob {
   std::shared_ptr<EarlyRelease> early;
 };
 
-inline constexpr std::string_view kNoReleaseFolderText =
-    "Setup was told to work offline, but has no release folder to install from. Give one with --source, or put "
-    "the release's downloads folder beside Setup.";
+inline const std::string_view kNoReleaseFolderText = text::english(text::Text::NoReleaseFolder);
 
 inline const std::string_view kRunningFromFolder = text::english(text::Text::TolvaRunning);
 

@@ -46,7 +46,7 @@ std::expected<void, text::Failure> run_legacy_uninstaller(const std::string& ins
   }
   if (auto removed = os::remove_file(uninstaller);
       !removed && os::error_kind(removed.error()) != os::ErrorKind::NotFound) {
-    return std::unexpected(download::file_step_failure("remove", "the old Tolva uninstaller", removed.error()));
+    return std::unexpected(download::file_step_failure(text::Text::CouldntRemoveLegacy, removed.error()));
   }
   return {};
 }

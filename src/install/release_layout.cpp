@@ -22,7 +22,7 @@ using text::Failure;
 using text::Row;
 
 Failure could_not_write(const std::string& path, const os::OsError& error) {
-  return download::file_step_failure("write", path, error);
+  return download::file_step_failure(text::Text::CouldntWrite, path, error);
 }
 
 Failure cancelled() { return download::cancelled_failure(); }

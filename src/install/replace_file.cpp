@@ -12,7 +12,7 @@ namespace tolva::install {
 std::expected<void, text::Failure> replace_small_file(const std::string& path, std::string_view content,
                                                       std::string_view written_point) {
   const std::string temporary = with_suffix(path, kTemporarySuffix);
-  auto fail = [&](const os::OsError& error) { return std::unexpected(download::file_step_failure("write", path, error)); };
+  auto fail = [&](const os::OsError& error) { return std::unexpected(download::file_step_failure(text::Text::CouldntWrite, path, error)); };
   // As for the root executable: a new file, whatever was at the name before.
   if (auto removed = os::retry_while_locked([&] { return os::remove_path(temporary); }); !removed) {
     return fail(removed.error());

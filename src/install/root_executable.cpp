@@ -24,12 +24,12 @@ bool same_file(const std::string& a, const std::string& b) {
 
 std::expected<void, text::Failure> install_root_executable(const std::string& install_folder) {
   const auto setup = os::own_executable_path();
-  if (!setup) return std::unexpected(download::file_step_failure("find", "Setup itself", setup.error()));
+  if (!setup) return std::unexpected(download::file_step_failure(text::Text::CouldntFindSetup, setup.error()));
   const std::string target = root_executable(install_folder);
   if (same_file(*setup, target)) return {};
   const std::string temporary = with_suffix(target, kTemporarySuffix);
   auto fail = [&](const os::OsError& error) {
-    return std::unexpected(download::file_step_failure("write", target, error));
+    return std::unexpected(download::file_step_failure(text::Text::CouldntWrite, target, error));
   };
   // A leftover of an earlier run, or a link planted at the name, goes as it
   // is; the copy is a new file, never written through whatever was there.

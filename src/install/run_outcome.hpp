@@ -47,12 +47,8 @@ int exit_code(Outcome outcome);
 // The outcome's name in the log ("done", "folder busy", ...).
 std::string_view outcome_name(Outcome outcome);
 
-inline constexpr std::string_view kSystemAccountText =
-    "Setup is running as the system account, which has no desktop or Start menu of its own. "
-    "Run it as the person who will use Tolva.";
-
-inline constexpr std::string_view kUpdatesOffText =
-    "Your administrator has turned off Tolva's updates on this PC, so Setup didn't look for one.";
+inline const std::string_view kSystemAccountText = text::english(text::Text::SystemAccount);
+inline const std::string_view kUpdatesOffText = text::english(text::Text::UpdatesOff);
 
 // The outcome of a failure's row, which its maker chose.
 Outcome outcome_of(text::Row row);

@@ -19,8 +19,8 @@
 namespace tolva::install {
 namespace {
 
-text::Failure could_not(std::string_view verb, const std::string& path, const os::OsError& error) {
-  return download::file_step_failure(verb, path, error);
+text::Failure could_not(text::Text step, const std::string& path, const os::OsError& error) {
+  return download::file_step_failure(step, path, error);
 }
 
 // Every folder of the staging tree on disk with its entries: the files'
@@ -58,31 +58,31 @@ std::expected<void, text::Failure> move_into_place(const std::string& staging_fo
   const std::string staging_name(os::last_component(staging_folder));
   const std::string trash_name = build_name + std::string(kTrashSuffix);
   const auto app = os::Folder::open(app_path);
-  if (!app) return std::unexpected(could_not("move Tolva into", build_folder, app.error()));
+  if (!app) return std::unexpected(could_not(text::Text::CouldntMoveInto, build_folder, app.error()));
   // The build's names on disk before its folder takes the build's name: a
   // power cut must not leave a current file naming a build without files.
   if (auto flushed = flush_folder_tree(staging_folder); !flushed) {
-    return std::unexpected(could_not("move Tolva into", build_folder, flushed.error()));
+    return std::unexpected(could_not(text::Text::CouldntMoveInto, build_folder, flushed.error()));
   }
 
   const bool replacing = app->kind(build_name) != os::PathKind::Missing;
   if (replacing) {
     // A rename never replaces: an older trash of this build goes first.
     if (auto removed = os::retry_while_locked([&] { return app->remove(trash_name); }); !removed) {
-      return std::unexpected(could_not("replace", build_folder, removed.error()));
+      return std::unexpected(could_not(text::Text::CouldntReplace, build_folder, removed.error()));
     }
     if (auto aside = os::retry_while_locked([&] { return app->rename(build_name, trash_name); }); !aside) {
-      return std::unexpected(could_not("replace", build_folder, aside.error()));
+      return std::unexpected(could_not(text::Text::CouldntReplace, build_folder, aside.error()));
     }
     fault_point("swap: previous build aside");
   }
   if (auto moved = os::retry_while_locked([&] { return app->rename(staging_name, build_name); }); !moved) {
     if (replacing) (void)os::retry_while_locked([&] { return app->rename(trash_name, build_name); });
-    return std::unexpected(could_not("move Tolva into", build_folder, moved.error()));
+    return std::unexpected(could_not(text::Text::CouldntMoveInto, build_folder, moved.error()));
   }
   // And the new name on disk before the current file may name it.
   if (auto flushed = app->flush(); !flushed) {
-    return std::unexpected(could_not("move Tolva into", build_folder, flushed.error()));
+    return std::unexpected(could_not(text::Text::CouldntMoveInto, build_folder, flushed.error()));
   }
   fault_point("swap: new build in place");
   // What can't be deleted now (a file still open) goes with a later install.
@@ -142,7 +142,7 @@ std::expected<std::string, text::Failure> prepare_staging(const std::string& ins
   // link itself goes, never what it points to.
   if (os::path_kind(app) == os::PathKind::Other) {
     if (auto removed = os::retry_while_locked([&] { return os::remove_path(app); }); !removed) {
-      return std::unexpected(could_not("create", staging, removed.error()));
+      return std::unexpected(could_not(text::Text::CouldntCreate, staging, removed.error()));
     }
   }
   if (os::path_kind(staging) == os::PathKind::Folder) {
@@ -151,12 +151,12 @@ std::expected<std::string, text::Failure> prepare_staging(const std::string& ins
     const auto folder = os::Folder::open(staging);
     auto cleared = folder ? clear_foreign_entries(*folder, "", build_paths(files))
                           : std::expected<void, os::OsError>(std::unexpected(folder.error()));
-    if (!cleared) return std::unexpected(could_not("create", staging, cleared.error()));
+    if (!cleared) return std::unexpected(could_not(text::Text::CouldntCreate, staging, cleared.error()));
   } else if (auto removed = os::retry_while_locked([&] { return os::remove_path(staging); }); !removed) {
-    return std::unexpected(could_not("create", staging, removed.error()));
+    return std::unexpected(could_not(text::Text::CouldntCreate, staging, removed.error()));
   }
   if (auto made = os::create_directories(staging); !made) {
-    return std::unexpected(could_not("create", staging, made.error()));
+    return std::unexpected(could_not(text::Text::CouldntCreate, staging, made.error()));
   }
   return staging;
 }
@@ -194,7 +194,7 @@ std::expected<void, text::Failure> check_build_in_place(const std::string& build
     const std::string_view path = files.path(entry);
     const auto size = os::file_size(list::local_path(build_folder, path));
     if (!size || *size != entry.size) {
-      return std::unexpected(text::failure(text::Row::Failed, std::string(path) + " didn't download correctly."));
+      return std::unexpected(text::failure(text::Row::Failed, text::Text::DidntDownload, {text::arg("path", std::string(path))}));
     }
   }
   return {};

@@ -74,7 +74,7 @@ std::expected<std::string, text::Failure> prepare_removal(const std::string& ins
   if (temp && os::folder_identity(*temp)) places.push_back(*temp);
   // The temporary folder's own failure is the one told, when nothing serves.
   std::optional<text::Failure> first_failure;
-  if (!temp) first_failure = download::file_step_failure("find", "the temporary folder", temp.error());
+  if (!temp) first_failure = download::file_step_failure(text::Text::CouldntFindTemp, temp.error());
   if (const std::string parent(os::parent_folder(install_folder)); !parent.empty() && (!temp || places.empty())) {
     places.push_back(parent);
   }
@@ -92,7 +92,7 @@ std::expected<std::string, text::Failure> prepare_removal(const std::string& ins
       if (made) break;
     }
     const std::string copy = os::join_path(folder, file_name);
-    auto failure = [&](const os::OsError& error) { return download::file_step_failure("prepare the removal in", copy, error); };
+    auto failure = [&](const os::OsError& error) { return download::file_step_failure(text::Text::CouldntPrepareRemoval, copy, error); };
     if (!made) {
       if (!first_failure) first_failure = failure(made.error());
       continue;
@@ -120,7 +120,7 @@ std::expected<std::string, text::Failure> prepare_removal(const std::string& ins
 
 std::expected<void, text::Failure> run_uninstall(const UninstallJob& job) {
   using text::Row;
-  if (!is_full_path(job.install_folder)) return std::unexpected(text::failure(Row::Failed, std::string(kNotAFullPath)));
+  if (!is_full_path(job.install_folder)) return std::unexpected(text::failure(Row::Failed, text::Text::NotAFullPath));
   const std::string folder = resolve_folder_link(job.install_folder);
   const auto not_installed = [&] {
     return text::failure(Row::NotInstalled, text::Text::NotInstalled, {text::arg("folder", folder)});

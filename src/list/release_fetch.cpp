@@ -21,11 +21,12 @@ using text::Row;
 Failure could_not_reach(std::string_view base_url, const net::HttpError& error) {
   return text::failure(net::row_of(error), text::Text::CouldntReach,
                        {text::arg("server", server_name(base_url)),
-                        text::arg("reason", text::Message::plain(net::describe_http_error(error)))});
+                        text::arg("reason", net::describe_http_message(error))});
 }
 
-Failure cannot_verify(std::string_view base_url, const std::string& reason) {
-  return text::failure(Row::ReleaseRejected, server_name(base_url) + " sent a release Setup can't verify: " + reason + ".");
+Failure cannot_verify(std::string_view base_url, text::Message reason) {
+  return text::failure(Row::ReleaseRejected, text::Text::CantVerify,
+                       {text::arg("server", server_name(base_url)), text::arg("reason", std::move(reason))});
 }
 
 // A network that wants its users to sign in first (a hotel's, a café's)
@@ -41,7 +42,10 @@ std::expected<std::string, Failure> fetch_signature(const net::HttpAgent& agent,
                                                         int last_attempt = net::kFetchAttempts) {
   auto signature =
       net::fetch_bytes(agent, url + std::string(kSignatureSuffix), kSignatureFileLimit, cancel, {}, 1, last_attempt);
-  if (!signature) return std::unexpected(cannot_verify(base_url, "its signature couldn't be fetched (" + signature.error() + ")"));
+  if (!signature) {
+    return std::unexpected(cannot_verify(
+        base_url, text::Message(text::Text::ReasonSignatureNotFetched, {text::arg("reason", signature.error())})));
+  }
   return std::move(*signature);
 }
 
@@ -145,7 +149,7 @@ std::expected<SignedDocument, Failure> fetch_signed(const net::HttpAgent& agent,
     if (looks_like_a_web_page(std::string_view(*message).substr(context.size()))) {
       agent.note_failure(net::FailureKind::SignInPage);
     }
-    return std::unexpected(cannot_verify(base_url, checked.error()));
+    return std::unexpected(cannot_verify(base_url, text::Message::plain(checked.error())));
   }
   return SignedDocument{std::move(*message), context.size(), std::move(*checked), std::move(*signature)};
 }
@@ -167,8 +171,8 @@ std::expected<LiveBuild, Failure> fetch_live_build(const net::HttpAgent& agent, 
   auto live = read_release_pointer(pointer->document());
   if (!live && looks_like_a_web_page(pointer->document())) agent.note_failure(net::FailureKind::SignInPage);
   if (!live) {
-    return std::unexpected(
-        text::failure(Row::ReleaseRejected, server_name(base_url) + " has no Tolva to install: " + live.error() + "."));
+    return std::unexpected(text::failure(Row::ReleaseRejected, text::Text::NoTolvaToInstall,
+                                         {text::arg("server", server_name(base_url)), text::arg("reason", live.error())}));
   }
   live->signers = pointer->signers;
   if (kept != nullptr) *kept = FetchedDocument{std::string(pointer->document()), pointer->signature};
@@ -201,8 +205,8 @@ std::expected<BuildFiles, Failure> fetch_build_files(const net::HttpAgent& agent
   if (!manifest) return std::unexpected(manifest.error());
   auto files = read_build_manifest(manifest->document(), live.build);
   if (!files) {
-    return std::unexpected(text::failure(Row::ReleaseRejected,
-                                         server_name(base_url) + " sent a file list Setup can't use: " + files.error() + "."));
+    return std::unexpected(text::failure(Row::ReleaseRejected, text::Text::FileListUnusable,
+                                         {text::arg("server", server_name(base_url)), text::arg("reason", files.error())}));
   }
   if (kept != nullptr) *kept = FetchedDocument{std::string(manifest->document()), manifest->signature};
   return std::move(*files);

@@ -62,32 +62,28 @@ SequenceFloors raised_floors(const SequenceFloors& floors, const LiveBuild& live
   return kept;
 }
 
-std::expected<void, std::string> check_release_freshness(const LiveBuild& live, std::string_view server,
-                                                         std::int64_t now, SequenceFloor floor, bool required,
-                                                         ExpiryRule expiry) {
-  const std::string name(server);
+std::expected<void, text::Message> check_release_freshness(const LiveBuild& live, std::string_view server,
+                                                           std::int64_t now, SequenceFloor floor, bool required,
+                                                           ExpiryRule expiry) {
+  using text::Text;
+  const auto refused = [&](Text key, std::vector<text::Arg> args = {}) {
+    args.insert(args.begin(), text::arg("server", std::string(server)));
+    return std::unexpected(text::Message(key, std::move(args)));
+  };
   if (required && (!live.sequence || !live.expires)) {
-    return std::unexpected(name + " sent a release Setup can't verify: its pointer has no sequence or expiry.");
+    return refused(Text::CantVerify, {text::arg("reason", text::Message(Text::ReasonNoSequence))});
   }
   // A sequence this far ahead is no honest release: left in place it would
   // make every later one look older (a stolen key's fast-forward).
-  if (live.sequence && beyond_clock(*live.sequence, now)) {
-    return std::unexpected(name + std::string(kNumberedBeyondText) +
-                           ". Check that this computer's date is right; if it is, try again later.");
-  }
+  if (live.sequence && beyond_clock(*live.sequence, now)) return refused(Text::NumberedBeyond);
   // Older than what this install already has: a stale mirror or a replay.
   // Checked before the expiry, whose advice (the clock) wouldn't help.
-  if (floor && live.sequence && *live.sequence < *floor) {
-    return std::unexpected(name + " offers an older release than the one installed here. Try again later.");
-  }
+  if (floor && live.sequence && *live.sequence < *floor) return refused(Text::OlderRelease);
   if (live.expires && now >= *live.expires && expiry == ExpiryRule::StrictFolder) {
-    return std::unexpected(name + std::string(kFolderExpiredText) + calendar_date(*live.expires) +
-                           ". Copy a fresh release into it; or, if your administrator allows this one, run Setup "
-                           "with --allow-expired.");
+    return refused(Text::FolderExpired, {text::arg("date", calendar_date(*live.expires))});
   }
   if (live.expires && now >= *live.expires && expiry == ExpiryRule::Strict) {
-    return std::unexpected(name + " sent a release that expired on " + calendar_date(*live.expires) +
-                           ". Check that this computer's date is right; if it is, try again later.");
+    return refused(Text::Expired, {text::arg("date", calendar_date(*live.expires))});
   }
   return {};
 }

@@ -22,14 +22,9 @@
 #include <vector>
 
 #include "list/release_pointer.hpp"
+#include "text/failure.hpp"
 
 namespace tolva::list {
-
-// After the server's name, when a pointer's sequence is beyond the clock's
-// bound below.
-inline constexpr std::string_view kNumberedBeyondText = " sent a release numbered far beyond this computer's date";
-// After a folder's name, when its pointer has expired and nothing allows it.
-inline constexpr std::string_view kFolderExpiredText = " holds a release that expired on ";
 
 // The highest sequence that counts for an install, if any.
 using SequenceFloor = std::optional<std::uint64_t>;
@@ -80,9 +75,9 @@ enum class ExpiryRule : std::uint8_t {
 // (releases are signed), a pointer without a sequence and an expiry is
 // refused too: one signed before they existed could otherwise be replayed
 // for ever.
-std::expected<void, std::string> check_release_freshness(const LiveBuild& live, std::string_view server,
-                                                         std::int64_t now, SequenceFloor floor, bool required,
-                                                         ExpiryRule expiry = ExpiryRule::Strict);
+std::expected<void, text::Message> check_release_freshness(const LiveBuild& live, std::string_view server,
+                                                           std::int64_t now, SequenceFloor floor, bool required,
+                                                           ExpiryRule expiry = ExpiryRule::Strict);
 
 // A time as the messages show it: 2027-01-14.
 std::string calendar_date(std::int64_t seconds_since_1970);

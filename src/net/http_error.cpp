@@ -5,15 +5,6 @@
 namespace tolva::net {
 namespace {
 
-constexpr std::string_view kUntrustedCertificate =
-    "something on this network answered in its place with a certificate Setup can't trust. "
-    "A network filter or proxy may be blocking it; try another network";
-// A chain whose only fault is its dates: far more often this computer's clock
-// than anyone on the network.
-constexpr std::string_view kCertificateDates =
-    "this computer's date looks wrong, so the server's certificate can't be checked. "
-    "Correct the date and time in Windows' settings, then try again";
-
 // The caller wraps the text in a sentence of its own, with its full stop, and
 // the window shows it on one line: the client's detail keeps neither line
 // breaks nor a stop at its end.
@@ -80,22 +71,45 @@ std::string client_description(const HttpError& error) {
     case HttpErrorKind::Stalled: return "body data reading stalled";
     case HttpErrorKind::Cancelled: return "cancelled";
     case HttpErrorKind::FolderMissing: return "there is no folder at " + detail;
-    case HttpErrorKind::FolderLacks: return std::string(kFolderLacksText) + detail;
+    case HttpErrorKind::FolderLacks: return "the release folder lacks " + detail;
     case HttpErrorKind::FolderOddEntry:
-      return detail + std::string(kFolderOddEntryText) + ", which Setup doesn't read";
+      return detail + " in the release folder is a link or not a plain file, which Setup doesn't read";
     case HttpErrorKind::BodyRefused:
     case HttpErrorKind::Other: return "other: " + detail;
   }
   return "other: " + detail;
 }
 
-std::string describe_http_error(const HttpError& error) {
-  if (error.kind == HttpErrorKind::Status) return "the server answered " + std::to_string(error.number);
-  if (error.kind == HttpErrorKind::CertificateDates) return std::string(kCertificateDates);
+text::Message describe_http_message(const HttpError& error) {
+  using text::Text;
+  const auto keyed = [](Text key, std::vector<text::Arg> args = {}) { return text::Message(key, std::move(args)); };
+  const std::string detail = one_line(error.detail);
+  switch (error.kind) {
+    case HttpErrorKind::Status: return keyed(Text::ReasonStatus, {text::arg("status", std::to_string(error.number))});
+    case HttpErrorKind::CertificateDates: return keyed(Text::ReasonClockWrong);
+    case HttpErrorKind::ReadTimeout: return keyed(Text::ReasonReadTimeout);
+    case HttpErrorKind::ConnectTimeout: return keyed(Text::ReasonConnectTimeout);
+    case HttpErrorKind::HostNotFound: return keyed(Text::ReasonHostNotFound);
+    case HttpErrorKind::ConnectionFailed: return keyed(Text::ReasonConnectionFailed);
+    case HttpErrorKind::TooManyRedirects: return keyed(Text::ReasonTooManyRedirects);
+    case HttpErrorKind::RedirectFailed: return keyed(Text::ReasonRedirectFailed);
+    case HttpErrorKind::Stalled: return keyed(Text::ReasonStalled);
+    case HttpErrorKind::Cancelled: return keyed(Text::ReasonCancelled);
+    case HttpErrorKind::ProxyUnreachable: return keyed(Text::ReasonProxyUnreachable, {text::arg("proxy", detail)});
+    case HttpErrorKind::ProxySignInUnsupported:
+      return keyed(Text::ReasonProxySignInUnsupported, {text::arg("proxy", detail)});
+    case HttpErrorKind::ProxySignInRefused: return keyed(Text::ReasonProxySignInRefused, {text::arg("proxy", detail)});
+    case HttpErrorKind::FolderMissing: return keyed(Text::ReasonNoFolder, {text::arg("folder", detail)});
+    case HttpErrorKind::FolderLacks: return keyed(Text::ReasonFolderLacks, {text::arg("path", detail)});
+    case HttpErrorKind::FolderOddEntry: return keyed(Text::ReasonFolderOddEntry, {text::arg("path", detail)});
+    default: break;
+  }
   std::string description = client_description(error);
-  if (description.find("invalid peer certificate") != std::string::npos) return std::string(kUntrustedCertificate);
-  return description;
+  if (description.find("invalid peer certificate") != std::string::npos) return keyed(Text::ReasonUntrustedCertificate);
+  return text::Message::plain(std::move(description));
 }
+
+std::string describe_http_error(const HttpError& error) { return describe_http_message(error).english(); }
 
 text::Row row_of(const HttpError& error) {
   if (error.kind == HttpErrorKind::FolderLacks || error.kind == HttpErrorKind::FolderOddEntry) {

@@ -50,9 +50,6 @@ struct HttpError {
 };
 
 inline constexpr std::uint64_t kMaxResponseHeaderBytes = 65536;
-// How a release folder's missing resource is told, before its path.
-inline constexpr std::string_view kFolderLacksText = "the release folder lacks ";
-inline constexpr std::string_view kFolderOddEntryText = " in the release folder is a link or not a plain file";
 
 // The row a run that fails with this error lands in: a release folder that
 // lacks a part, or holds something it shouldn't, fails the release's checks;
@@ -64,6 +61,10 @@ std::string client_description(const HttpError& error);
 
 // The text shown to the user: the status sentence, the certificate sentence for
 // anything the built-in roots don't vouch for, or the client's description.
+// The words Setup has for a kind are keys of the texts table; the client's
+// own details (a TLS stack's, the system's) stay as they came.
+text::Message describe_http_message(const HttpError& error);
+// The same in English, for the log.
 std::string describe_http_error(const HttpError& error);
 
 }  // namespace tolva::net

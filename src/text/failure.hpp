@@ -77,10 +77,13 @@ struct Failure {
 };
 
 Failure failure(Row row, Text key, std::vector<Arg> args = {});
+inline Failure failure(Row row, Message message) { return Failure{row, std::move(message)}; }
 // Words without a key of their own, in one language for all.
 Failure failure(Row row, std::string plain_words);
 
 // The English words, as the log and the tests read them.
+inline bool operator==(const Message& message, std::string_view english) { return message.english() == english; }
+inline std::ostream& operator<<(std::ostream& out, const Message& message) { return out << message.english(); }
 inline bool operator==(const Failure& failure, std::string_view english) { return failure.english() == english; }
 inline std::ostream& operator<<(std::ostream& out, const Failure& failure) { return out << failure.english(); }
 

@@ -68,6 +68,74 @@ namespace tolva::text {
   X(CouldntReach, "failure.unreachable", "Couldn't reach {server}: {reason}.")                                      \
   X(CouldntDownload, "failure.download", "Couldn't download Tolva: {reason}.")                                      \
   X(UnexpectedProblem, "failure.unexpected", "Setup ran into a problem it didn't expect.")                          \
+  X(CantVerify, "failure.cant_verify", "{server} sent a release Setup can't verify: {reason}.")                  \
+  X(NoTolvaToInstall, "failure.no_tolva", "{server} has no Tolva to install: {reason}.")                            \
+  X(FileListUnusable, "failure.file_list", "{server} sent a file list Setup can't use: {reason}.")                  \
+  X(NumberedBeyond, "failure.numbered_beyond",                                                                      \
+    "{server} sent a release numbered far beyond this computer's date. Check that this computer's date is right; "  \
+    "if it is, try again later.")                                                                                   \
+  X(OlderRelease, "failure.older_release",                                                                          \
+    "{server} offers an older release than the one installed here. Try again later.")                               \
+  X(FolderExpired, "failure.folder_expired",                                                                        \
+    "{server} holds a release that expired on {date}. Copy a fresh release into it; or, if your administrator "     \
+    "allows this one, run Setup with --allow-expired.")                                                             \
+  X(Expired, "failure.expired",                                                                                     \
+    "{server} sent a release that expired on {date}. Check that this computer's date is right; if it is, try "      \
+    "again later.")                                                                                                 \
+  X(NoReleaseFolder, "failure.no_release_folder",                                                                   \
+    "Setup was told to work offline, but has no release folder to install from. Give one with --source, or put "    \
+    "the release's downloads folder beside Setup.")                                                                 \
+  X(DidntDownload, "failure.didnt_download", "{path} didn't download correctly.")                                   \
+  X(CouldntCreate, "failure.create", "Couldn't create {path}: {reason}")                                            \
+  X(CouldntWrite, "failure.write", "Couldn't write {path}: {reason}")                                               \
+  X(CouldntReplace, "failure.replace", "Couldn't replace {path}: {reason}")                                         \
+  X(CouldntMoveInto, "failure.move_into", "Couldn't move Tolva into {path}: {reason}")                              \
+  X(CouldntUse, "failure.use", "Couldn't use {path}: {reason}")                                                     \
+  X(CouldntPrepareRemoval, "failure.prepare_removal", "Couldn't prepare the removal in {path}: {reason}")           \
+  X(CouldntFindTemp, "failure.find_temp", "Couldn't find the temporary folder: {reason}")                           \
+  X(CouldntFindSetup, "failure.find_setup", "Couldn't find Setup itself: {reason}")                                 \
+  X(CouldntRemoveLegacy, "failure.remove_legacy", "Couldn't remove the old Tolva uninstaller: {reason}")            \
+  X(SystemAccount, "failure.system_account",                                                                        \
+    "Setup is running as the system account, which has no desktop or Start menu of its own. Run it as the person "  \
+    "who will use Tolva.")                                                                                          \
+  X(UpdatesOff, "failure.updates_off",                                                                              \
+    "Your administrator has turned off Tolva's updates on this PC, so Setup didn't look for one.")                  \
+  X(NotAFullPath, "failure.not_full_path", "Setup can only work on a folder given as a full path.")                 \
+  X(CantWriteFolder, "failure.cant_write_folder", "Tolva can't write to that folder. Pick one you own.")             \
+  X(OthersCanChange, "failure.others_can_change",                                                                   \
+    "{folder} can be changed by other users of this PC. Pick a folder only you can change, such as one in your "    \
+    "user folder.")                                                                                                 \
+  X(FolderTooDeep, "failure.folder_too_deep",                                                                       \
+    "That folder's path is too long for Windows to start Tolva from it. Pick a shorter one.")                       \
+  X(ClosedBeforeTheEnd, "failure.window_closed", "The window was closed before the end.")                           \
+  X(ReasonStatus, "reason.status", "the server answered {status}")                                                  \
+  X(ReasonUntrustedCertificate, "reason.untrusted_certificate",                                                     \
+    "something on this network answered in its place with a certificate Setup can't trust. A network filter or "   \
+    "proxy may be blocking it; try another network")                                                                \
+  X(ReasonClockWrong, "reason.clock_wrong",                                                                         \
+    "this computer's date looks wrong, so the server's certificate can't be checked. Correct the date and time in " \
+    "Windows' settings, then try again")                                                                            \
+  X(ReasonReadTimeout, "reason.read_timeout", "timeout: per read")                                                  \
+  X(ReasonConnectTimeout, "reason.connect_timeout", "timeout: connect")                                             \
+  X(ReasonHostNotFound, "reason.host_not_found", "host not found")                                                  \
+  X(ReasonConnectionFailed, "reason.connection_failed", "connection failed")                                        \
+  X(ReasonTooManyRedirects, "reason.too_many_redirects", "too many redirects")                                      \
+  X(ReasonRedirectFailed, "reason.redirect_failed", "redirect failed")                                              \
+  X(ReasonStalled, "reason.stalled", "body data reading stalled")                                                   \
+  X(ReasonCancelled, "reason.cancelled", "cancelled")                                                               \
+  X(ReasonProxyUnreachable, "reason.proxy_unreachable", "couldn't connect to the proxy {proxy}")                    \
+  X(ReasonProxySignInUnsupported, "reason.proxy_sign_in_unsupported",                                               \
+    "the proxy {proxy} asks for a sign-in Setup can't give")                                                        \
+  X(ReasonProxySignInRefused, "reason.proxy_sign_in_refused", "the proxy {proxy} refused Setup's sign-in")          \
+  X(ReasonNoFolder, "reason.no_folder", "there is no folder at {folder}")                                           \
+  X(ReasonFolderLacks, "reason.folder_lacks", "the release folder lacks {path}")                                    \
+  X(ReasonFolderOddEntry, "reason.folder_odd_entry",                                                                \
+    "{path} in the release folder is a link or not a plain file, which Setup doesn't read")                         \
+  X(ReasonPieceDamaged, "reason.piece_damaged", "a piece of Tolva arrived damaged ({detail})")                      \
+  X(ReasonPieceSize, "reason.piece_size", "a piece of Tolva arrived with the wrong size")                           \
+  X(ReasonPieceChecksum, "reason.piece_checksum", "a piece of Tolva didn't match its checksum")                     \
+  X(ReasonSignatureNotFetched, "reason.signature_not_fetched", "its signature couldn't be fetched ({reason})")       \
+  X(ReasonNoSequence, "reason.no_sequence", "its pointer has no sequence or expiry")                                \
   X(AdviceNoConnection, "advice.no_connection",                                                                     \
     "Check that this computer is connected to the internet, then try again.")                                       \
   X(AdviceProxy, "advice.proxy",                                                                                    \

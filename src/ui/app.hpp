@@ -129,6 +129,6 @@ install::RunResult result_of(const WorkerOutcome& outcome);
 // when it closed, else the last run that ended, else cancelled.
 install::RunResult window_result(const App& app, const std::optional<WorkerOutcome>& still_running);
 int window_exit_code(const App& app, const std::optional<WorkerOutcome>& still_running);
-inline constexpr std::string_view kClosedBeforeTheEnd = "The window was closed before the end.";
+inline const std::string_view kClosedBeforeTheEnd = text::english(text::Text::ClosedBeforeTheEnd);
 
 }  // namespace tolva::ui

@@ -75,14 +75,14 @@ bool start_run(App& app) {
   // Refused before anything is touched: the system account's profile and
   // registry are nobody's.
   if (os::running_as_system_account()) {
-    const text::Failure refused = text::failure(text::Row::SystemAccount, std::string(install::kSystemAccountText));
+    const text::Failure refused = text::failure(text::Row::SystemAccount, text::Text::SystemAccount);
     app.status = {StatusKind::Failed, refused.shown()};
     app.last_result = install::RunResult::failed(refused);
     return false;
   }
   // The administrator's word comes before anything is asked of the server.
   if (app.app_update && app.update_policy == os::UpdatePolicy::Off) {
-    const text::Failure refused = text::failure(text::Row::BlockedByPolicy, std::string(install::kUpdatesOffText));
+    const text::Failure refused = text::failure(text::Row::BlockedByPolicy, text::Text::UpdatesOff);
     app.status = {StatusKind::Failed, refused.shown()};
     app.last_result = install::RunResult::failed(refused);
     return false;
@@ -175,7 +175,7 @@ install::RunResult window_result(const App& app, const std::optional<WorkerOutco
     return result;
   }
   if (app.last_result) return *app.last_result;
-  return install::RunResult::failed(text::failure(text::Row::Cancelled, std::string(kClosedBeforeTheEnd)));
+  return install::RunResult::failed(text::failure(text::Row::Cancelled, text::Text::ClosedBeforeTheEnd));
 }
 
 int window_exit_code(const App& app, const std::optional<WorkerOutcome>& still_running) {

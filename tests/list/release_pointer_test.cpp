@@ -182,6 +182,16 @@ TEST(ReleaseFreshness, ClockAndFloor) {
   const auto refused = check_release_freshness(bare, "example.test", kExpires, std::nullopt, true);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "example.test sent a release Setup can't verify: its pointer has no sequence or expiry.");
+  // The same refusals in another language: the server's name and the date
+  // go where that language puts them.
+  EXPECT_EQ(refused.error().in("de"),
+            "example.test hat ein Release gesendet, das Setup nicht prüfen kann: sein Zeiger hat keine Folgenummer "
+            "und kein Ablaufdatum.");
+  const auto expired_in = check_release_freshness(live, "example.test", kExpires, std::nullopt, true);
+  ASSERT_FALSE(expired_in);
+  EXPECT_EQ(expired_in.error().in("ja"),
+            "example.test から届いたリリースは 2027-01-15 に期限が切れています。このコンピューターの日付が正しいか"
+            "確認してください。正しい場合は、しばらくしてからもう一度お試しください。");
   EXPECT_EQ(calendar_date(0), "1970-01-01");
   EXPECT_EQ(calendar_date(-1), "1969-12-31");
 }

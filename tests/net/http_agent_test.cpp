@@ -518,6 +518,44 @@ TEST(DescribeHttpError, WordsEveryKind) {
   for (const auto& [error, text] : cases) EXPECT_EQ(describe_http_error(error), text);
 }
 
+// Setup's own words for a kind are in the user's language; the client's and
+// the system's details stay as they came, in whatever language they are.
+TEST(DescribeHttpError, SetupsOwnWordsFollowTheLanguageAndTheClientsStay) {
+  struct Case {
+    HttpError error;
+    std::string_view language;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{HttpErrorKind::Status, "", 503}, "de", "der Server antwortete mit 503"},
+      {{HttpErrorKind::Status, "", 404}, "ja", "サーバーが 404 を返しました"},
+      {{HttpErrorKind::HostNotFound, "x"}, "fr", "hôte introuvable"},
+      {{HttpErrorKind::ReadTimeout, ""}, "pl", "przekroczono czas odczytu"},
+      {{HttpErrorKind::ProxyUnreachable, "proxy.corp:8080"}, "de", "keine Verbindung zum Proxy proxy.corp:8080"},
+      {{HttpErrorKind::FolderLacks, "downloads\\builds\\7.json"}, "zh-Hans", "版本文件夹中缺少 downloads\\builds\\7.json"},
+      {{HttpErrorKind::Other, "invalid peer certificate somewhere"}, "es",
+       "algo en esta red respondió en su lugar con un certificado en el que Setup no puede confiar. Puede que un "
+       "filtro de red o un proxy lo esté bloqueando; prueba con otra red"},
+      {{HttpErrorKind::Io, "Connection reset by peer"}, "de", "io: Connection reset by peer"},
+      {{HttpErrorKind::Tls, "OpenSSL: SSL_connect failed"}, "ja", "OpenSSL: SSL_connect failed"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(describe_http_message(c.error).in(c.language), c.shown) << c.shown;
+  // The English of a keyed kind is still the client's description, word for word.
+  for (const HttpErrorKind kind : {HttpErrorKind::ReadTimeout, HttpErrorKind::ConnectTimeout,
+                                   HttpErrorKind::HostNotFound, HttpErrorKind::ConnectionFailed,
+                                   HttpErrorKind::TooManyRedirects, HttpErrorKind::RedirectFailed,
+                                   HttpErrorKind::Stalled, HttpErrorKind::Cancelled, HttpErrorKind::ProxyUnreachable,
+                                   HttpErrorKind::ProxySignInUnsupported, HttpErrorKind::ProxySignInRefused,
+                                   HttpErrorKind::FolderMissing, HttpErrorKind::FolderLacks,
+                                   HttpErrorKind::FolderOddEntry}) {
+    const HttpError error{kind, "proxy.corp:3128"};
+    const text::Message message = describe_http_message(error);
+    EXPECT_TRUE(message.key().has_value()) << client_description(error);
+    EXPECT_EQ(message.english(), client_description(error));
+    EXPECT_NE(message.in("de"), client_description(error));
+  }
+}
+
 // The libraries' own header limits (libcurl's total, nghttp2's count of
 // CONTINUATION frames) read as ours does.
 TEST(ClassifyTest, TheLibrariesHeaderLimitsReadAsOurs) {

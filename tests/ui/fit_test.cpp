@@ -14,6 +14,7 @@
 #include "os/desktop.hpp"
 #include "ui/controls.hpp"
 #include "ui/fonts.hpp"
+#include "text/failure.hpp"
 #include "ui/texts.hpp"
 
 namespace tolva::ui {
@@ -48,6 +49,50 @@ void release_found(App& app, RunMode mode) {
   found.live = {std::string(40, 'a'), "12.345.6789", 1, 0};
   found.files.total_size = 1048600000;
   app.state->early = std::make_shared<install::EarlyRelease>(install::InstallJob{}, std::move(found));
+}
+
+// A path as deep as a build's files go, and a system reason as long as
+// Windows' longer ones.
+constexpr std::string_view kLongPath =
+    "C:\\Users\\alexandra.kowalczyk\\AppData\\Local\\Programs\\Tolva\\builds\\"
+    "0123456789abcdef0123456789abcdef01234567.partial\\resources\\app\\node_modules\\package\\index.js";
+constexpr std::string_view kLongReason =
+    "The process cannot access the file because another process has locked a portion of the file.";
+
+// Wide characters take about twice the room.
+std::size_t room_taken(std::string_view text) {
+  std::size_t room = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80) continue;
+    room += byte >= 0xE3 ? 2 : 1;
+  }
+  return room;
+}
+
+// The longest failure the current language can show, its arguments at their
+// longest: each run failure on its own, and each reason inside the sentence
+// that carries it.
+std::string longest_failure() {
+  const std::vector<text::Arg> args = {
+      text::arg("server", "tolva.example"),  text::arg("path", std::string(kLongPath)),
+      text::arg("folder", std::string(kLongPath)), text::arg("reason", std::string(kLongReason)),
+      text::arg("date", "2027-01-15"),       text::arg("status", "503"),
+      text::arg("proxy", "proxy.corp.example:3128"), text::arg("detail", "invalid literal/lengths set"),
+  };
+  std::string longest;
+  for (std::size_t i = 0; i < kTextCount; ++i) {
+    const Text key = static_cast<Text>(i);
+    text::Message message(key, args);
+    if (text_name(key).starts_with("reason.")) {
+      message = text::Message(Text::CouldntReach, {args[0], text::arg("reason", message)});
+    } else if (!text_name(key).starts_with("failure.")) {
+      continue;
+    }
+    std::string shown = message.shown();
+    if (room_taken(shown) > room_taken(longest)) longest = std::move(shown);
+  }
+  return longest;
 }
 
 // The longest lines each screen can show: the download's label with its
@@ -87,6 +132,10 @@ const Screen kScreens[] = {
        idle(app, RunMode::Install);
        app.status = {StatusKind::Failed, "Couldn't reach tolva.example: the connection timed out.",
                      tr(Text::AdviceDiskFull, {{"needed", "12345"}, {"free", "1234"}})};
+     }},
+    {"longest failure", [](App& app) {
+       idle(app, RunMode::Install);
+       app.status = {StatusKind::Failed, longest_failure(), tr(Text::AdviceDiskFull, {{"needed", "12345"}, {"free", "1234"}})};
      }},
     {"uninstalled",
      [](App& app) {

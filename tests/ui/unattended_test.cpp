@@ -178,7 +178,7 @@ TEST(Outcome, EveryFailureHasItsRowAndCode) {
       {text::failure(Row::TolvaRunning, std::string(install::kRunningFromFolder)), Outcome::TolvaRunning, 15618},
       {text::failure(Row::Cancelled, std::string(download::kCancelledText)), Outcome::Cancelled, 1602},
       {text::failure(Row::SystemAccount, std::string(install::kSystemAccountText)), Outcome::SystemAccount, 50},
-      {download::file_step_failure("create", "C:\\T\\app\\x.partial\\a.bin", os::no_room_error()), Outcome::NoRoom, 112},
+      {download::file_step_failure(text::Text::CouldntCreate, "C:\\T\\app\\x.partial\\a.bin", os::no_room_error()), Outcome::NoRoom, 112},
       {text::failure(Row::Unreachable, "Couldn't reach 127.0.0.1:9: couldn't connect to the server."),
        Outcome::Unreachable, 12029},
       {text::failure(Row::ReleaseRejected, "127.0.0.1:9 offers an older release than the one installed here. Try "
@@ -196,7 +196,11 @@ TEST(Outcome, EveryFailureHasItsRowAndCode) {
     EXPECT_EQ(result.exit_code(), code);
     EXPECT_EQ(result.message, failure.english());
   }
-  EXPECT_EQ(download::file_step_failure("create", "C:\\T\\app\\x.partial\\a.bin", os::no_room_error()), disk_full);
+  EXPECT_EQ(download::file_step_failure(text::Text::CouldntCreate, "C:\\T\\app\\x.partial\\a.bin", os::no_room_error()), disk_full);
+  // The step's words are translated; the path and the system's reason stay as they are.
+  EXPECT_EQ(download::file_step_failure(text::Text::CouldntCreate, "C:\\T\\app\\x.partial\\a.bin", os::no_room_error())
+                .message.in("ja"),
+            "C:\\T\\app\\x.partial\\a.bin を作成できませんでした: " + os::no_room_error().text());
   // In another language the words change and the code doesn't.
   const text::Failure unreachable = text::failure(
       Row::Unreachable, text::Text::CouldntReach,

@@ -91,6 +91,78 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::CouldntReach, "{server} ist nicht erreichbar: {reason}."},
     {Text::CouldntDownload, "Tolva konnte nicht heruntergeladen werden: {reason}."},
     {Text::UnexpectedProblem, "Setup ist auf ein unerwartetes Problem gestoßen."},
+    {Text::CantVerify, "{server} hat ein Release gesendet, das Setup nicht prüfen kann: {reason}."},
+    {Text::NoTolvaToInstall, "{server} hat kein Tolva zum Installieren: {reason}."},
+    {Text::FileListUnusable, "{server} hat eine Dateiliste gesendet, mit der Setup nichts anfangen kann: {reason}."},
+    {Text::NumberedBeyond,
+     "{server} hat ein Release gesendet, dessen Nummer weit über das Datum dieses Computers hinausgeht. "
+     "Prüfen Sie, ob das Datum dieses Computers stimmt; wenn ja, versuchen Sie es später erneut."},
+    {Text::OlderRelease,
+     "{server} bietet ein älteres Release an als das hier installierte. Versuchen Sie es später erneut."},
+    {Text::FolderExpired,
+     "{server} enthält ein Release, das am {date} abgelaufen ist. Kopieren Sie ein aktuelles Release "
+     "hinein; oder starten Sie Setup mit --allow-expired, wenn Ihr Administrator dieses erlaubt."},
+    {Text::Expired,
+     "{server} hat ein Release gesendet, das am {date} abgelaufen ist. Prüfen Sie, ob das Datum dieses "
+     "Computers stimmt; wenn ja, versuchen Sie es später erneut."},
+    {Text::NoReleaseFolder,
+     "Setup soll offline arbeiten, hat aber keinen Release-Ordner, aus dem es installieren kann. Geben "
+     "Sie einen mit --source an, oder legen Sie den Ordner „downloads“ des Release neben Setup."},
+    {Text::DidntDownload, "{path} wurde nicht korrekt heruntergeladen."},
+    {Text::CouldntCreate, "{path} konnte nicht erstellt werden: {reason}"},
+    {Text::CouldntWrite, "{path} konnte nicht geschrieben werden: {reason}"},
+    {Text::CouldntReplace, "{path} konnte nicht ersetzt werden: {reason}"},
+    {Text::CouldntMoveInto, "Tolva konnte nicht nach {path} verschoben werden: {reason}"},
+    {Text::CouldntUse, "{path} konnte nicht verwendet werden: {reason}"},
+    {Text::CouldntPrepareRemoval, "Das Entfernen konnte in {path} nicht vorbereitet werden: {reason}"},
+    {Text::CouldntFindTemp, "Der temporäre Ordner wurde nicht gefunden: {reason}"},
+    {Text::CouldntFindSetup, "Setup konnte sich selbst nicht finden: {reason}"},
+    {Text::CouldntRemoveLegacy, "Das alte Deinstallationsprogramm von Tolva konnte nicht entfernt werden: {reason}"},
+    {Text::SystemAccount,
+     "Setup läuft unter dem Systemkonto, das keinen eigenen Desktop und kein eigenes Startmenü hat. "
+     "Starten Sie es als die Person, die Tolva nutzen wird."},
+    {Text::UpdatesOff,
+     "Ihr Administrator hat die Updates von Tolva auf diesem PC ausgeschaltet, daher hat Setup nicht nach "
+     "einem gesucht."},
+    {Text::NotAFullPath, "Setup kann nur mit einem Ordner arbeiten, der als vollständiger Pfad angegeben ist."},
+    {Text::CantWriteFolder, "Tolva kann nicht in diesen Ordner schreiben. Wählen Sie einen, der Ihnen gehört."},
+    {Text::OthersCanChange,
+     "{folder} kann von anderen Benutzern dieses PCs geändert werden. Wählen Sie einen Ordner, den nur "
+     "Sie ändern können, etwa einen in Ihrem Benutzerordner."},
+    {Text::FolderTooDeep,
+     "Der Pfad dieses Ordners ist zu lang, als dass Windows Tolva von dort starten könnte. Wählen Sie "
+     "einen kürzeren."},
+    {Text::ClosedBeforeTheEnd, "Das Fenster wurde vor dem Ende geschlossen."},
+    {Text::ReasonStatus, "der Server antwortete mit {status}"},
+    {Text::ReasonUntrustedCertificate,
+     "etwas in diesem Netzwerk hat an seiner Stelle mit einem Zertifikat geantwortet, dem Setup nicht "
+     "vertrauen kann. Ein Netzwerkfilter oder Proxy blockiert es vielleicht; versuchen Sie ein anderes "
+     "Netzwerk"},
+    {Text::ReasonClockWrong,
+     "das Datum dieses Computers scheint falsch zu sein, daher kann das Zertifikat des Servers nicht "
+     "geprüft werden. Korrigieren Sie Datum und Uhrzeit in den Windows-Einstellungen, und versuchen Sie "
+     "es dann erneut"},
+    {Text::ReasonReadTimeout, "Zeitüberschreitung beim Lesen"},
+    {Text::ReasonConnectTimeout, "Zeitüberschreitung beim Verbinden"},
+    {Text::ReasonHostNotFound, "Host nicht gefunden"},
+    {Text::ReasonConnectionFailed, "Verbindung fehlgeschlagen"},
+    {Text::ReasonTooManyRedirects, "zu viele Weiterleitungen"},
+    {Text::ReasonRedirectFailed, "Weiterleitung fehlgeschlagen"},
+    {Text::ReasonStalled, "der Datenfluss ist ins Stocken geraten"},
+    {Text::ReasonCancelled, "abgebrochen"},
+    {Text::ReasonProxyUnreachable, "keine Verbindung zum Proxy {proxy}"},
+    {Text::ReasonProxySignInUnsupported, "der Proxy {proxy} verlangt eine Anmeldung, die Setup nicht geben kann"},
+    {Text::ReasonProxySignInRefused, "der Proxy {proxy} hat die Anmeldung von Setup abgelehnt"},
+    {Text::ReasonNoFolder, "unter {folder} gibt es keinen Ordner"},
+    {Text::ReasonFolderLacks, "im Release-Ordner fehlt {path}"},
+    {Text::ReasonFolderOddEntry,
+     "{path} im Release-Ordner ist eine Verknüpfung oder keine normale Datei, und Setup liest so etwas "
+     "nicht"},
+    {Text::ReasonPieceDamaged, "ein Teil von Tolva kam beschädigt an ({detail})"},
+    {Text::ReasonPieceSize, "ein Teil von Tolva kam mit der falschen Größe an"},
+    {Text::ReasonPieceChecksum, "ein Teil von Tolva passte nicht zu seiner Prüfsumme"},
+    {Text::ReasonSignatureNotFetched, "seine Signatur konnte nicht abgerufen werden ({reason})"},
+    {Text::ReasonNoSequence, "sein Zeiger hat keine Folgenummer und kein Ablaufdatum"},
 };
 
 }  // namespace

@@ -86,6 +86,78 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::CouldntReach, "{server} に接続できませんでした: {reason}。"},
     {Text::CouldntDownload, "Tolva をダウンロードできませんでした: {reason}。"},
     {Text::UnexpectedProblem, "セットアップで予期しない問題が発生しました。"},
+    {Text::CantVerify, "{server} から届いたリリースを、セットアップは検証できません: {reason}。"},
+    {Text::NoTolvaToInstall, "{server} にはインストールできる Tolva がありません: {reason}。"},
+    {Text::FileListUnusable, "{server} から届いたファイル一覧を、セットアップは使用できません: {reason}。"},
+    {Text::NumberedBeyond,
+     "{server} から、このコンピューターの日付をはるかに超える番号のリリースが届きました。"
+     "このコンピューターの日付が正しいか確認してください。正しい場合は、"
+     "しばらくしてからもう一度お試しください。"},
+    {Text::OlderRelease,
+     "{server} が提供しているのは、ここにインストールされているものより古いリリースです。"
+     "しばらくしてからもう一度お試しください。"},
+    {Text::FolderExpired,
+     "{server} のリリースは {date} に期限が切れています。新しいリリースをコピーしてください。"
+     "管理者がこのリリースを許可している場合は、セットアップを --allow-expired 付きで実行してください。"},
+    {Text::Expired,
+     "{server} から届いたリリースは {date} に期限が切れています。このコンピューターの日付が正しいか確認してください。"
+     "正しい場合は、しばらくしてからもう一度お試しください。"},
+    {Text::NoReleaseFolder,
+     "セットアップはオフラインで動作するよう指定されましたが、インストール元のリリース フォルダーがありません。"
+     "--source で指定するか、リリースの downloads フォルダーをセットアップと同じ場所に置いてください。"},
+    {Text::DidntDownload, "{path} を正しくダウンロードできませんでした。"},
+    {Text::CouldntCreate, "{path} を作成できませんでした: {reason}"},
+    {Text::CouldntWrite, "{path} に書き込めませんでした: {reason}"},
+    {Text::CouldntReplace, "{path} を置き換えられませんでした: {reason}"},
+    {Text::CouldntMoveInto, "Tolva を {path} に移動できませんでした: {reason}"},
+    {Text::CouldntUse, "{path} を使用できませんでした: {reason}"},
+    {Text::CouldntPrepareRemoval, "{path} で削除の準備ができませんでした: {reason}"},
+    {Text::CouldntFindTemp, "一時フォルダーが見つかりませんでした: {reason}"},
+    {Text::CouldntFindSetup, "セットアップ自身のファイルが見つかりませんでした: {reason}"},
+    {Text::CouldntRemoveLegacy, "Tolva の古いアンインストーラーを削除できませんでした: {reason}"},
+    {Text::SystemAccount,
+     "セットアップはシステム アカウントとして実行されています。このアカウントには独自のデスクトップやスタート メニューがありません。"
+     "Tolva を使う人のアカウントで実行してください。"},
+    {Text::UpdatesOff,
+     "管理者がこの PC で Tolva の更新をオフにしているため、セットアップは更新を確認しませんでした。"},
+    {Text::NotAFullPath, "セットアップは完全なパスで指定されたフォルダーでのみ作業できます。"},
+    {Text::CantWriteFolder, "Tolva はそのフォルダーに書き込めません。自分が所有するフォルダーを選んでください。"},
+    {Text::OthersCanChange,
+     "{folder} はこの PC の他のユーザーが変更できます。ユーザー フォルダー内など、"
+     "自分だけが変更できるフォルダーを選んでください。"},
+    {Text::FolderTooDeep,
+     "そのフォルダーのパスは長すぎるため、Windows はそこから Tolva を起動できません。"
+     "短いパスを選んでください。"},
+    {Text::ClosedBeforeTheEnd, "完了する前にウィンドウが閉じられました。"},
+    {Text::ReasonStatus, "サーバーが {status} を返しました"},
+    {Text::ReasonUntrustedCertificate,
+     "このネットワーク上の何かが、セットアップが信頼できない証明書で代わりに応答しました。"
+     "ネットワーク フィルターやプロキシがブロックしている可能性があります。"
+     "別のネットワークをお試しください"},
+    {Text::ReasonClockWrong,
+     "このコンピューターの日付が正しくないようで、サーバーの証明書を確認できません。"
+     "Windows の設定で日付と時刻を修正してから、もう一度お試しください"},
+    {Text::ReasonReadTimeout, "読み取り中にタイムアウトしました"},
+    {Text::ReasonConnectTimeout, "接続がタイムアウトしました"},
+    {Text::ReasonHostNotFound, "ホストが見つかりません"},
+    {Text::ReasonConnectionFailed, "接続できませんでした"},
+    {Text::ReasonTooManyRedirects, "リダイレクトが多すぎます"},
+    {Text::ReasonRedirectFailed, "リダイレクトに失敗しました"},
+    {Text::ReasonStalled, "データの受信が止まりました"},
+    {Text::ReasonCancelled, "取り消されました"},
+    {Text::ReasonProxyUnreachable, "プロキシ {proxy} に接続できませんでした"},
+    {Text::ReasonProxySignInUnsupported, "プロキシ {proxy} が、セットアップでは行えないサインインを求めています"},
+    {Text::ReasonProxySignInRefused, "プロキシ {proxy} がセットアップのサインインを拒否しました"},
+    {Text::ReasonNoFolder, "{folder} にフォルダーがありません"},
+    {Text::ReasonFolderLacks, "リリース フォルダーに {path} がありません"},
+    {Text::ReasonFolderOddEntry,
+     "リリース フォルダー内の {path} はリンクか通常のファイルではないため、"
+     "セットアップは読み取りません"},
+    {Text::ReasonPieceDamaged, "Tolva の一部が壊れた状態で届きました ({detail})"},
+    {Text::ReasonPieceSize, "Tolva の一部が誤ったサイズで届きました"},
+    {Text::ReasonPieceChecksum, "Tolva の一部がチェックサムと一致しませんでした"},
+    {Text::ReasonSignatureNotFetched, "署名を取得できませんでした ({reason})"},
+    {Text::ReasonNoSequence, "ポインターにシーケンス番号または有効期限がありません"},
 };
 
 }  // namespace
