@@ -15,10 +15,10 @@ std::string folder_lock_path(const std::string& install_folder) {
 std::string FolderLockError::text() const {
   switch (problem) {
     case FolderLockProblem::Busy: return std::string(kFolderBusy);
-    case FolderLockProblem::FolderMissing: return "Couldn't find " + path + ": " + cause.text();
+    case FolderLockProblem::FolderMissing:
     case FolderLockProblem::Failed: break;
   }
-  return "Couldn't create " + path + ": " + cause.text();
+  return lock_failure(*this).english();
 }
 
 std::expected<FolderLock, FolderLockError> lock_install_folder(const std::string& install_folder) {

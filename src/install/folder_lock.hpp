@@ -41,7 +41,10 @@ struct FolderLockError {
 // What a run that couldn't have the lock ends with.
 inline text::Failure lock_failure(const FolderLockError& error) {
   if (error.problem == FolderLockProblem::Busy) return text::failure(text::Row::FolderBusy, text::Text::FolderBusy);
-  return text::failure(os::is_no_room(error.cause) ? text::Row::NoRoom : text::Row::Failed, error.text());
+  const text::Text step =
+      error.problem == FolderLockProblem::FolderMissing ? text::Text::CouldntFind : text::Text::CouldntCreate;
+  return text::failure(os::is_no_room(error.cause) ? text::Row::NoRoom : text::Row::Failed, step,
+                       {text::arg("path", error.path), text::arg("reason", error.cause.text())});
 }
 
 class FolderLock {

@@ -11,14 +11,21 @@
 
 namespace tolva::install {
 
-std::string exit_status_text(std::uint32_t code) {
+namespace {
+
+// Codes with bit 31 set are the system's status values, read in hexadecimal.
+std::string exit_code_figure(std::uint32_t code) {
   if (code & 0x80000000u) {
     char hex[11];
     std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(code));
-    return std::string("exit code: ") + hex;
+    return hex;
   }
-  return "exit code: " + std::to_string(code);
+  return std::to_string(code);
 }
+
+}  // namespace
+
+std::string exit_status_text(std::uint32_t code) { return "exit code: " + exit_code_figure(code); }
 
 std::expected<void, text::Failure> run_legacy_uninstaller(const std::string& install_folder,
                                                           const std::atomic<bool>& cancel,
@@ -33,16 +40,16 @@ std::expected<void, text::Failure> run_legacy_uninstaller(const std::string& ins
                          .verbatim_tail = u"_?=" + os::utf8_to_utf16(install_folder).value_or(u"")};
   const auto ended = os::run_process_until(child, limit, cancel);
   if (!ended) {
-    return std::unexpected(text::failure(Row::Failed, "Couldn't run the old Tolva uninstaller: " + ended.error().text()));
+    return std::unexpected(text::failure(Row::Failed, text::Text::CouldntRunLegacy, {text::arg("reason", ended.error().text())}));
   }
   if (!*ended) {
     if (cancel.load()) return std::unexpected(download::cancelled_failure());
-    return std::unexpected(text::failure(Row::Failed, std::string(kLegacyUninstallerTooLong)));
+    return std::unexpected(text::failure(Row::Failed, text::Text::LegacyTooLong));
   }
   const std::uint32_t* code = &**ended;
   if (*code != 0) {
     return std::unexpected(
-        text::failure(Row::Failed, "The old Tolva uninstaller failed (" + exit_status_text(*code) + ")."));
+        text::failure(Row::Failed, text::Text::LegacyFailed, {text::arg("code", exit_code_figure(*code))}));
   }
   if (auto removed = os::remove_file(uninstaller);
       !removed && os::error_kind(removed.error()) != os::ErrorKind::NotFound) {

@@ -16,8 +16,7 @@ namespace tolva::install {
 std::string exit_status_text(std::uint32_t code);
 
 inline constexpr std::chrono::milliseconds kLegacyUninstallerLimit = std::chrono::minutes(10);
-inline constexpr std::string_view kLegacyUninstallerTooLong =
-    "The old Tolva uninstaller didn't finish within 10 minutes.";
+inline const std::string_view kLegacyUninstallerTooLong = text::english(text::Text::LegacyTooLong);
 
 // Runs <folder>\Uninstall Tolva.exe /S _?=<folder> and waits for it, then
 // deletes it; success at once when there is none. The wait ends after

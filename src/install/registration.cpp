@@ -100,8 +100,9 @@ std::optional<std::string> read_string(std::string_view key, const std::string& 
   return std::move(*value);
 }
 
-std::unexpected<std::string> settings_failure(const os::OsError& error) {
-  return std::unexpected("Couldn't remove Tolva's settings from Windows: " + os::registry_message(error));
+std::unexpected<text::Message> settings_failure(const os::OsError& error) {
+  return std::unexpected(
+      text::Message(text::Text::CouldntRemoveSettings, {text::arg("reason", os::registry_message(error))}));
 }
 
 }  // namespace
@@ -144,20 +145,21 @@ std::expected<void, os::OsError> write_uninstall_entry(const std::string& instal
   return {};
 }
 
-std::expected<void, std::string> register_with_windows(const std::string& install_folder, const list::LiveBuild& live,
+std::expected<void, text::Message> register_with_windows(const std::string& install_folder, const list::LiveBuild& live,
                                                        const list::SequenceFloors& floors, std::uint32_t size_kib,
                                                        bool desktop_shortcut, std::uint32_t language_id) {
   os::initialize_com();
   // A Start menu without its Programs folder (a new profile, a clean-up tool)
   // gets it: Windows names only folders that exist.
-  std::optional<std::string> no_start_menu;
+  std::optional<text::Message> no_start_menu;
   if (const auto programs = os::known_folder(os::KnownFolder::Programs, /*create=*/true)) {
     const std::string shortcut = os::join_path(*programs, kShortcutName);
     if (auto made = os::retry_while_locked([&] { return create_shortcut(shortcut, install_folder); }); !made) {
-      return std::unexpected("Couldn't create " + shortcut + ": " + made.error().message);
+      return std::unexpected(text::Message(text::Text::CouldntCreate,
+                                           {text::arg("path", shortcut), text::arg("reason", made.error().message)}));
     }
   } else {
-    no_start_menu = std::string(kNoStartMenuText) + programs.error().message;
+    no_start_menu = text::Message(text::Text::NoStartMenu, {text::arg("reason", programs.error().message)});
   }
   bool desktop_made = false;
   if (desktop_shortcut) {
@@ -172,7 +174,8 @@ std::expected<void, std::string> register_with_windows(const std::string& instal
   // Without either shortcut the user would have nothing to start Tolva from.
   if (no_start_menu && !desktop_made) return std::unexpected(*no_start_menu);
   if (auto written = write_uninstall_entry(install_folder, live, floors, size_kib, language_id); !written) {
-    return std::unexpected("Couldn't add Tolva to Apps & features: " + os::registry_message(written.error()));
+    return std::unexpected(
+        text::Message(text::Text::CouldntAddEntry, {text::arg("reason", os::registry_message(written.error()))}));
   }
   return {};
 }
@@ -225,7 +228,7 @@ bool is_own_shortcut(const std::string& shortcut_path, const std::string& instal
          same_folder(std::string(folder), install_folder);
 }
 
-std::expected<void, std::string> remove_shortcuts(const std::string& install_folder) {
+std::expected<void, text::Message> remove_shortcuts(const std::string& install_folder) {
   for (const os::KnownFolder folder : {os::KnownFolder::Programs, os::KnownFolder::Desktop}) {
     const auto location = os::known_folder(folder);
     if (!location) continue;
@@ -233,14 +236,15 @@ std::expected<void, std::string> remove_shortcuts(const std::string& install_fol
     // A shortcut the user pointed elsewhere, or another install's, stays.
     if (!is_own_shortcut(shortcut, install_folder)) continue;
     if (auto removed = os::retry_while_locked([&] { return os::remove_file(shortcut); }); !removed) {
-      return std::unexpected("Couldn't remove " + shortcut + ": " + removed.error().text());
+      return std::unexpected(
+          text::Message(text::Text::CouldntRemove, {text::arg("path", shortcut), text::arg("reason", removed.error().text())}));
     }
   }
   return {};
 }
 
-std::expected<void, std::string> remove_registration(const std::string& install_folder) {
-  if (!is_full_path(install_folder)) return std::unexpected(std::string(kNotAFullPath));
+std::expected<void, text::Message> remove_registration(const std::string& install_folder) {
+  if (!is_full_path(install_folder)) return std::unexpected(text::Message(text::Text::NotAFullPath));
   fault_point("uninstall: settings");
   if (const auto command = read_string(kProtocolCommandKey, ""); command && contains_folder(*command, install_folder)) {
     if (auto deleted = os::delete_registry_tree(std::string(kProtocolKey)); !deleted) {

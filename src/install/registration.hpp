@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "text/failure.hpp"
+
 #include "list/release_freshness.hpp"
 #include "os/error.hpp"
 
@@ -18,7 +20,9 @@ inline constexpr std::string_view kShortcutName = "Tolva.lnk";
 inline constexpr std::string_view kAppUserModelId = "io.tolva.desktop";
 // When Windows can't name (or make) the Start menu's Programs folder and no
 // desktop shortcut could stand in; the system's message follows.
-inline constexpr std::string_view kNoStartMenuText = "Couldn't find the Start menu's Programs folder: ";
+// The words before the system's reason.
+inline const std::string_view kNoStartMenuText =
+    text::english(text::Text::NoStartMenu).substr(0, text::english(text::Text::NoStartMenu).find("{reason}"));
 inline constexpr std::string_view kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tolva";
 // The entry's value that says which folder it is.
 inline constexpr std::string_view kInstallLocationValue = "InstallLocation";
@@ -57,7 +61,7 @@ std::expected<void, os::OsError> write_uninstall_entry(const std::string& instal
 // The Start-menu shortcut, the desktop one when asked for, then the entry.
 // A desktop shortcut that can't be made is passed over only when the Start
 // menu has one: never success with neither.
-std::expected<void, std::string> register_with_windows(const std::string& install_folder, const list::LiveBuild& live,
+std::expected<void, text::Message> register_with_windows(const std::string& install_folder, const list::LiveBuild& live,
                                                        const list::SequenceFloors& floors, std::uint32_t size_kib,
                                                        bool desktop_shortcut, std::uint32_t language_id);
 
@@ -72,11 +76,11 @@ inline constexpr std::string_view kRunValue = "io.tolva.desktop";
 
 // Deletes the Start-menu and desktop shortcuts that point at this install's
 // root executable; others stay.
-std::expected<void, std::string> remove_shortcuts(const std::string& install_folder);
+std::expected<void, text::Message> remove_shortcuts(const std::string& install_folder);
 
 // Deletes the URL protocol and the run-at-login value the app writes, then,
 // last, the Apps & features entry, each only when it belongs to this install
 // folder.
-std::expected<void, std::string> remove_registration(const std::string& install_folder);
+std::expected<void, text::Message> remove_registration(const std::string& install_folder);
 
 }  // namespace tolva::install

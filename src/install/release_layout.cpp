@@ -32,7 +32,7 @@ std::expected<void, Failure> folder_at(const std::string& path) {
   const os::PathKind kind = os::path_kind(path);
   if (kind == os::PathKind::Folder) return {};
   if (kind != os::PathKind::Missing) {
-    return std::unexpected(text::failure(Row::Failed, path + " is not a folder Setup can copy the release into."));
+    return std::unexpected(text::failure(Row::Failed, text::Text::LayoutNotFolder, {text::arg("path", path)}));
   }
   if (auto made = os::create_new_folder(path); !made) return std::unexpected(could_not_write(path, made.error()));
   return {};

@@ -113,7 +113,8 @@ std::expected<std::string, text::Failure> prepare_removal(const std::string& ins
   if (!first_failure) {
     // A temporary folder that isn't there, or is a file: its own words.
     first_failure =
-        text::failure(text::Row::Failed, "Couldn't prepare the removal in " + (temp ? *temp : std::string()) + ": it isn't a folder.");
+        text::failure(text::Row::Failed, text::Text::PrepareRemovalNotFolder,
+                                      {text::arg("path", temp ? *temp : std::string())});
   }
   return std::unexpected(*first_failure);
 }
@@ -141,7 +142,7 @@ std::expected<void, text::Failure> run_uninstall(const UninstallJob& job) {
   const auto copy = prepare_removal(folder);
   if (!copy) return std::unexpected(copy.error());
   // A run that fails from here on leaves no hand-over, so the copy goes too.
-  auto failed = [&](const std::expected<void, std::string>& result) {
+  auto failed = [&](const std::expected<void, text::Message>& result) {
     (void)os::remove_path(std::string(os::parent_folder(*copy)));
     return std::unexpected(text::failure(Row::Failed, result.error()));
   };

@@ -95,6 +95,17 @@ namespace tolva::text {
   X(CouldntFindTemp, "failure.find_temp", "Couldn't find the temporary folder: {reason}")                           \
   X(CouldntFindSetup, "failure.find_setup", "Couldn't find Setup itself: {reason}")                                 \
   X(CouldntRemoveLegacy, "failure.remove_legacy", "Couldn't remove the old Tolva uninstaller: {reason}")            \
+  X(CouldntRunLegacy, "failure.run_legacy", "Couldn't run the old Tolva uninstaller: {reason}")                   \
+  X(LegacyTooLong, "failure.legacy_too_long", "The old Tolva uninstaller didn't finish within 10 minutes.")         \
+  X(LegacyFailed, "failure.legacy_failed", "The old Tolva uninstaller failed (exit code: {code}).")                 \
+  X(LayoutNotFolder, "failure.layout_not_folder", "{path} is not a folder Setup can copy the release into.")        \
+  X(PrepareRemovalNotFolder, "failure.prepare_removal_not_folder",                                                  \
+    "Couldn't prepare the removal in {path}: it isn't a folder.")                                                   \
+  X(NoStartMenu, "failure.no_start_menu", "Couldn't find the Start menu's Programs folder: {reason}")             \
+  X(CouldntAddEntry, "failure.add_entry", "Couldn't add Tolva to Apps & features: {reason}")                        \
+  X(CouldntRemove, "failure.remove", "Couldn't remove {path}: {reason}")                                            \
+  X(CouldntRemoveSettings, "failure.remove_settings", "Couldn't remove Tolva's settings from Windows: {reason}")     \
+  X(CouldntFind, "failure.find", "Couldn't find {path}: {reason}")                                                  \
   X(SystemAccount, "failure.system_account",                                                                        \
     "Setup is running as the system account, which has no desktop or Start menu of its own. Run it as the person "  \
     "who will use Tolva.")                                                                                          \

@@ -385,7 +385,8 @@ TEST_F(UninstallTest, AFolderThatIsNotAFullPathIsRefused) {
   for (const std::string relative : {"", "Programs", "Programs/Tolva"}) {
     const auto run = run_uninstall(UninstallJob{relative, state});
     results.push_back(run ? std::expected<void, std::string>() : std::unexpected(run.error().english()));
-    results.push_back(remove_registration(relative));
+    const auto removed = remove_registration(relative);
+    results.push_back(removed ? std::expected<void, std::string>() : std::unexpected(removed.error().english()));
   }
   fs::current_path(before);
   for (const auto& result : results) {

@@ -163,6 +163,17 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "ein Teil von Tolva passte nicht zu seiner Prüfsumme"},
     {Text::ReasonSignatureNotFetched, "seine Signatur konnte nicht abgerufen werden ({reason})"},
     {Text::ReasonNoSequence, "sein Zeiger hat keine Folgenummer und kein Ablaufdatum"},
+    {Text::CouldntRunLegacy, "Das alte Deinstallationsprogramm von Tolva konnte nicht gestartet werden: {reason}"},
+    {Text::LegacyTooLong,
+     "Das alte Deinstallationsprogramm von Tolva ist nicht innerhalb von 10 Minuten fertig geworden."},
+    {Text::LegacyFailed, "Das alte Deinstallationsprogramm von Tolva ist fehlgeschlagen (Exitcode: {code})."},
+    {Text::LayoutNotFolder, "{path} ist kein Ordner, in den Setup das Release kopieren kann."},
+    {Text::PrepareRemovalNotFolder, "Das Entfernen konnte in {path} nicht vorbereitet werden: Das ist kein Ordner."},
+    {Text::NoStartMenu, "Der Ordner „Programme“ des Startmenüs wurde nicht gefunden: {reason}"},
+    {Text::CouldntAddEntry, "Tolva konnte nicht zu „Apps & Features“ hinzugefügt werden: {reason}"},
+    {Text::CouldntRemove, "{path} konnte nicht entfernt werden: {reason}"},
+    {Text::CouldntRemoveSettings, "Die Einstellungen von Tolva konnten nicht aus Windows entfernt werden: {reason}"},
+    {Text::CouldntFind, "{path} wurde nicht gefunden: {reason}"},
 };
 
 }  // namespace

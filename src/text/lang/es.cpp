@@ -154,6 +154,16 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "una parte de Tolva no coincidió con su suma de comprobación"},
     {Text::ReasonSignatureNotFetched, "no se pudo obtener su firma ({reason})"},
     {Text::ReasonNoSequence, "su puntero no tiene número de secuencia ni fecha de caducidad"},
+    {Text::CouldntRunLegacy, "No se pudo ejecutar el antiguo desinstalador de Tolva: {reason}"},
+    {Text::LegacyTooLong, "El antiguo desinstalador de Tolva no terminó en 10 minutos."},
+    {Text::LegacyFailed, "El antiguo desinstalador de Tolva falló (código de salida: {code})."},
+    {Text::LayoutNotFolder, "{path} no es una carpeta en la que Setup pueda copiar la versión."},
+    {Text::PrepareRemovalNotFolder, "No se pudo preparar la eliminación en {path}: no es una carpeta."},
+    {Text::NoStartMenu, "No se encontró la carpeta Programas del menú Inicio: {reason}"},
+    {Text::CouldntAddEntry, "No se pudo agregar Tolva a «Aplicaciones y características»: {reason}"},
+    {Text::CouldntRemove, "No se pudo eliminar {path}: {reason}"},
+    {Text::CouldntRemoveSettings, "No se pudo quitar la configuración de Tolva de Windows: {reason}"},
+    {Text::CouldntFind, "No se encontró {path}: {reason}"},
 };
 
 }  // namespace

@@ -163,6 +163,18 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "une partie de Tolva ne correspond pas à sa somme de contrôle"},
     {Text::ReasonSignatureNotFetched, "sa signature n’a pas pu être récupérée ({reason})"},
     {Text::ReasonNoSequence, "son pointeur n’a ni numéro de séquence ni date d’expiration"},
+    {Text::CouldntRunLegacy, "Impossible de lancer l’ancien programme de désinstallation de Tolva\u00a0: {reason}"},
+    {Text::LegacyTooLong, "L’ancien programme de désinstallation de Tolva ne s’est pas terminé en 10\u00a0minutes."},
+    {Text::LegacyFailed, "L’ancien programme de désinstallation de Tolva a échoué (code de sortie\u00a0: {code})."},
+    {Text::LayoutNotFolder, "{path} n’est pas un dossier dans lequel Setup peut copier la version."},
+    {Text::PrepareRemovalNotFolder,
+     "Impossible de préparer la suppression dans {path}\u00a0: ce n’est pas un dossier."},
+    {Text::NoStartMenu, "Impossible de trouver le dossier Programmes du menu Démarrer\u00a0: {reason}"},
+    {Text::CouldntAddEntry,
+     "Impossible d’ajouter Tolva à «\u00a0Applications et fonctionnalités\u00a0»\u00a0: {reason}"},
+    {Text::CouldntRemove, "Impossible de supprimer {path}\u00a0: {reason}"},
+    {Text::CouldntRemoveSettings, "Impossible de retirer les paramètres de Tolva de Windows\u00a0: {reason}"},
+    {Text::CouldntFind, "Impossible de trouver {path}\u00a0: {reason}"},
 };
 
 }  // namespace

@@ -154,6 +154,17 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "una parte di Tolva non corrisponde al suo checksum"},
     {Text::ReasonSignatureNotFetched, "non è stato possibile ottenere la sua firma ({reason})"},
     {Text::ReasonNoSequence, "il suo puntatore non ha né numero di sequenza né scadenza"},
+    {Text::CouldntRunLegacy, "Impossibile avviare il vecchio programma di disinstallazione di Tolva: {reason}"},
+    {Text::LegacyTooLong, "Il vecchio programma di disinstallazione di Tolva non ha finito entro 10 minuti."},
+    {Text::LegacyFailed,
+     "Il vecchio programma di disinstallazione di Tolva non è riuscito (codice di uscita: {code})."},
+    {Text::LayoutNotFolder, "{path} non è una cartella in cui Setup possa copiare la versione."},
+    {Text::PrepareRemovalNotFolder, "Impossibile preparare la rimozione in {path}: non è una cartella."},
+    {Text::NoStartMenu, "Impossibile trovare la cartella Programmi del menu Start: {reason}"},
+    {Text::CouldntAddEntry, "Impossibile aggiungere Tolva ad «App e funzionalità»: {reason}"},
+    {Text::CouldntRemove, "Impossibile rimuovere {path}: {reason}"},
+    {Text::CouldntRemoveSettings, "Impossibile rimuovere le impostazioni di Tolva da Windows: {reason}"},
+    {Text::CouldntFind, "Impossibile trovare {path}: {reason}"},
 };
 
 }  // namespace

@@ -158,6 +158,16 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "Tolva の一部がチェックサムと一致しませんでした"},
     {Text::ReasonSignatureNotFetched, "署名を取得できませんでした ({reason})"},
     {Text::ReasonNoSequence, "ポインターにシーケンス番号または有効期限がありません"},
+    {Text::CouldntRunLegacy, "Tolva の古いアンインストーラーを実行できませんでした: {reason}"},
+    {Text::LegacyTooLong, "Tolva の古いアンインストーラーが 10 分以内に終わりませんでした。"},
+    {Text::LegacyFailed, "Tolva の古いアンインストーラーが失敗しました (終了コード: {code})。"},
+    {Text::LayoutNotFolder, "{path} は、セットアップがリリースをコピーできるフォルダーではありません。"},
+    {Text::PrepareRemovalNotFolder, "{path} で削除の準備ができませんでした: フォルダーではありません。"},
+    {Text::NoStartMenu, "スタート メニューの「プログラム」フォルダーが見つかりませんでした: {reason}"},
+    {Text::CouldntAddEntry, "Tolva を「アプリと機能」に追加できませんでした: {reason}"},
+    {Text::CouldntRemove, "{path} を削除できませんでした: {reason}"},
+    {Text::CouldntRemoveSettings, "Windows から Tolva の設定を削除できませんでした: {reason}"},
+    {Text::CouldntFind, "{path} が見つかりませんでした: {reason}"},
 };
 
 }  // namespace

@@ -144,6 +144,16 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "Tolva의 일부가 체크섬과 일치하지 않음"},
     {Text::ReasonSignatureNotFetched, "서명을 가져올 수 없음({reason})"},
     {Text::ReasonNoSequence, "포인터에 시퀀스 번호나 만료 날짜가 없음"},
+    {Text::CouldntRunLegacy, "이전 Tolva 제거 프로그램을 실행할 수 없습니다: {reason}"},
+    {Text::LegacyTooLong, "이전 Tolva 제거 프로그램이 10분 안에 끝나지 않았습니다."},
+    {Text::LegacyFailed, "이전 Tolva 제거 프로그램이 실패했습니다(종료 코드: {code})."},
+    {Text::LayoutNotFolder, "{path}은(는) 설치 프로그램이 릴리스를 복사할 수 있는 폴더가 아닙니다."},
+    {Text::PrepareRemovalNotFolder, "{path}에서 제거를 준비할 수 없습니다: 폴더가 아닙니다."},
+    {Text::NoStartMenu, "시작 메뉴의 프로그램 폴더를 찾을 수 없습니다: {reason}"},
+    {Text::CouldntAddEntry, "Tolva를 ‘앱 및 기능’에 추가할 수 없습니다: {reason}"},
+    {Text::CouldntRemove, "{path}을(를) 제거할 수 없습니다: {reason}"},
+    {Text::CouldntRemoveSettings, "Windows에서 Tolva 설정을 제거할 수 없습니다: {reason}"},
+    {Text::CouldntFind, "{path}을(를) 찾을 수 없습니다: {reason}"},
 };
 
 }  // namespace

@@ -156,6 +156,16 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "een deel van Tolva kwam niet overeen met zijn controlesom"},
     {Text::ReasonSignatureNotFetched, "de handtekening kon niet worden opgehaald ({reason})"},
     {Text::ReasonNoSequence, "de verwijzing heeft geen volgnummer of vervaldatum"},
+    {Text::CouldntRunLegacy, "Kan het oude verwijderprogramma van Tolva niet starten: {reason}"},
+    {Text::LegacyTooLong, "Het oude verwijderprogramma van Tolva was niet binnen 10 minuten klaar."},
+    {Text::LegacyFailed, "Het oude verwijderprogramma van Tolva is mislukt (afsluitcode: {code})."},
+    {Text::LayoutNotFolder, "{path} is geen map waarin Setup de release kan kopiëren."},
+    {Text::PrepareRemovalNotFolder, "Kan het verwijderen in {path} niet voorbereiden: het is geen map."},
+    {Text::NoStartMenu, "Kan de map Programma’s van het menu Start niet vinden: {reason}"},
+    {Text::CouldntAddEntry, "Kan Tolva niet toevoegen aan “Apps en onderdelen”: {reason}"},
+    {Text::CouldntRemove, "Kan {path} niet verwijderen: {reason}"},
+    {Text::CouldntRemoveSettings, "Kan de instellingen van Tolva niet uit Windows verwijderen: {reason}"},
+    {Text::CouldntFind, "Kan {path} niet vinden: {reason}"},
 };
 
 }  // namespace

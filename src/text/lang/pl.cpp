@@ -156,6 +156,16 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "część Tolva nie zgadza się ze swoją sumą kontrolną"},
     {Text::ReasonSignatureNotFetched, "nie udało się pobrać jego podpisu ({reason})"},
     {Text::ReasonNoSequence, "jego wskaźnik nie ma numeru sekwencji ani daty wygaśnięcia"},
+    {Text::CouldntRunLegacy, "Nie udało się uruchomić starego deinstalatora Tolva: {reason}"},
+    {Text::LegacyTooLong, "Stary deinstalator Tolva nie skończył w ciągu 10 minut."},
+    {Text::LegacyFailed, "Stary deinstalator Tolva zakończył się błędem (kod wyjścia: {code})."},
+    {Text::LayoutNotFolder, "{path} nie jest folderem, do którego instalator może skopiować wydanie."},
+    {Text::PrepareRemovalNotFolder, "Nie udało się przygotować usuwania w {path}: to nie jest folder."},
+    {Text::NoStartMenu, "Nie udało się znaleźć folderu Programy w menu Start: {reason}"},
+    {Text::CouldntAddEntry, "Nie udało się dodać Tolva do „Aplikacje i funkcje”: {reason}"},
+    {Text::CouldntRemove, "Nie udało się usunąć {path}: {reason}"},
+    {Text::CouldntRemoveSettings, "Nie udało się usunąć ustawień Tolva z systemu Windows: {reason}"},
+    {Text::CouldntFind, "Nie udało się znaleźć {path}: {reason}"},
 };
 
 }  // namespace

@@ -152,6 +152,16 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "uma parte do Tolva não corresponde à sua soma de verificação"},
     {Text::ReasonSignatureNotFetched, "não foi possível obter a assinatura ({reason})"},
     {Text::ReasonNoSequence, "o ponteiro não tem número de sequência nem data de expiração"},
+    {Text::CouldntRunLegacy, "Não foi possível executar o antigo desinstalador do Tolva: {reason}"},
+    {Text::LegacyTooLong, "O antigo desinstalador do Tolva não terminou em 10 minutos."},
+    {Text::LegacyFailed, "O antigo desinstalador do Tolva falhou (código de saída: {code})."},
+    {Text::LayoutNotFolder, "{path} não é uma pasta para a qual o Setup possa copiar a versão."},
+    {Text::PrepareRemovalNotFolder, "Não foi possível preparar a remoção em {path}: não é uma pasta."},
+    {Text::NoStartMenu, "Não foi possível encontrar a pasta Programas do menu Iniciar: {reason}"},
+    {Text::CouldntAddEntry, "Não foi possível adicionar o Tolva a “Aplicativos e recursos”: {reason}"},
+    {Text::CouldntRemove, "Não foi possível remover {path}: {reason}"},
+    {Text::CouldntRemoveSettings, "Não foi possível remover as configurações do Tolva do Windows: {reason}"},
+    {Text::CouldntFind, "Não foi possível encontrar {path}: {reason}"},
 };
 
 }  // namespace

@@ -156,6 +156,16 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "часть Tolva не совпала со своей контрольной суммой"},
     {Text::ReasonSignatureNotFetched, "не удалось получить его подпись ({reason})"},
     {Text::ReasonNoSequence, "в его указателе нет порядкового номера или срока действия"},
+    {Text::CouldntRunLegacy, "Не удалось запустить старую программу удаления Tolva: {reason}"},
+    {Text::LegacyTooLong, "Старая программа удаления Tolva не завершилась за 10 минут."},
+    {Text::LegacyFailed, "Старая программа удаления Tolva завершилась с ошибкой (код выхода: {code})."},
+    {Text::LayoutNotFolder, "{path} — не папка, в которую установщик может скопировать выпуск."},
+    {Text::PrepareRemovalNotFolder, "Не удалось подготовить удаление в {path}: это не папка."},
+    {Text::NoStartMenu, "Не удалось найти папку «Программы» меню «Пуск»: {reason}"},
+    {Text::CouldntAddEntry, "Не удалось добавить Tolva в «Приложения и возможности»: {reason}"},
+    {Text::CouldntRemove, "Не удалось удалить {path}: {reason}"},
+    {Text::CouldntRemoveSettings, "Не удалось удалить настройки Tolva из Windows: {reason}"},
+    {Text::CouldntFind, "Не удалось найти {path}: {reason}"},
 };
 
 }  // namespace

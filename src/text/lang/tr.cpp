@@ -154,6 +154,16 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "Tolva’nın bir parçası sağlama toplamıyla eşleşmedi"},
     {Text::ReasonSignatureNotFetched, "imzası alınamadı ({reason})"},
     {Text::ReasonNoSequence, "işaretçisinde sıra numarası ya da son kullanma tarihi yok"},
+    {Text::CouldntRunLegacy, "Tolva’nın eski kaldırma programı çalıştırılamadı: {reason}"},
+    {Text::LegacyTooLong, "Tolva’nın eski kaldırma programı 10 dakika içinde bitmedi."},
+    {Text::LegacyFailed, "Tolva’nın eski kaldırma programı başarısız oldu (çıkış kodu: {code})."},
+    {Text::LayoutNotFolder, "{path}, Kurulum’un sürümü kopyalayabileceği bir klasör değil."},
+    {Text::PrepareRemovalNotFolder, "{path} içinde kaldırma hazırlanamadı: bu bir klasör değil."},
+    {Text::NoStartMenu, "Başlat menüsünün Programlar klasörü bulunamadı: {reason}"},
+    {Text::CouldntAddEntry, "Tolva, “Uygulamalar ve özellikler”e eklenemedi: {reason}"},
+    {Text::CouldntRemove, "{path} kaldırılamadı: {reason}"},
+    {Text::CouldntRemoveSettings, "Tolva’nın ayarları Windows’tan kaldırılamadı: {reason}"},
+    {Text::CouldntFind, "{path} bulunamadı: {reason}"},
 };
 
 }  // namespace

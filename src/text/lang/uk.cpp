@@ -152,6 +152,16 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "частина Tolva не збіглася зі своєю контрольною сумою"},
     {Text::ReasonSignatureNotFetched, "не вдалося отримати його підпис ({reason})"},
     {Text::ReasonNoSequence, "у його покажчику немає порядкового номера або терміну дії"},
+    {Text::CouldntRunLegacy, "Не вдалося запустити стару програму видалення Tolva: {reason}"},
+    {Text::LegacyTooLong, "Стара програма видалення Tolva не завершилася за 10 хвилин."},
+    {Text::LegacyFailed, "Стара програма видалення Tolva завершилася з помилкою (код виходу: {code})."},
+    {Text::LayoutNotFolder, "{path} — не папка, до якої інсталятор може скопіювати випуск."},
+    {Text::PrepareRemovalNotFolder, "Не вдалося підготувати видалення в {path}: це не папка."},
+    {Text::NoStartMenu, "Не вдалося знайти папку «Програми» меню «Пуск»: {reason}"},
+    {Text::CouldntAddEntry, "Не вдалося додати Tolva до «Програми та компоненти»: {reason}"},
+    {Text::CouldntRemove, "Не вдалося видалити {path}: {reason}"},
+    {Text::CouldntRemoveSettings, "Не вдалося видалити настройки Tolva з Windows: {reason}"},
+    {Text::CouldntFind, "Не вдалося знайти {path}: {reason}"},
 };
 
 }  // namespace

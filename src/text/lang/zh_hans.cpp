@@ -136,6 +136,16 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "Tolva 的一部分与其校验和不符"},
     {Text::ReasonSignatureNotFetched, "无法获取其签名（{reason}）"},
     {Text::ReasonNoSequence, "其指针没有序列号或到期日期"},
+    {Text::CouldntRunLegacy, "无法运行旧的 Tolva 卸载程序：{reason}"},
+    {Text::LegacyTooLong, "旧的 Tolva 卸载程序未在 10 分钟内完成。"},
+    {Text::LegacyFailed, "旧的 Tolva 卸载程序运行失败（退出代码：{code}）。"},
+    {Text::LayoutNotFolder, "{path} 不是安装程序可以复制版本的文件夹。"},
+    {Text::PrepareRemovalNotFolder, "无法在 {path} 中准备删除：它不是文件夹。"},
+    {Text::NoStartMenu, "找不到“开始”菜单的“程序”文件夹：{reason}"},
+    {Text::CouldntAddEntry, "无法将 Tolva 添加到“应用和功能”：{reason}"},
+    {Text::CouldntRemove, "无法删除 {path}：{reason}"},
+    {Text::CouldntRemoveSettings, "无法从 Windows 中删除 Tolva 的设置：{reason}"},
+    {Text::CouldntFind, "找不到 {path}：{reason}"},
 };
 
 }  // namespace

@@ -136,6 +136,16 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
     {Text::ReasonPieceChecksum, "Tolva 的一部分與其總和檢查碼不符"},
     {Text::ReasonSignatureNotFetched, "無法取得其簽章（{reason}）"},
     {Text::ReasonNoSequence, "其指標沒有序號或到期日"},
+    {Text::CouldntRunLegacy, "無法執行舊的 Tolva 解除安裝程式：{reason}"},
+    {Text::LegacyTooLong, "舊的 Tolva 解除安裝程式未在 10 分鐘內完成。"},
+    {Text::LegacyFailed, "舊的 Tolva 解除安裝程式執行失敗（結束代碼：{code}）。"},
+    {Text::LayoutNotFolder, "{path} 不是安裝程式可以複製版本的資料夾。"},
+    {Text::PrepareRemovalNotFolder, "無法在 {path} 中準備移除：它不是資料夾。"},
+    {Text::NoStartMenu, "找不到「開始」功能表的「程式集」資料夾：{reason}"},
+    {Text::CouldntAddEntry, "無法將 Tolva 新增到「應用程式與功能」：{reason}"},
+    {Text::CouldntRemove, "無法移除 {path}：{reason}"},
+    {Text::CouldntRemoveSettings, "無法從 Windows 中移除 Tolva 的設定：{reason}"},
+    {Text::CouldntFind, "找不到 {path}：{reason}"},
 };
 
 }  // namespace
