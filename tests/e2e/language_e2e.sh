@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The real window in German and in Japanese under Wine and Xvfb: an install
+# The real window in German and in Japanese under Wine and Xvfb: a failure
+# (the server not listening) in German with its unchanged exit code; an install
 # through the German window, read through accessibility from another process
 # in German, with the entry's Language value German's locale id; then the
 # uninstall through the Japanese window, its tree in Japanese. Prints every
@@ -29,8 +30,30 @@ cp "$stand_in" "$work/app/Tolva.exe"
 printf 'placeholder data of the release\n' >"$work/app/data.txt"
 "$TOLVA_ROOT/scripts/wine-run" "$publish" --sign "$(wine_path "$certs/release-signing")" \
   "$(wine_path "$work/app")" "$(wine_path "$work/release")" 2.4.0 >/dev/null
-start_release_server "$work/release" "$certs" "$port"
 folder=$work/install/Tolva
+
+step "a failure in German, with nothing listening on the server's port"
+mkdir -p "$work/unreached"
+"$TOLVA_ROOT/scripts/wine-run" "$setup" --lang de --install-dir "$(wine_path "$work/unreached/Tolva")" \
+  --log "$(wine_path "$work/unreached/setup.log")" >>"$work/setup.log" 2>&1 &
+setup_pid=$!
+wait_for_window "Tolva-Setup" 90 >/dev/null || fail "no German window"
+wait_for_tree_line "Tolva-Setup" '^button|Tolva installieren|' || fail "no German install button: $tree"
+access "Tolva-Setup" press "Tolva installieren" || fail "could not press the install button"
+wait_for_tree_line "Tolva-Setup" '^button|Erneut versuchen|' || fail "no German failure screen: $tree"
+printf '== failure, German\n%s\n' "$tree" >&2
+expect_line "$tree" "text|Das hat nicht geklappt|readonly|"
+expect_line "$tree" "text|127.0.0.1:$port ist nicht erreichbar: Verbindung fehlgeschlagen.|readonly|"
+expect_line "$tree" "text|Prüfen Sie, ob dieser Computer mit dem Internet verbunden ist, und versuchen Sie es dann erneut.|readonly|"
+screenshot "$work/shots/failure-de.png"
+access "Tolva-Setup" press "Schließen" || fail "could not press Close"
+# The words are German; the exit code is an unreachable release's, as in English.
+expect_exit "$setup_pid" 12029 60 "the German failure"
+grep -qF "Couldn't reach 127.0.0.1:$port: connection failed." "$work/unreached/setup.log" ||
+  fail "the log doesn't keep the failure in English: $(tail -n 5 "$work/unreached/setup.log")"
+echo "the unreachable server failed in German with 12029"
+
+start_release_server "$work/release" "$certs" "$port"
 
 step "install through the German window"
 "$TOLVA_ROOT/scripts/wine-run" "$setup" --lang de --install-dir "$(wine_path "$folder")" >>"$work/setup.log" 2>&1 &
