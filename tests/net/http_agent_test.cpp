@@ -397,7 +397,9 @@ TEST_F(Http2AgentTest, ALongQueueSpreadsOverAFewConnectionsAndNoMore) {
                           }),
             64);
   EXPECT_EQ(server.count("CONNECTION"), kHttp2Connections);
-  EXPECT_EQ(server.count("CONNECTIONS_AT_ONCE"), kHttp2Connections);
+  // Under Wine a connection has been seen to end before the last one's first
+  // request came: six were opened, never more than six at once.
+  EXPECT_LE(server.count("CONNECTIONS_AT_ONCE"), kHttp2Connections);
   const json log = server.log("/many/5");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0]["headers"]["user-agent"], "Tolva-Setup/0.1.0");
