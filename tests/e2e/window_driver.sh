@@ -63,7 +63,17 @@ fail() {
   exit 1
 }
 step() { echo "-- $*"; }
-wine_path() { winepath -w "$1" 2>/dev/null; }
+# A busy Wine server has been seen to answer winepath with nothing: ask again
+# rather than hand a program an empty path.
+wine_path() {
+  local path attempt
+  for attempt in 1 2 3; do
+    path=$(winepath -w "$1" 2>/dev/null)
+    [ -z "$path" ] || { printf '%s\n' "$path"; return 0; }
+  done
+  echo "winepath gave no path for $1" >&2
+  return 1
+}
 
 # Starts Xvfb on a free display (1024x768 unless given) and exports DISPLAY.
 # The server keeps its root window's properties (the display scale that the

@@ -144,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ReleaseInsideInput", {"$IN", "$IN/release", "1.1.0"}, 1,
                 "the release folder $IN/release is inside the input folder $IN, so it would be published as part of "
                 "the build: put the release folder elsewhere"},
+        Refusal{"EmptyReleaseFolder", {"$WORK/other", "", "1.1.0"}, 1,
+                "the release folder is empty: give a folder path"},
         Refusal{"MalformedVersion", {"$WORK/other", "$REL", "1.02.0"}, 2,
                 "the version \"1.02.0\" must look like 1.2.3 (three whole numbers, no leading zeros)" + kHelpHint},
         Refusal{"SigningWithThePublicHalf", {"--sign", "$WORK/key.pub.pem", "$WORK/other", "$REL", "1.1.0"}, 2,

@@ -491,8 +491,9 @@ std::expected<void, std::string> check_publish_folders(const PublishOptions& opt
     return std::unexpected("the input folder " + as_utf8(options.input) +
                            " isn't a folder: give the folder that holds the build's files");
   }
-  const fs::path input = fs::weakly_canonical(fs::absolute(options.input), error);
-  const fs::path output = fs::weakly_canonical(fs::absolute(options.output), error);
+  if (options.output.empty()) return std::unexpected(std::string("the release folder is empty: give a folder path"));
+  const fs::path input = fs::weakly_canonical(fs::absolute(options.input, error), error);
+  const fs::path output = fs::weakly_canonical(fs::absolute(options.output, error), error);
   const auto [mismatch, rest] = std::mismatch(input.begin(), input.end(), output.begin(), output.end());
   if (mismatch == input.end()) {
     return std::unexpected("the release folder " + as_utf8(options.output) + " is inside the input folder " +
