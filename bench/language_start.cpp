@@ -13,7 +13,7 @@
 
 #include "process_usage.hpp"
 #include "support/headless_window.hpp"
-#include "ui/texts.hpp"
+#include "ui/core/texts.hpp"
 
 // Memory in use now, after the start: Linux's resident set; Windows' private
 // commit charge, the private bytes (which Wine reports only this way).

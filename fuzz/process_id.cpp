@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "ui/process_id.hpp"
+#include "ui/core/process_id.hpp"
 
 using tolva::fuzz::check;
 

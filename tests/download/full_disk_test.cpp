@@ -15,7 +15,7 @@
 #include "support/install_fixture.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_server.hpp"
-#include "ui/failure_advice.hpp"
+#include "ui/core/failure_advice.hpp"
 
 namespace tolva::download {
 namespace {

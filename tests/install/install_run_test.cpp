@@ -11,8 +11,8 @@
 #include "support/waiting.hpp"
 #include "install/install_location.hpp"
 #include "os/environment.hpp"
-#include "ui/failure_advice.hpp"
-#include "ui/texts.hpp"
+#include "ui/core/failure_advice.hpp"
+#include "ui/core/texts.hpp"
 
 #include <cstdlib>
 #include <cstring>

@@ -18,7 +18,13 @@ MAY_INCLUDE = {
     "list": {"list", "net", "os", "text"},
     "download": {"download", "list", "net", "os", "text"},
     "install": {"install", "download", "list", "net", "os", "text"},
-    "ui": {"ui", "install", "download", "list", "net", "os", "scene", "text"},
+    # src/ui has floors of its own: the Setup core, the accessibility model,
+    # the window, and the shells with the entry point on top.
+    "ui/core": {"ui/core", "install", "download", "list", "net", "os", "text"},
+    "ui/access": {"ui/access", "ui/core", "install", "download", "list", "net", "os", "text"},
+    "ui/window": {"ui/window", "ui/access", "ui/core", "install", "download", "list", "net", "os", "scene", "text"},
+    "ui/shell": {"ui/shell", "ui/window", "ui/access", "ui/core", "install", "download", "list", "net", "os", "scene",
+                 "text"},
 }
 # Where the system's own headers and its macro may appear.
 SYSTEM_FOLDERS = ("os/", "ui/shell/")

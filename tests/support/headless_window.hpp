@@ -16,12 +16,12 @@
 
 #include "scene/scene_textures.hpp"
 #include "scene/texture_manager.hpp"
-#include "ui/access_model.hpp"
-#include "ui/app.hpp"
-#include "ui/fonts.hpp"
-#include "ui/pixel_grid.hpp"
-#include "ui/screens.hpp"
-#include "ui/theme.hpp"
+#include "ui/access/access_model.hpp"
+#include "ui/window/app.hpp"
+#include "ui/window/fonts.hpp"
+#include "ui/window/pixel_grid.hpp"
+#include "ui/window/screens.hpp"
+#include "ui/window/theme.hpp"
 
 // Points compared and printed by the test macros.
 inline bool operator==(const ImVec2& a, const ImVec2& b) { return a.x == b.x && a.y == b.y; }

@@ -21,7 +21,7 @@
 #include "publisher/publisher.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_server.hpp"
-#include "ui/setup_state.hpp"
+#include "ui/core/setup_state.hpp"
 
 namespace tolva::testing {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "ui/cleanup_mode.hpp"
+#include "ui/core/cleanup_mode.hpp"
 
 namespace tolva::testing {
 

@@ -1,7 +1,7 @@
 // What the window tells assistive technology between two frames: worked out
 // from the accessibility model alone, so both platform interfaces say the
 // same thing.
-#include "ui/access_announcer.hpp"
+#include "ui/access/access_announcer.hpp"
 
 #include <gtest/gtest.h>
 

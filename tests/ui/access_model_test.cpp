@@ -1,7 +1,7 @@
 // The window as assistive technology sees it: what each screen tells the
 // accessibility model, and an install and an uninstall carried out by its
 // requests alone (no mouse, no keys).
-#include "ui/access_model.hpp"
+#include "ui/access/access_model.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 #include "support/headless_window.hpp"
 #include "support/temp_folder.hpp"
-#include "ui/controls.hpp"
-#include "ui/access_announcer.hpp"
-#include "ui/install_controls.hpp"
-#include "ui/texts.hpp"
+#include "ui/window/controls.hpp"
+#include "ui/access/access_announcer.hpp"
+#include "ui/window/install_controls.hpp"
+#include "ui/core/texts.hpp"
 
 namespace tolva::ui {
 namespace {

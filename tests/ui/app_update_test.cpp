@@ -20,9 +20,9 @@
 #include "os/text.hpp"
 #include "support/install_fixture.hpp"
 #include "support/stand_in.hpp"
-#include "ui/app.hpp"
-#include "ui/launcher.hpp"
-#include "ui/run_mode.hpp"
+#include "ui/window/app.hpp"
+#include "ui/core/launcher.hpp"
+#include "ui/core/run_mode.hpp"
 
 namespace tolva::ui {
 namespace {

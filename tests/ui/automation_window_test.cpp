@@ -20,9 +20,9 @@
 #include "os/wide_text_win32.hpp"
 #include "scene/scene_textures.hpp"
 #include "support/temp_folder.hpp"
-#include "ui/app.hpp"
-#include "ui/controls.hpp"
-#include "ui/screens.hpp"
+#include "ui/window/app.hpp"
+#include "ui/window/controls.hpp"
+#include "ui/window/screens.hpp"
 #include "ui/shell/uia_calls_win32.hpp"
 #include "ui/shell/window_shell.hpp"
 

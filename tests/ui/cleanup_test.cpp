@@ -1,7 +1,7 @@
 // Clean-up mode: the copy that an uninstall leaves waits for the uninstaller
 // and for any Setup at work on the folder, then removes Tolva's names and
 // the folder, and nothing of the user's.
-#include "ui/cleanup_mode.hpp"
+#include "ui/core/cleanup_mode.hpp"
 
 #include <gtest/gtest.h>
 

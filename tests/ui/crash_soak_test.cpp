@@ -28,7 +28,7 @@
 
 #include "os/text.hpp"
 #include "support/waiting.hpp"
-#include "ui/cleanup_mode.hpp"
+#include "ui/core/cleanup_mode.hpp"
 #include "ui/kill_matrix_fixture.hpp"
 
 namespace tolva::ui {

@@ -14,9 +14,9 @@
 #include "support/headless_window.hpp"
 #include "support/install_fixture.hpp"
 #include "support/waiting.hpp"
-#include "ui/access_model.hpp"
-#include "ui/controls.hpp"
-#include "ui/wind_down.hpp"
+#include "ui/access/access_model.hpp"
+#include "ui/window/controls.hpp"
+#include "ui/core/wind_down.hpp"
 #include "os/account.hpp"
 
 namespace tolva::testing {

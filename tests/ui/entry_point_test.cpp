@@ -1,4 +1,4 @@
-#include "ui/entry_point.hpp"
+#include "ui/shell/entry_point.hpp"
 
 #include <gtest/gtest.h>
 

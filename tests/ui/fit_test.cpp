@@ -10,12 +10,12 @@
 
 #include "support/headless_window.hpp"
 #include "install/early_release.hpp"
-#include "ui/access_model.hpp"
+#include "ui/access/access_model.hpp"
 #include "os/desktop.hpp"
-#include "ui/controls.hpp"
-#include "ui/fonts.hpp"
+#include "ui/window/controls.hpp"
+#include "ui/window/fonts.hpp"
 #include "text/failure.hpp"
-#include "ui/texts.hpp"
+#include "ui/core/texts.hpp"
 
 namespace tolva::ui {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/headless_window.hpp"
-#include "ui/controls.hpp"
-#include "ui/pixel_grid.hpp"
+#include "ui/window/controls.hpp"
+#include "ui/window/pixel_grid.hpp"
 
 namespace tolva::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/install_options.hpp"
+#include "ui/core/install_options.hpp"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "os/text.hpp"
 #include "support/install_fixture.hpp"
 #include "support/stand_in.hpp"
-#include "ui/cleanup_mode.hpp"
+#include "ui/core/cleanup_mode.hpp"
 #include "ui/kill_matrix_fixture.hpp"
 
 namespace tolva::ui {

@@ -1,10 +1,10 @@
-#include "ui/language_choice.hpp"
+#include "ui/core/language_choice.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "ui/texts.hpp"
+#include "ui/core/texts.hpp"
 
 namespace tolva::ui {
 namespace {

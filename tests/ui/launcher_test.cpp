@@ -1,4 +1,4 @@
-#include "ui/launcher.hpp"
+#include "ui/core/launcher.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "os/text.hpp"
 #include "support/install_fixture.hpp"
 #include "support/stand_in.hpp"
-#include "ui/cleanup_mode.hpp"
-#include "ui/run_mode.hpp"
+#include "ui/core/cleanup_mode.hpp"
+#include "ui/core/run_mode.hpp"
 
 namespace tolva::ui {
 namespace {

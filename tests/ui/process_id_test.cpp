@@ -1,4 +1,4 @@
-#include "ui/process_id.hpp"
+#include "ui/core/process_id.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ui/progress_label.hpp"
-#include "ui/progress_watch.hpp"
+#include "ui/core/progress_label.hpp"
+#include "ui/core/progress_watch.hpp"
 
 #include <gtest/gtest.h>
 

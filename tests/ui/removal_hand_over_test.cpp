@@ -20,8 +20,8 @@
 #include "support/short_cleanup_pause.hpp"
 #include "support/stand_in.hpp"
 #include "support/waiting.hpp"
-#include "ui/cleanup_mode.hpp"
-#include "ui/wind_down.hpp"
+#include "ui/core/cleanup_mode.hpp"
+#include "ui/core/wind_down.hpp"
 
 namespace tolva::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/texts.hpp"
+#include "ui/core/texts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,9 +17,9 @@
 #include "support/install_fixture.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_folder.hpp"
-#include "ui/app.hpp"
-#include "ui/run_log.hpp"
-#include "ui/run_mode.hpp"
+#include "ui/window/app.hpp"
+#include "ui/core/run_log.hpp"
+#include "ui/core/run_mode.hpp"
 
 namespace tolva::ui {
 namespace {

@@ -13,11 +13,11 @@
 #include "support/headless_window.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_folder.hpp"
-#include "ui/access_announcer.hpp"
-#include "ui/access_model.hpp"
-#include "ui/controls.hpp"
-#include "ui/install_controls.hpp"
-#include "ui/texts.hpp"
+#include "ui/access/access_announcer.hpp"
+#include "ui/access/access_model.hpp"
+#include "ui/window/controls.hpp"
+#include "ui/window/install_controls.hpp"
+#include "ui/core/texts.hpp"
 
 namespace tolva::ui {
 namespace {

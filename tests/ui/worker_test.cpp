@@ -1,4 +1,4 @@
-#include "ui/worker.hpp"
+#include "ui/core/worker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "support/stand_in.hpp"
 #include "support/temp_folder.hpp"
 #include "support/waiting.hpp"
-#include "ui/setup_state.hpp"
-#include "ui/wind_down.hpp"
+#include "ui/core/setup_state.hpp"
+#include "ui/core/wind_down.hpp"
 
 namespace tolva::ui {
 namespace {

@@ -17,12 +17,12 @@
 
 #include "install/early_release.hpp"
 #include "scene/scene_textures.hpp"
-#include "ui/app.hpp"
-#include "ui/failure_advice.hpp"
-#include "ui/screens.hpp"
+#include "ui/window/app.hpp"
+#include "ui/core/failure_advice.hpp"
+#include "ui/window/screens.hpp"
 #include "ui/shell/window_shell.hpp"
-#include "ui/texts.hpp"
-#include "ui/theme.hpp"
+#include "ui/core/texts.hpp"
+#include "ui/window/theme.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "os/wide_text_win32.hpp"
-#include "ui/focus.hpp"
+#include "ui/window/focus.hpp"
 #include "ui/shell/automation_values_win32.hpp"
 #include "ui/shell/screen_place_win32.hpp"
 #include "ui/shell/uia_calls_win32.hpp"

@@ -5,7 +5,7 @@
 // keep it across frames; once its control is gone it says so.
 #pragma once
 
-#include "ui/access_model.hpp"
+#include "ui/access/access_model.hpp"
 #include "ui/shell/uia_api_win32.hpp"
 #include "ui/shell/window_automation_win32.hpp"
 

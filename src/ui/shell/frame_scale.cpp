@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/pixel_grid.hpp"
+#include "ui/window/pixel_grid.hpp"
 
 namespace tolva::ui {
 namespace {

@@ -1,5 +1,5 @@
 // The program's entry: on Windows a GUI program with a wide command line.
-#include "ui/entry_point.hpp"
+#include "ui/shell/entry_point.hpp"
 
 #ifndef TOLVA_BASE_URL
 #error "the build must name its release server (TOLVA_BASE_URL)"

@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "os/desktop.hpp"
-#include "ui/theme.hpp"
+#include "ui/window/theme.hpp"
 
 namespace tolva::ui {
 

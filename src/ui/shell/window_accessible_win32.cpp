@@ -6,9 +6,9 @@
 #include <string>
 
 #include "os/wide_text_win32.hpp"
-#include "ui/access_model.hpp"
+#include "ui/access/access_model.hpp"
 #include "ui/shell/screen_place_win32.hpp"
-#include "ui/texts.hpp"
+#include "ui/core/texts.hpp"
 
 namespace tolva::ui {
 

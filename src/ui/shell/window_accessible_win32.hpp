@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "ui/access_announcer.hpp"
+#include "ui/access/access_announcer.hpp"
 
 namespace tolva::ui {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/access_model.hpp"
+#include "ui/access/access_model.hpp"
 #include "ui/shell/automation_values_win32.hpp"
 #include "ui/shell/control_automation_win32.hpp"
 #include "ui/shell/screen_place_win32.hpp"

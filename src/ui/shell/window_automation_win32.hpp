@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "ui/access_announcer.hpp"
+#include "ui/access/access_announcer.hpp"
 #include "ui/shell/uia_api_win32.hpp"
 
 namespace tolva::ui {

@@ -12,8 +12,8 @@
 #include <imgui_impl_opengl3.h>
 
 #include "scene/scene_drawing.hpp"
-#include "ui/fonts.hpp"
-#include "ui/screens.hpp"
+#include "ui/window/fonts.hpp"
+#include "ui/window/screens.hpp"
 #include "ui/shell/frame_body.hpp"
 #include "ui/shell/scene_layer.hpp"
 #include "ui/shell/toolkit.hpp"

@@ -16,15 +16,15 @@
 #include "os/shell.hpp"
 #include "os/wide_text_win32.hpp"
 #include "scene/scene_drawing.hpp"
-#include "ui/fonts.hpp"
-#include "ui/screens.hpp"
+#include "ui/window/fonts.hpp"
+#include "ui/window/screens.hpp"
 #include "ui/shell/frame_body.hpp"
 #include "ui/shell/scene_layer.hpp"
 #include "ui/shell/toolkit.hpp"
 #include "ui/shell/window_accessible_win32.hpp"
 #include "ui/shell/window_automation_win32.hpp"
 #include "ui/shell/window_shell.hpp"
-#include "ui/theme.hpp"
+#include "ui/window/theme.hpp"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM w, LPARAM l);
 
