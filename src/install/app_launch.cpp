@@ -5,10 +5,12 @@
 
 namespace tolva::install {
 
-std::expected<void, std::string> launch_installed_app(const std::string& install_folder) {
+std::expected<void, text::Message> launch_installed_app(const std::string& install_folder) {
   const auto started = os::start_process(
       os::ChildProgram{.program = root_executable(install_folder), .working_folder = install_folder});
-  if (!started) return std::unexpected("Tolva is installed but didn't start: " + started.error().text());
+  if (!started) {
+    return std::unexpected(text::Message(text::Text::LaunchFailed, {text::arg("reason", started.error().text())}));
+  }
   return {};
 }
 

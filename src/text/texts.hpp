@@ -176,6 +176,7 @@ namespace tolva::text {
     "Tolva for {running_as}. Uninstalling needs no administrator rights: start it as {signed_in} instead.")         \
   X(StartAsButton, "other_account.start_as", "Start as {signed_in}")                                                \
   X(StartAsFailed, "other_account.start_failed", "Couldn't start Setup as {signed_in}: {reason}")                   \
+  X(LaunchFailed, "launch.failed", "Tolva is installed but didn't start: {reason}")                                 \
   X(WindowFailed, "message_box.window_failed", "Tolva Setup couldn't open its window: {reason}")                    \
   X(MessageCaption, "message_box.caption", "Tolva Setup")                                                           \
   X(PressAction, "access.press", "Press")                                                                           \

@@ -424,7 +424,7 @@ TEST(LaunchInstalledApp, StartsTheRootExecutableInTheFolder) {
   const fs::path folder = root.path() / "Tolva";
   const auto nothing_there = launch_installed_app(folder.string());
   ASSERT_FALSE(nothing_there);
-  EXPECT_TRUE(nothing_there.error().starts_with("Tolva is installed but didn't start: ")) << nothing_there.error();
+  EXPECT_TRUE(nothing_there.error().english().starts_with("Tolva is installed but didn't start: ")) << nothing_there.error().english();
   testing::place_stand_in(folder / "Tolva.exe");
   ASSERT_TRUE(launch_installed_app(folder.string()));
   const auto record = testing::wait_for_stand_in(folder / "Tolva.exe");

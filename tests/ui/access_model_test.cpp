@@ -20,6 +20,7 @@ namespace {
 
 using testing::HeadlessWindow;
 using Result = std::expected<void, std::string>;
+using LaunchResult = std::expected<void, text::Message>;
 
 struct Runs {
   int installs = 0;
@@ -42,7 +43,7 @@ App make_access_app(RunMode mode, const std::string& folder, Runs& runs) {
     ++runs.uninstalls;
     return {};
   };
-  app.actions.launch = [](const std::string&) -> Result { return {}; };
+  app.actions.launch = [](const std::string&) -> LaunchResult { return {}; };
   return app;
 }
 

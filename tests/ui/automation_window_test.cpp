@@ -30,6 +30,7 @@ namespace tolva::ui {
 namespace {
 
 using Result = std::expected<void, std::string>;
+using LaunchResult = std::expected<void, text::Message>;
 
 // A COM reference that lets go by itself.
 template <class T>
@@ -320,7 +321,7 @@ App make_window_app(RunMode mode, const std::string& folder) {
   App app = make_app(RunStart{mode, mode == RunMode::Install ? std::string() : folder}, "https://127.0.0.1:9/",
                      std::make_shared<SetupState>());
   if (mode == RunMode::Install) app.options.folder_text = folder;
-  app.actions.launch = [](const std::string&) -> Result { return {}; };
+  app.actions.launch = [](const std::string&) -> LaunchResult { return {}; };
   return app;
 }
 

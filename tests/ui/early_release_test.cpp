@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Result = std::expected<void, std::string>;
+using LaunchResult = std::expected<void, text::Message>;
 
 const fs::path kCerts = TOLVA_TEST_CERTS_DIR;
 constexpr std::string_view kPointer = "/downloads/rollout.json";
@@ -49,7 +50,7 @@ class EarlyRelease : public InstallTest {
   ui::App window_app(std::string base_url, bool early = true) {
     ui::App app = ui::make_app(ui::RunStart{ui::RunMode::Install, {}}, std::move(base_url), state);
     app.options.folder_text = folder();
-    app.actions.launch = [this](const std::string&) -> Result {
+    app.actions.launch = [this](const std::string&) -> LaunchResult {
       ++launches;
       return {};
     };

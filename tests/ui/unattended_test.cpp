@@ -233,7 +233,7 @@ class FaceTest : public ::testing::Test {
     App app = make_app(start, "https://127.0.0.1:9/", std::make_shared<SetupState>());
     app.actions.install = [run](const install::InstallJob&) { return run(); };
     app.actions.uninstall = [run](const install::UninstallJob&) { return run(); };
-    app.actions.launch = [this](const std::string&) -> std::expected<void, std::string> {
+    app.actions.launch = [this](const std::string&) -> std::expected<void, text::Message> {
       ++launches;
       return {};
     };
@@ -407,7 +407,7 @@ TEST_F(SilentInstallTest, InstallsAndRegistersWithoutTheApp) {
   start.desktop_shortcut = false;
   App app = make_app(start, server.base_url(), state);
   int launches = 0;
-  app.actions.launch = [&](const std::string&) -> std::expected<void, std::string> {
+  app.actions.launch = [&](const std::string&) -> std::expected<void, text::Message> {
     ++launches;
     return {};
   };

@@ -24,6 +24,7 @@ namespace {
 
 using testing::HeadlessWindow;
 using Result = std::expected<void, std::string>;
+using LaunchResult = std::expected<void, text::Message>;
 
 const ImVec2 kWindowSize(768, 640);
 
@@ -41,7 +42,7 @@ struct FakeRuns {
   std::vector<std::string> launches;
   Result install_result;
   Result uninstall_result;
-  Result launch_result;
+  LaunchResult launch_result;
   bool install_throws = false;
 
   RunActions actions() {
@@ -57,7 +58,7 @@ struct FakeRuns {
       ++uninstalls;
       return as_run(uninstall_result);
     };
-    actions.launch = [this](const std::string& folder) -> Result {
+    actions.launch = [this](const std::string& folder) -> LaunchResult {
       launches.push_back(folder);
       return launch_result;
     };
@@ -160,15 +161,15 @@ TEST(SetupWindow, WorkerOutcomesBecomeStatuses) {
   struct Case {
     bool throws;
     Result install;
-    Result launch;
+    LaunchResult launch;
     StatusKind status;
     std::string message;
     bool closes;
   };
   const Case cases[] = {
       {true, {}, {}, StatusKind::Failed, std::string(kUnexpectedProblem), false},
-      {false, {}, std::unexpected(std::string("Tolva is installed but didn't start: no file")), StatusKind::Failed,
-       "Tolva is installed but didn't start: no file", false},
+      {false, {}, std::unexpected(text::Message(text::Text::LaunchFailed, {text::arg("reason", "no file")})),
+       StatusKind::Failed, "Tolva is installed but didn't start: no file", false},
       {false, {}, {}, StatusKind::Working, "", true},
   };
   for (const Case& c : cases) {

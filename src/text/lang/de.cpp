@@ -79,6 +79,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "stattdessen als {signed_in}."},
     {Text::StartAsButton, "Als {signed_in} starten"},
     {Text::StartAsFailed, "Setup konnte nicht als {signed_in} gestartet werden: {reason}"},
+    {Text::LaunchFailed, "Tolva ist installiert, ließ sich aber nicht starten: {reason}"},
     {Text::WindowFailed, "Tolva-Setup konnte sein Fenster nicht öffnen: {reason}"},
     {Text::MessageCaption, "Tolva-Setup"},
     {Text::PressAction, "Drücken"},

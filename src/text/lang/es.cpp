@@ -73,6 +73,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "{signed_in}."},
     {Text::StartAsButton, "Abrir como {signed_in}"},
     {Text::StartAsFailed, "No se pudo abrir el instalador como {signed_in}: {reason}"},
+    {Text::LaunchFailed, "Tolva está instalado, pero no se pudo abrir: {reason}"},
     {Text::WindowFailed, "El instalador de Tolva no pudo abrir su ventana: {reason}"},
     {Text::MessageCaption, "Instalación de Tolva"},
     {Text::PressAction, "Presionar"},

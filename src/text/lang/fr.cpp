@@ -80,6 +80,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "de droits d’administrateur\u00a0: lancez-la plutôt en tant que {signed_in}."},
     {Text::StartAsButton, "Lancer en tant que {signed_in}"},
     {Text::StartAsFailed, "Impossible de lancer l’installation en tant que {signed_in}\u00a0: {reason}"},
+    {Text::LaunchFailed, "Tolva est installé, mais n’a pas pu démarrer\u00a0: {reason}"},
     {Text::WindowFailed, "L’installation de Tolva n’a pas pu ouvrir sa fenêtre\u00a0: {reason}"},
     {Text::MessageCaption, "Installation de Tolva"},
     {Text::PressAction, "Appuyer"},

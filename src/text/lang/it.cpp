@@ -74,6 +74,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "di amministratore: avviala come {signed_in}."},
     {Text::StartAsButton, "Avvia come {signed_in}"},
     {Text::StartAsFailed, "Impossibile avviare l’installazione come {signed_in}: {reason}"},
+    {Text::LaunchFailed, "Tolva è installato, ma non si è avviato: {reason}"},
     {Text::WindowFailed, "L’installazione di Tolva non è riuscita ad aprire la finestra: {reason}"},
     {Text::MessageCaption, "Installazione di Tolva"},
     {Text::PressAction, "Premi"},

@@ -74,6 +74,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "{signed_in} として起動してください。"},
     {Text::StartAsButton, "{signed_in} として起動"},
     {Text::StartAsFailed, "セットアップを {signed_in} として起動できませんでした: {reason}"},
+    {Text::LaunchFailed, "Tolva はインストールされましたが、起動できませんでした: {reason}"},
     {Text::WindowFailed, "Tolva セットアップのウィンドウを開けませんでした: {reason}"},
     {Text::MessageCaption, "Tolva セットアップ"},
     {Text::PressAction, "押す"},

@@ -73,6 +73,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "계정의 Tolva가 제거됩니다. 제거에는 관리자 권한이 필요 없습니다. 대신 {signed_in} 계정으로 시작하세요."},
     {Text::StartAsButton, "{signed_in} 계정으로 시작"},
     {Text::StartAsFailed, "설치 프로그램을 {signed_in} 계정으로 시작하지 못했습니다: {reason}"},
+    {Text::LaunchFailed, "Tolva가 설치되었지만 시작되지 않았습니다: {reason}"},
     {Text::WindowFailed, "Tolva 설치 프로그램 창을 열지 못했습니다: {reason}"},
     {Text::MessageCaption, "Tolva 설치"},
     {Text::PressAction, "누르기"},

@@ -76,6 +76,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "daarvan als {signed_in}."},
     {Text::StartAsButton, "Starten als {signed_in}"},
     {Text::StartAsFailed, "Kan Setup niet starten als {signed_in}: {reason}"},
+    {Text::LaunchFailed, "Tolva is geïnstalleerd, maar is niet gestart: {reason}"},
     {Text::WindowFailed, "Tolva Setup kan zijn venster niet openen: {reason}"},
     {Text::MessageCaption, "Tolva Setup"},
     {Text::PressAction, "Drukken"},

@@ -76,6 +76,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "je jako {signed_in}."},
     {Text::StartAsButton, "Uruchom jako {signed_in}"},
     {Text::StartAsFailed, "Nie udało się uruchomić instalatora jako {signed_in}: {reason}"},
+    {Text::LaunchFailed, "Tolva została zainstalowana, ale nie uruchomiła się: {reason}"},
     {Text::WindowFailed, "Instalator Tolva nie mógł otworzyć swojego okna: {reason}"},
     {Text::MessageCaption, "Instalator Tolva"},
     {Text::PressAction, "Naciśnij"},

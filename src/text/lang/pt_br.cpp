@@ -73,6 +73,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "{signed_in}."},
     {Text::StartAsButton, "Abrir como {signed_in}"},
     {Text::StartAsFailed, "Não foi possível abrir o instalador como {signed_in}: {reason}"},
+    {Text::LaunchFailed, "O Tolva foi instalado, mas não abriu: {reason}"},
     {Text::WindowFailed, "O instalador do Tolva não conseguiu abrir a janela: {reason}"},
     {Text::MessageCaption, "Instalação do Tolva"},
     {Text::PressAction, "Pressionar"},

@@ -78,6 +78,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "{signed_in}."},
     {Text::StartAsButton, "Запустить от имени {signed_in}"},
     {Text::StartAsFailed, "Не удалось запустить установку от имени {signed_in}: {reason}"},
+    {Text::LaunchFailed, "Tolva установлена, но не запустилась: {reason}"},
     {Text::WindowFailed, "Программе установки Tolva не удалось открыть окно: {reason}"},
     {Text::MessageCaption, "Установка Tolva"},
     {Text::PressAction, "Нажать"},

@@ -76,6 +76,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "hesabıyla başlatın."},
     {Text::StartAsButton, "{signed_in} hesabıyla başlat"},
     {Text::StartAsFailed, "Kurulum {signed_in} hesabıyla başlatılamadı: {reason}"},
+    {Text::LaunchFailed, "Tolva yüklendi, ancak başlatılamadı: {reason}"},
     {Text::WindowFailed, "Tolva Kurulumu penceresini açamadı: {reason}"},
     {Text::MessageCaption, "Tolva Kurulumu"},
     {Text::PressAction, "Bas"},

@@ -76,6 +76,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "{signed_in}."},
     {Text::StartAsButton, "Запустити від імені {signed_in}"},
     {Text::StartAsFailed, "Не вдалося запустити інсталятор від імені {signed_in}: {reason}"},
+    {Text::LaunchFailed, "Tolva встановлено, але не вдалося запустити: {reason}"},
     {Text::WindowFailed, "Інсталятор Tolva не зміг відкрити своє вікно: {reason}"},
     {Text::MessageCaption, "Встановлення Tolva"},
     {Text::PressAction, "Натиснути"},

@@ -63,6 +63,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "卸载 Tolva。卸载不需要管理员权限：请改以 {signed_in} 的身份启动。"},
     {Text::StartAsButton, "以 {signed_in} 的身份启动"},
     {Text::StartAsFailed, "无法以 {signed_in} 的身份启动安装程序：{reason}"},
+    {Text::LaunchFailed, "Tolva 已安装，但未能启动：{reason}"},
     {Text::WindowFailed, "Tolva 安装程序无法打开窗口：{reason}"},
     {Text::MessageCaption, "Tolva 安装程序"},
     {Text::PressAction, "按下"},

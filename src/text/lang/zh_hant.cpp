@@ -63,6 +63,7 @@ constexpr std::pair<Text, std::string_view> kTexts[] = {
      "解除安裝 Tolva。解除安裝不需要系統管理員權限：請改以 {signed_in} 的身分啟動。"},
     {Text::StartAsButton, "以 {signed_in} 的身分啟動"},
     {Text::StartAsFailed, "無法以 {signed_in} 的身分啟動安裝程式：{reason}"},
+    {Text::LaunchFailed, "Tolva 已安裝，但未能啟動：{reason}"},
     {Text::WindowFailed, "Tolva 安裝程式無法開啟視窗：{reason}"},
     {Text::MessageCaption, "Tolva 安裝程式"},
     {Text::PressAction, "按下"},

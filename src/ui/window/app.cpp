@@ -135,8 +135,8 @@ void poll_worker(App& app) {
   // Nobody may be at the screen to meet the app: only the window face starts it.
   if (app.face == Face::Window) {
     const std::optional<std::string> folder = resolve_install_folder(app.options);
-    const auto launched = folder ? app.actions.launch(*folder) : std::expected<void, std::string>(
-                                                                     std::unexpect, std::string(tr(Text::ChooseFullPath)));
+    const auto launched = folder ? app.actions.launch(*folder)
+                                 : std::expected<void, text::Message>(std::unexpect, text::Message(Text::ChooseFullPath));
     if (!launched) {
       const text::Failure failure = text::failure(text::Row::Failed, launched.error());
       app.status = {StatusKind::Failed, failure.shown()};

@@ -36,7 +36,7 @@ struct RunActions {
   std::function<std::expected<void, text::Failure>(const install::InstallJob&)> install = install::run_install;
   std::function<std::expected<void, text::Failure>(const install::UninstallJob&)> uninstall =
       install::run_uninstall;
-  std::function<std::expected<void, std::string>(const std::string&)> launch;
+  std::function<std::expected<void, text::Message>(const std::string&)> launch;
   // Starts Setup anew, with the same arguments, as the user signed in to the
   // desktop; empty when it can't be offered.
   std::function<std::expected<void, std::string>()> start_as_signed_in;
