@@ -374,7 +374,7 @@ std::expected<void, text::Failure> download_build(const net::HttpAgent& agent, s
   }
   const JobList jobs = piece_jobs(files, *in_place);
   *in_place = {};
-  // Making the jobs needed several times their room for a moment, and the
+  // Making the jobs needed several times their memory for a moment, and the
   // download that follows holds its memory longest: that moment's memory
   // goes back first rather than stay beside the download's.
   os::give_back_free_memory();
@@ -402,7 +402,7 @@ std::expected<void, text::Failure> download_build(const net::HttpAgent& agent, s
   std::atomic<std::size_t> next_job{0};
   // As many pieces unpack, hash and are written at once as there are
   // workers beyond the requests: the rest wait on the network.
-  UnpackedRooms unpacked_rooms(kUnpackingWorkers);
+  UnpackedBuffers unpacked_buffers(kUnpackingWorkers);
   // More workers than requests the server takes at once: while some unpack,
   // hash and write their last piece, the others keep every request slot
   // busy. The server may take more as the download goes on.
@@ -411,16 +411,16 @@ std::expected<void, text::Failure> download_build(const net::HttpAgent& agent, s
   GrowingWorkers workers(first_error);  // after what its threads use: it goes first, waiting for them
   try {
     worker = [&] {
-      PieceRoom room(&unpacked_rooms);
-      // The files whose last piece this was, flushed once the piece's room
-      // has gone back: a flush can take long, and without a lock, which would
+      PieceBuffers buffers(&unpacked_buffers);
+      // The files whose last piece this was, flushed once the piece's buffers
+      // have gone back: a flush can take long, and without a lock, which would
       // hold up the files that share it.
       std::vector<std::pair<std::uint32_t, std::shared_ptr<os::File>>> finished;
       while (!first_error.is_set() && !cancel.load()) {
         const std::size_t job = next_job.fetch_add(1);
         if (job >= jobs.size()) return;
         const list::PieceRef& piece = files.pieces[jobs.pieces[job]];
-        auto bytes = fetch_piece(agent, base_url, piece, room, cancel);
+        auto bytes = fetch_piece(agent, base_url, piece, buffers, cancel);
         if (!bytes) {
           first_error.store(std::move(bytes.error()));
           return;
@@ -436,7 +436,7 @@ std::expected<void, text::Failure> download_build(const net::HttpAgent& agent, s
           }
           if (*written) finished.emplace_back(target.file, std::move(*written));
         }
-        room.done_with_piece();
+        buffers.done_with_piece();
         for (auto& [file, handle] : finished) {
           if (auto flushed = handle->flush(); !flushed) {
             first_error.store(could_not(text::Text::CouldntWrite, list::local_path(staging_folder, files.path(file)), flushed.error()));

@@ -20,10 +20,10 @@ AttemptFailure damaged(const net::HttpAgent& agent, std::string_view description
           text::Message(text::Text::ReasonPieceDamaged, {text::arg("detail", std::string(description))})};
 }
 
-// One attempt: the unpacked bytes are left in room.unpacked, or the reason it failed.
+// One attempt: the unpacked bytes are left in buffers.unpacked, or the reason it failed.
 std::expected<void, AttemptFailure> attempt(const net::HttpAgent& agent, const std::string& url,
-                                         const list::PieceRef& piece, PieceRoom& room, const std::atomic<bool>& cancel) {
-  std::string& body = room.body();
+                                         const list::PieceRef& piece, PieceBuffers& buffers, const std::atomic<bool>& cancel) {
+  std::string& body = buffers.body();
   body.clear();
   const auto got = agent.get(
       url, piece.size + kPieceBodySlack,
@@ -36,10 +36,10 @@ std::expected<void, AttemptFailure> attempt(const net::HttpAgent& agent, const s
     return std::unexpected(AttemptFailure{net::row_of(got.error()), net::describe_http_message(got.error())});
   }
 
-  std::string& unpacked = room.unpacked();
+  std::string& unpacked = buffers.unpacked();
   unpacked.clear();
   // One byte past the size, so that a piece that unpacks too long is told by its length.
-  const auto unpack = room.unpacker().unpack(body, std::size_t{piece.size} + 1, unpacked);
+  const auto unpack = buffers.unpacker().unpack(body, std::size_t{piece.size} + 1, unpacked);
   if (!got) {
     // The body broke off. The bytes that did arrive would have gone through the
     // decoder first: a fault it finds in them, or too many unpacked bytes,
@@ -64,54 +64,54 @@ std::expected<void, AttemptFailure> attempt(const net::HttpAgent& agent, const s
   return {};
 }
 
-// Both rooms are made at their largest at once and never grow: the heap of a
+// Both buffers are made at their largest at once and never grow: the heap of a
 // worker then holds the same blocks from the first piece to the last.
-constexpr std::size_t kBodyRoom = std::size_t{list::kMaxPieceSize} + kPieceBodySlack;
-constexpr std::size_t kUnpackedRoom = std::size_t{list::kMaxPieceSize} + 1;
+constexpr std::size_t kBodyCapacity = std::size_t{list::kMaxPieceSize} + kPieceBodySlack;
+constexpr std::size_t kUnpackedCapacity = std::size_t{list::kMaxPieceSize} + 1;
 
 }  // namespace
 
-// A holder only unpacks, hashes and writes before it gives the room back, so
+// A holder only unpacks, hashes and writes before it gives the buffers back, so
 // the wait is short and needs no cancel.
-std::unique_ptr<std::string> UnpackedRooms::take() {
+std::unique_ptr<std::string> UnpackedBuffers::take() {
   std::unique_lock lock(mutex_);
   returned_.wait(lock, [this] { return !free_.empty() || made_ < limit_; });
   if (!free_.empty()) {
-    auto room = std::move(free_.back());
+    auto buffers = std::move(free_.back());
     free_.pop_back();
-    return room;
+    return buffers;
   }
-  auto room = std::make_unique<std::string>();
-  room->reserve(kUnpackedRoom);
+  auto buffers = std::make_unique<std::string>();
+  buffers->reserve(kUnpackedCapacity);
   ++made_;
-  return room;
+  return buffers;
 }
 
-void UnpackedRooms::give_back(std::unique_ptr<std::string> room) {
+void UnpackedBuffers::give_back(std::unique_ptr<std::string> buffers) {
   {
     std::lock_guard lock(mutex_);
-    free_.push_back(std::move(room));
+    free_.push_back(std::move(buffers));
   }
   returned_.notify_one();
 }
 
-PieceRoom::PieceRoom(UnpackedRooms* shared) : shared_(shared) { body_.reserve(kBodyRoom); }
+PieceBuffers::PieceBuffers(UnpackedBuffers* shared) : shared_(shared) { body_.reserve(kBodyCapacity); }
 
-PieceRoom::~PieceRoom() { done_with_piece(); }
+PieceBuffers::~PieceBuffers() { done_with_piece(); }
 
-std::string& PieceRoom::unpacked() {
+std::string& PieceBuffers::unpacked() {
   if (!unpacked_) {
     if (shared_ != nullptr) {
       unpacked_ = shared_->take();
     } else {
       unpacked_ = std::make_unique<std::string>();
-      unpacked_->reserve(kUnpackedRoom);
+      unpacked_->reserve(kUnpackedCapacity);
     }
   }
   return *unpacked_;
 }
 
-void PieceRoom::done_with_piece() {
+void PieceBuffers::done_with_piece() {
   if (unpacked_ && shared_ != nullptr) shared_->give_back(std::move(unpacked_));
 }
 
@@ -124,14 +124,14 @@ std::string piece_url(std::string_view base_url, const list::Sha256Digest& sha25
 }
 
 std::expected<std::string_view, text::Failure> fetch_piece(const net::HttpAgent& agent, std::string_view base_url,
-                                                           const list::PieceRef& piece, PieceRoom& room,
+                                                           const list::PieceRef& piece, PieceBuffers& buffers,
                                                            const std::atomic<bool>& cancel) {
   const std::string url = piece_url(base_url, piece.sha256);
   for (int number = 1;; ++number) {
-    auto result = attempt(agent, url, piece, room, cancel);
-    if (result) return room.unpacked();
+    auto result = attempt(agent, url, piece, buffers, cancel);
+    if (result) return buffers.unpacked();
     // Not held through the wait: the other workers may need it.
-    room.done_with_piece();
+    buffers.done_with_piece();
     if (number < net::kFetchAttempts) agent.note_retry(number, url, result.error().reason.english());
     if (number == net::kFetchAttempts || !net::wait_before_retry(agent, number, cancel)) {
       return std::unexpected(text::failure(result.error().row, text::Text::CouldntDownload,

@@ -28,11 +28,11 @@ std::string piece_url(std::string_view base_url, const list::Sha256Digest& sha25
 // at any moment wait on the network, so a few serve them all.
 // At most `limit` are lent at once; a worker that asks for one more waits for
 // one to come back, so a run holds that many however many workers it has.
-class UnpackedRooms {
+class UnpackedBuffers {
  public:
-  explicit UnpackedRooms(int limit) : limit_(limit) {}
+  explicit UnpackedBuffers(int limit) : limit_(limit) {}
   std::unique_ptr<std::string> take();
-  void give_back(std::unique_ptr<std::string> room);
+  void give_back(std::unique_ptr<std::string> buffers);
 
  private:
   const int limit_;
@@ -42,37 +42,37 @@ class UnpackedRooms {
   std::vector<std::unique_ptr<std::string>> free_;
 };
 
-// A worker's room for one piece, kept from piece to piece: a download of
+// A worker's buffers for one piece, kept from piece to piece: a download of
 // thousands of pieces then allocates it once per worker instead of twice per
 // piece, which otherwise leaves each thread's heap fragmented and holding far
-// more than the pieces in flight. The body's room is the worker's own, made
-// at its largest at once; the unpacked bytes' room is lent by the shared
-// rooms, when there are any, from the unpacking until done_with_piece.
-class PieceRoom {
+// more than the pieces in flight. The body's buffers is the worker's own, made
+// at its largest at once; the unpacked bytes' buffers is lent by the shared
+// buffers, when there are any, from the unpacking until done_with_piece.
+class PieceBuffers {
  public:
-  explicit PieceRoom(UnpackedRooms* shared = nullptr);
-  ~PieceRoom();
-  PieceRoom(const PieceRoom&) = delete;
-  PieceRoom& operator=(const PieceRoom&) = delete;
+  explicit PieceBuffers(UnpackedBuffers* shared = nullptr);
+  ~PieceBuffers();
+  PieceBuffers(const PieceBuffers&) = delete;
+  PieceBuffers& operator=(const PieceBuffers&) = delete;
 
   std::string& body() { return body_; }
   std::string& unpacked();
   GzipUnpacker& unpacker() { return unpacker_; }
-  // The bytes fetch_piece returned are no longer needed: the room goes back.
+  // The bytes fetch_piece returned are no longer needed: the buffers goes back.
   void done_with_piece();
 
  private:
   std::string body_;  // the gzip member as it arrives
   std::unique_ptr<std::string> unpacked_;  // what it unpacks to
   GzipUnpacker unpacker_;
-  UnpackedRooms* shared_;
+  UnpackedBuffers* shared_;
 };
 
-// The piece's unpacked bytes (exactly its size), valid until the room's next
+// The piece's unpacked bytes (exactly its size), valid until the buffers's next
 // use or done_with_piece, or the final message "Couldn't download Tolva: <reason>." after three
 // attempts.
 std::expected<std::string_view, text::Failure> fetch_piece(const net::HttpAgent& agent, std::string_view base_url,
-                                                           const list::PieceRef& piece, PieceRoom& room,
+                                                           const list::PieceRef& piece, PieceBuffers& buffers,
                                                            const std::atomic<bool>& cancel);
 
 }  // namespace tolva::download

@@ -108,23 +108,23 @@ std::expected<list::LiveBuild, Failure> run_layout(const LayoutJob& job) {
   const int workers = static_cast<int>(
       std::min<std::size_t>(pieces.size(), agent->requests_at_once() + download::kUnpackingWorkers));
   download::run_workers(workers, first_error, [&] {
-    download::PieceRoom room;
+    download::PieceBuffers buffers;
     while (!first_error.is_set() && !cancel.load()) {
       const std::size_t index = next.fetch_add(1);
       if (index >= pieces.size()) return;
       const list::PieceRef& piece = pieces[index];
-      const auto fetched = download::fetch_piece(*agent, job.base_url, piece, room, cancel);
+      const auto fetched = download::fetch_piece(*agent, job.base_url, piece, buffers, cancel);
       if (!fetched) {
         first_error.store(fetched.error());
         return;
       }
       // What came is the stored piece, proved by what it unpacks to.
       const std::string path = os::join_path(chunks, piece.sha256.hex() + ".gz");
-      if (auto written = write_whole(path, room.body()); !written) {
+      if (auto written = write_whole(path, buffers.body()); !written) {
         first_error.store(written.error());
         return;
       }
-      room.done_with_piece();
+      buffers.done_with_piece();
       progress.bytes_done.fetch_add(piece.size);
     }
   });

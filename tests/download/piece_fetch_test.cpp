@@ -34,7 +34,7 @@ class PieceFetchTest : public ::testing::Test {
   static std::string path_of(const list::PieceRef& piece) { return "/downloads/chunks/" + piece.sha256.hex() + ".gz"; }
 
   std::string fetch(const list::PieceRef& piece) {
-    const auto bytes = fetch_piece(agent, server.base_url(), piece, room, cancel);
+    const auto bytes = fetch_piece(agent, server.base_url(), piece, buffers, cancel);
     return bytes ? "ok " + std::to_string(bytes->size()) : bytes.error().english();
   }
 
@@ -42,29 +42,29 @@ class PieceFetchTest : public ::testing::Test {
   net::HttpAgent agent{server.base_url(),
                        net::AgentSettings{net::AgentTimings{30000ms, 20000ms, 20ms, 1000ms}, {server.url("/doh")}}};
   std::atomic<bool> cancel{false};
-  PieceRoom room;
+  PieceBuffers buffers;
   const std::string content = std::string(3000, 'a') + "tolva" + std::string(3000, 'b');
 };
 
 TEST_F(PieceFetchTest, GoodPieceOnTheFirstAttempt) {
   const auto piece = serve(content);
-  const auto bytes = fetch_piece(agent, server.base_url(), piece, room, cancel);
+  const auto bytes = fetch_piece(agent, server.base_url(), piece, buffers, cancel);
   ASSERT_TRUE(bytes) << bytes.error();
   EXPECT_EQ(*bytes, content);
   EXPECT_EQ(server.count(path_of(piece)), 1);
 }
 
-// A worker's room goes from piece to piece: nothing of a larger piece before
+// A worker's buffers goes from piece to piece: nothing of a larger piece before
 // may show in a smaller one, nor pass for a piece that then fails.
 TEST_F(PieceFetchTest, ARoomCarriesNothingOver) {
   const std::string large(100000, 'L');
   const auto first = serve(large);
   const auto second = serve(content);
   const auto third = serve("third", tools::gzip_piece("thirD"));
-  const auto got_first = fetch_piece(agent, server.base_url(), first, room, cancel);
+  const auto got_first = fetch_piece(agent, server.base_url(), first, buffers, cancel);
   ASSERT_TRUE(got_first) << got_first.error();
   EXPECT_EQ(*got_first, large);
-  const auto got_second = fetch_piece(agent, server.base_url(), second, room, cancel);
+  const auto got_second = fetch_piece(agent, server.base_url(), second, buffers, cancel);
   ASSERT_TRUE(got_second) << got_second.error();
   EXPECT_EQ(*got_second, content);
   EXPECT_EQ(fetch(third), "Couldn't download Tolva: a piece of Tolva didn't match its checksum.");
@@ -139,7 +139,7 @@ TEST_F(PieceFetchTest, CancelAfterAFailedAttempt) {
   // Once the whole answer is on the wire, the attempt ends with it: the
   // agent takes in what has arrived before it looks at the flag.
   testing::CancelWhen closer(cancel, [&] { return server.sent(path_of(piece)) > 0; });
-  const auto bytes = fetch_piece(waiting, server.base_url(), piece, room, cancel);
+  const auto bytes = fetch_piece(waiting, server.base_url(), piece, buffers, cancel);
   ASSERT_TRUE(closer.finish()) << "the fetch ended before the server answered";
   ASSERT_FALSE(bytes);
   EXPECT_EQ(bytes.error(), "Couldn't download Tolva: the server answered 500.");
@@ -165,7 +165,7 @@ TEST_F(PieceFetchTest, BrokenOffBeforeTheFirstBodyByte) {
     const auto piece = serve(noisy);
     rule["path"] = path_of(piece);
     server.add_rule(rule);
-    const auto bytes = fetch_piece(quick, server.base_url(), piece, room, cancel);
+    const auto bytes = fetch_piece(quick, server.base_url(), piece, buffers, cancel);
     ASSERT_FALSE(bytes) << rule.dump();
     // The protocol detail is libcurl's; everything up to it is ours.
     const std::string_view expected = std::string_view(message).substr(0, message.size() - 2);
@@ -193,7 +193,7 @@ TEST_F(PieceFetchTest, CancelStopsAStalledPieceAtOnce) {
   server.add_rule({{"path", path_of(piece)}, {"action", "stall_body"}, {"bytes", 50}, {"seconds", 20}});
   // The head and the start of the body are on the wire; the rest never comes.
   testing::CancelWhen closer(cancel, [&] { return server.sent(path_of(piece)) > 0; });
-  const auto bytes = fetch_piece(agent, server.base_url(), piece, room, cancel);
+  const auto bytes = fetch_piece(agent, server.base_url(), piece, buffers, cancel);
   const auto ended_at = std::chrono::steady_clock::now();
   ASSERT_TRUE(closer.finish()) << "the fetch ended before the body started";
   EXPECT_FALSE(bytes);
@@ -218,14 +218,14 @@ TEST_F(PieceFetchTest, StreamResetOverHttp2) {
   net::HttpAgent http2{server.http2_base_url(),
                        net::AgentSettings{net::AgentTimings{30000ms, 20000ms, 20ms, 1000ms}, {server.url("/doh")}}};
   server.add_rule({{"path", path_of(piece)}, {"action", "stall_headers"}, {"seconds", 0.1}});
-  const auto before = fetch_piece(http2, server.http2_base_url(), piece, room, cancel);
+  const auto before = fetch_piece(http2, server.http2_base_url(), piece, buffers, cancel);
   ASSERT_FALSE(before);
   EXPECT_TRUE(before.error().english().starts_with("Couldn't download Tolva: http: ")) << before.error();
   EXPECT_TRUE(before.error().english().ends_with(".")) << before.error();
 
   server.reset();
   server.add_rule({{"path", path_of(piece)}, {"action", "reset"}, {"bytes", 20}});
-  const auto inside = fetch_piece(http2, server.http2_base_url(), piece, room, cancel);
+  const auto inside = fetch_piece(http2, server.http2_base_url(), piece, buffers, cancel);
   ASSERT_FALSE(inside);
   EXPECT_TRUE(inside.error().english().starts_with("Couldn't download Tolva: a piece of Tolva arrived damaged (http: "))
       << inside.error();
