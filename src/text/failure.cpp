@@ -5,27 +5,12 @@ namespace {
 
 std::string rendered(const Message& message, std::string_view language) {
   const std::string_view pattern = message.key() ? tr(*message.key(), language) : std::string_view("{words}");
-  std::string out;
-  out.reserve(pattern.size() + 64);
-  std::size_t at = 0;
-  while (at < pattern.size()) {
-    const std::size_t open = pattern.find('{', at);
-    if (open == std::string_view::npos) break;
-    const std::size_t close = pattern.find('}', open + 1);
-    if (close == std::string_view::npos) break;
-    out.append(pattern.substr(at, open - at));
-    const Arg* found = message.arg(pattern.substr(open + 1, close - open - 1));
-    if (found == nullptr) {
-      out.append(pattern.substr(open, close - open + 1));
-    } else if (found->nested) {
-      out.append(found->nested->in(language));
-    } else {
-      out.append(found->value);
-    }
-    at = close + 1;
-  }
-  out.append(pattern.substr(at));
-  return out;
+  return substitute(pattern, 64, [&](std::string_view name, std::string& out) {
+    const Arg* found = message.arg(name);
+    if (found == nullptr) return false;
+    out.append(found->nested ? found->nested->in(language) : found->value);
+    return true;
+  });
 }
 
 }  // namespace

@@ -108,9 +108,10 @@ std::string_view tr(Text key, std::string_view tag) {
   return english(key);
 }
 
-std::string format(std::string_view pattern, std::initializer_list<TextArg> args) {
+std::string substitute(std::string_view pattern, std::size_t extra,
+                       const std::function<bool(std::string_view name, std::string& out)>& put) {
   std::string out;
-  out.reserve(pattern.size() + 32);
+  out.reserve(pattern.size() + extra);
   std::size_t at = 0;
   while (at < pattern.size()) {
     const std::size_t open = pattern.find('{', at);
@@ -118,17 +119,20 @@ std::string format(std::string_view pattern, std::initializer_list<TextArg> args
     const std::size_t close = pattern.find('}', open + 1);
     if (close == std::string_view::npos) break;
     out.append(pattern.substr(at, open - at));
-    const std::string_view name = pattern.substr(open + 1, close - open - 1);
-    const auto arg = std::ranges::find(args, name, &TextArg::name);
-    if (arg != args.end()) {
-      out.append(arg->value);
-    } else {
-      out.append(pattern.substr(open, close - open + 1));
-    }
+    if (!put(pattern.substr(open + 1, close - open - 1), out)) out.append(pattern.substr(open, close - open + 1));
     at = close + 1;
   }
   out.append(pattern.substr(at));
   return out;
+}
+
+std::string format(std::string_view pattern, std::initializer_list<TextArg> args) {
+  return substitute(pattern, 32, [&](std::string_view name, std::string& out) {
+    const auto arg = std::ranges::find(args, name, &TextArg::name);
+    if (arg == args.end()) return false;
+    out.append(arg->value);
+    return true;
+  });
 }
 
 std::string tr(Text key, std::initializer_list<TextArg> args) { return format(tr(key), args); }

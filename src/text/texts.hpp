@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -227,6 +228,12 @@ struct TextArg {
 // The text with each {name} replaced by its argument's value; the values are
 // put in as they are, never looked at for braces of their own.
 std::string format(std::string_view pattern, std::initializer_list<TextArg> args);
+
+// The walk both of the above share: `put` appends the value of each {name}
+// to the text and returns false for a name it doesn't know, which then
+// stays as it stands.
+std::string substitute(std::string_view pattern, std::size_t extra,
+                       const std::function<bool(std::string_view name, std::string& out)>& put);
 std::string tr(Text key, std::initializer_list<TextArg> args);
 
 // The argument names a pattern uses, in order of appearance.
