@@ -39,6 +39,22 @@ class FirstError {
   text::Failure message_;
 };
 
+// A worker's top: whatever it throws becomes its phase's unexpected end,
+// told once every worker of the phase is done.
+template <class Body>
+void run_guarded(Body& body, FirstError& first_error, std::atomic<bool>& unexpected) {
+  try {
+    body();
+  } catch (...) {
+    unexpected = true;
+    first_error.store(text::failure(text::Row::Failed, "unexpected failure"));
+  }
+}
+
+inline void throw_if_unexpected(const std::atomic<bool>& unexpected) {
+  if (unexpected) throw std::runtime_error("a download worker failed unexpectedly");
+}
+
 // Runs body on `count` threads and waits for all of them. A worker that ends
 // in an exception makes the whole phase end in one, after every worker is done.
 template <class Body>
@@ -47,18 +63,9 @@ void run_workers(int count, FirstError& first_error, Body body) {
   {
     std::vector<std::jthread> workers;
     workers.reserve(count);
-    for (int i = 0; i < count; ++i) {
-      workers.emplace_back([&] {
-        try {
-          body();
-        } catch (...) {
-          unexpected = true;
-          first_error.store(text::failure(text::Row::Failed, "unexpected failure"));
-        }
-      });
-    }
+    for (int i = 0; i < count; ++i) workers.emplace_back([&] { run_guarded(body, first_error, unexpected); });
   }
-  if (unexpected) throw std::runtime_error("a download worker failed unexpectedly");
+  throw_if_unexpected(unexpected);
 }
 
 // Workers of one phase whose number may grow while it runs, as the server
@@ -77,14 +84,7 @@ class GrowingWorkers {
     if (count <= started_.load()) return;
     std::lock_guard lock(mutex_);
     while (started_.load() < count) {
-      threads_.emplace_back([this, body] {
-        try {
-          body();
-        } catch (...) {
-          unexpected_ = true;
-          first_error_.store(text::failure(text::Row::Failed, "unexpected failure"));
-        }
-      });
+      threads_.emplace_back([this, body] { run_guarded(body, first_error_, unexpected_); });
       ++started_;
     }
   }
@@ -93,7 +93,7 @@ class GrowingWorkers {
   // in an exception makes this end in one, after every worker is done.
   void join() {
     join_all();
-    if (unexpected_) throw std::runtime_error("a download worker failed unexpectedly");
+    throw_if_unexpected(unexpected_);
   }
 
   int started() const { return started_.load(); }
