@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "download/parallel_download.hpp"
+#include "install/fetch_notes.hpp"
 #include "install/install_location.hpp"
 #include "install/release_floor.hpp"
 #include "list/release_fetch.hpp"
@@ -30,13 +31,7 @@ std::expected<FoundRelease, text::Failure> find_release(const InstallJob& job) {
   const auto source = release_source(job);
   if (!source) return std::unexpected(source.error());
   const std::shared_ptr<net::HttpAgent> agent = net::new_http_agent(*source);
-  agent->set_retry_note([&context](int attempt, std::string_view url, std::string_view error) {
-    context.step("attempt " + std::to_string(attempt) + " at " + std::string(url) + " failed (" + std::string(error) +
-                 "); trying again");
-    context.note_retry(attempt + 1, net::kFetchAttempts);
-  });
-  const auto last_kind = std::make_shared<std::atomic<net::FailureKind>>(net::FailureKind::Unknown);
-  agent->set_failure_note([last_kind](net::FailureKind kind) { last_kind->store(kind); });
+  const LastFailureKind last_kind = listen_to_fetches(*agent, job.context);
   // The notes speak to this search's context, which the agent may outlive.
   const auto forget_notes = [&] {
     agent->set_retry_note({});

@@ -4,6 +4,7 @@
 #include "install/current_file.hpp"
 #include "install/early_release.hpp"
 #include "install/fault_point.hpp"
+#include "install/fetch_notes.hpp"
 #include "install/folder_lock.hpp"
 #include "install/install_location.hpp"
 #include "install/layout.hpp"
@@ -136,15 +137,9 @@ std::expected<void, Failure> run_install(const InstallJob& job) {
   if (*source != job.base_url) context.step("a release beside Setup, in " + *source);
   // One agent, with its connections and name cache, for the whole run.
   const std::shared_ptr<net::HttpAgent> agent = early ? early->agent : net::new_http_agent(*source);
-  agent->set_retry_note([context = job.context](int attempt, std::string_view url, std::string_view error) {
-    context->step("attempt " + std::to_string(attempt) + " at " + std::string(url) + " failed (" + std::string(error) +
-                  "); trying again");
-    context->note_retry(attempt + 1, net::kFetchAttempts);
-  });
   // The kind of the step's failure, as the agent and the fetches saw it:
   // the last one noted since the step began.
-  const auto last_kind = std::make_shared<std::atomic<net::FailureKind>>(net::FailureKind::Unknown);
-  agent->set_failure_note([last_kind](net::FailureKind kind) { last_kind->store(kind); });
+  const LastFailureKind last_kind = listen_to_fetches(*agent, job.context);
   const auto tell_kind = [&] {
     if (!context.cancel_flag()) context.note_failure({.kind = last_kind->load()});
   };
